@@ -1,0 +1,3 @@
+#pragma once
+// Extracts every entry of the archive below `destDir`.
+void ExtractAll();

@@ -1,0 +1,19 @@
+// Destination paths below `destDir`, 8.3 shortening, folder creation, and the file services
+// that choose between the classic and the long-file-name DOS calls by `longNames`.
+#pragma once
+#include "platform/dos.h"
+
+// Places the entry's name (nameLength bytes) at position base of `destDir`, turns "/" into
+// "\" and drops a folder entry's trailing "\". Returns false, leaving `destDir` cut back to
+// base, for a name with a ".." component or one that would not fit the 260-byte buffer.
+enum class EntryPath { Ok, DotDot, TooLong };
+EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
+
+void ShortenPath(const char* source, char* target);  // target: at least 260 bytes
+void CreateParentFolders(char* path);
+void CreateFolderChain(const char* path);
+int CreateFolderWithParents(const char* path);  // 1 when the folder itself was made
+int MakeFolder(const char* path);               // 0 or -1
+int RemoveFile(const char* path);               // 0 or -1
+int ShortPathOf(const char* path, char* output, int size);  // length, or 0 on failure
+int DosLfnCall(uint16_t function, DosRegs* regs, DosSegRegs* segs);  // carry: 0 success

@@ -1,0 +1,93 @@
+// The shared state of one run: every subsystem reads and writes these fields directly.
+//
+// Invariants: `archiveFile`, `archivePos`, `archiveSize`, `moreVolumes` and
+// `continuationSize` always describe the current volume. `destDir` holds the folder alone
+// outside an extraction run; during one it carries the current entry's name from position L.
+#pragma once
+#include "platform/w16types.h"
+
+constexpr LONG SizeUnknown = 1000000000;  // input limit of an entry whose size is not known
+constexpr int EncryptionHeaderSize = 12;  // in front of an encrypted entry's data
+constexpr int InputBufferSize = 5000;
+constexpr int PathSize = 260;             // path buffers, NUL included
+constexpr int MaxPasswordLength = 40;
+
+// Private messages to the main window (sent, never posted).
+constexpr UINT WM_EXTRACT_STATUS = 0x0400 + 500;    // wParam per mille, lParam status text or 0
+constexpr UINT WM_EXTRACT_FINISHED = 0x0400 + 501;  // wParam 1 completed, 0 cancelled
+
+// The traditional zip cipher's three keys.
+struct CipherKeys {
+    uint32_t key0, key1, key2;
+};
+
+struct SfxState {
+    // Archive and volumes.
+    int16_t archiveFile;     // open archive volume; -1 when none
+    LONG archivePos;         // position in the current volume (see the driver and volumes)
+    LONG archiveSize;        // size of the current volume file
+    LONG eocdOffset;         // end-of-central-directory signature found
+    LONG dirOffset;          // first central header; 0 when no entries
+    LONG entryCount;         // entries to process (1000000 during a multi-volume run)
+    LONG totalSize;          // sum of uncompressed sizes; 0 in multi-volume mode
+    LONG bytesDone;          // bytes through the sink in this run
+    LONG bytesSincePump;     // bytes since the sink last pumped messages; never reset
+    uint8_t confirmOverwrite;  // option 1; cleared by "Yes to All"
+    uint8_t quietMode;         // option 2
+    uint8_t multiVolume;       // option 3
+    uint8_t moreVolumes;       // byte 0x1E2 of the current volume
+    uint16_t volumeIndex;      // current volume, from 1
+    LONG continuationSize;     // from the continuation volume opened last; 0 once consumed
+    LONG tailSize;             // bytes of the current entry in a volume opened during it
+
+    // Trailer strings and paths (capacities include the NUL).
+    char defaultDest[260];
+    char openAfter[300];
+    char welcomeTitle[80];
+    char welcomeText[1000];
+    char exePath[260];
+    char destDir[260];
+    int16_t longNames;         // 1: long-file-name services
+    char password[50];         // last password entered, at most 40 characters
+    int16_t cancelRequested;   // set once the user cancelled; polled by every loop
+    int16_t sizesKnown;        // the current entry's compressed size can be trusted
+    int16_t encrypted;         // the current entry's input bytes are deciphered
+    int16_t outFile;           // output file of the entry being written
+    HINSTANCE instance;
+    HWND mainWindow;
+    int16_t currentPage;       // wizard page 0 to 3
+    HWND statusControl;        // text control of the current page
+
+    // Input source of the inflate decoder (and the stored copy's buffer).
+    uint8_t inBuffer[InputBufferSize];
+    int16_t inIndex;           // next byte to deliver
+    int16_t inFill;            // bytes of the last read; negative after a failed read
+    LONG inLimit;              // compressed bytes of the entry, or SizeUnknown
+    LONG inTotal;              // bytes delivered so far, trailing zeros included
+    uint32_t outputCrc;        // CRC-32 of every byte written for the current entry
+
+    CipherKeys keys;
+
+    // Prompts.
+    char promptText[300];
+    int16_t partNumber;
+    int16_t dialogCancelled;
+
+    // Wizard pages and dialogs.
+    int16_t baseUnitX, baseUnitY;
+    HBRUSH backgroundBrush;
+    HPEN separatorPen;
+    HFONT headingFont;
+    int16_t headingHeight, systemHeight;
+    HWND backButton, nextButton, cancelButton, folderEdit, progressBar;
+    LONG progressValue;        // last progress shown, per mille
+    int16_t overwriteAnswer;   // 0 overwrite, 1 skip, 2 overwrite all
+};
+
+extern SfxState sfx;
+
+// Every field 0 or empty, except archiveFile (-1) and volumeIndex (1). Clears the password.
+void ResetState();
+
+// Copies at most capacity - 1 bytes of src and terminates; returns false when src was cut.
+bool CopyString(char* dest, const char* src, int capacity);

@@ -1,0 +1,71 @@
+// MS-DOS file services (INT 21h through the run-time library), as the program uses them.
+//
+// Paths are DOS paths in the OEM code page (437): an optional drive letter and colon, "\"
+// separators, case-insensitive names. The layer maps each drive to a host folder (C: is the
+// host root unless W16_DRIVE_C says otherwise; W16_DRIVE_A=/dir maps A:, and so on).
+// Handles are small non-negative numbers; -1 when a call fails.
+#pragma once
+#include "platform/w16types.h"
+
+// Classic services. Result conventions follow the run-time library.
+int16_t dos_open(const char* path);                       // 3Dh, read-only binary; handle or -1
+int16_t dos_read(int16_t handle, void* buffer, uint16_t count); // 3Fh; count read, 0 at end, -1 error
+LONG dos_seek(int16_t handle, LONG offset, int origin);  // 42h; origin 0 start, 2 end; -1 on failure
+void dos_close(int16_t handle);                           // 3Eh
+int dos_mkdir(const char* path);                          // 39h; 0 or -1
+int dos_unlink(const char* path);                         // 41h; 0 or -1
+int dos_setfileattr(const char* path, uint16_t attributes); // 4301h; 0 or -1
+int dos_open_handle(const char* path, int16_t* handle);    // 3Dh read access; 0 and the handle on success
+int dos_setftime(int16_t handle, uint16_t date, uint16_t time); // 5701h; 0 or -1
+int dos_close_handle(int16_t handle);                      // 3Eh; 0 or -1
+int dos_chdir(const char* path);                           // 3Bh (a drive in the path is not selected)
+int dos_getdrive();                                        // 19h; 1 = A:
+void dos_setdrive(int drive);                              // 0Eh; 1 = A:
+// 47h: the full current directory of a drive (0 = current, 1 = A:) into buffer; nullptr on failure.
+char* dos_getdcwd(int drive, char* buffer, int size);
+
+// Status of a path (through a directory search): 0 when it exists, -1 when not.
+struct DosStat {
+    uint16_t attributes;  // DOS attribute bits; 0x10 for a folder
+    LONG size;
+};
+int dos_stat(const char* path, DosStat* status);
+
+// Attribute bits.
+enum : uint16_t {
+    DosReadOnly = 0x01, DosHidden = 0x02, DosSystem = 0x04,
+    DosVolumeLabel = 0x08, DosDirectory = 0x10, DosArchive = 0x20,
+};
+
+// 4Eh/4Fh: directory search with DOS wildcards and an attribute mask.
+struct DosFind {
+    char name[13];        // 8.3-sized name buffer of the classic service...
+    char longName[260];   // ...and the host's full name of the match
+    uint16_t attributes;
+    LONG size;
+    uint16_t date, time;
+    void* search;         // the layer's search state
+};
+int dos_findfirst(const char* pattern, uint16_t attributes, DosFind* find); // 0 while a name is found
+int dos_findnext(DosFind* find);                                            // 0 while a name is found
+void dos_findclose(DosFind* find);  // releases the search state (also done at the end of a search)
+
+// A DOS call with a full register set. Far pointers are the segment register as a base
+// plus the offset register (DS:DX = (char*)ds + dx), so callers set the segment to the buffer
+// and the offset to 0.
+struct DosRegs {
+    uint16_t ax, bx, cx, dx, si, di;
+    uint16_t cflag;  // carry flag out: non-zero on failure
+};
+struct DosSegRegs {
+    const void* ds;
+    void* es;
+};
+int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs); // returns AX out
+
+// Run-time helpers.
+// Splits a path into drive ("C:"), folder part (up to and including the last "\"), name and
+// extension (from the last "."), each NUL-terminated; any output may be null.
+void dos_splitpath(const char* path, char* drive, char* dir, char* name, char* ext);
+// An environment variable, in DOS form: host paths (TEMP, TMPDIR) become DOS paths.
+const char* dos_getenv(const char* name);

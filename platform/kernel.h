@@ -1,0 +1,21 @@
+// The Windows kernel's file functions and process information, and the keyboard driver's
+// OemToAnsi. Names given to the _l* calls are in the ANSI code page (1252).
+#pragma once
+#include "platform/w16types.h"
+
+HFILE _lopen(const char* path, int mode);     // OF_READ (0); HFILE_ERROR on failure
+HFILE _lcreat(const char* path, int attribute); // creates or truncates; HFILE_ERROR on failure
+LONG _llseek(HFILE file, LONG offset, int origin);
+UINT _lwrite(HFILE file, const void* buffer, UINT count); // count written
+UINT _lread(HFILE file, void* buffer, UINT count);
+HFILE _lclose(HFILE file);
+
+#define OF_READ 0
+
+// The module's own file as a DOS path ("C:\home\u\setup.exe"); W16_MODULE overrides the
+// host path (tests run a program file that is not the test binary).
+int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
+// Low byte: major version, high byte: minor version (3.95 by default; W16_WINVER=3.10).
+DWORD GetVersion();
+// Converts a string from the OEM code page (437) to the ANSI code page (1252).
+void OemToAnsi(const char* oem, char* ansi);

@@ -1,0 +1,7 @@
+// The abort and overwrite dialogs, and window centring.
+#pragma once
+#include "platform/w16types.h"
+
+int16_t AskAbort();      // 1 when the user confirmed the abort
+int16_t AskOverwrite();  // 0 yes, 1 no, 2 yes to all
+void CenterWindow(HWND hwnd);

@@ -1,0 +1,54 @@
+// Traditional zip encryption: the three keys, the key schedule and the key-stream byte.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "archive/state.h"
+
+// The standard CRC-32 table of the reflected polynomial 0xEDB88320.
+constexpr std::array<uint32_t, 256> MakeCrc32Table() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; n++) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
+
+inline uint32_t Crc32Step(uint32_t crc, uint8_t b) { return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF]; }
+
+inline void UpdateKeys(uint8_t p) {
+    sfx.keys.key0 = Crc32Step(sfx.keys.key0, p);
+    sfx.keys.key1 = sfx.keys.key1 + (sfx.keys.key0 & 0xFF);
+    sfx.keys.key1 = sfx.keys.key1 * 134775813u + 1;
+    sfx.keys.key2 = Crc32Step(sfx.keys.key2, static_cast<uint8_t>(sfx.keys.key1 >> 24));
+}
+
+// The next key-stream byte; the keys do not change.
+inline uint8_t DecryptByte() {
+    uint16_t t = static_cast<uint16_t>((sfx.keys.key2 & 0xFFFF) | 2);
+    return static_cast<uint8_t>((static_cast<uint32_t>(t) * (t ^ 1)) >> 8);
+}
+
+// The per-byte rule shared by the password test, the stored copy and the inflate source:
+// the key-stream byte is taken before the keys advance, and they advance with the plain byte.
+inline uint8_t DecipherByte(uint8_t c) {
+    uint8_t plain = c ^ DecryptByte();
+    UpdateKeys(plain);
+    return plain;
+}
+
+// The value whose most significant byte the decrypted header's byte 11 must equal: the
+// local CRC-32, or, for an entry with flag bit 3 (sizes and CRC in a data descriptor), the
+// local modification time in the high half, since encrypting tools put its high byte there.
+inline uint32_t PasswordCheckValue(uint16_t localFlags, uint32_t localCrc, uint16_t localTime) {
+    return (localFlags & 0x0008) ? static_cast<uint32_t>(localTime) << 16 : localCrc;
+}
+
+// Initialises the keys from `password` and tests the 12-byte header (never changed) against
+// the most significant byte of check (see PasswordCheckValue).
+bool CheckPassword(const uint8_t header[12], uint32_t check);
+// The password protocol of one encrypted entry; false when the user cancelled.
+bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check);
