@@ -9,7 +9,8 @@
 
 // Classic services. Result conventions follow the run-time library.
 int16_t dos_open(const char* path);                       // 3Dh, read-only binary; handle or -1
-int16_t dos_read(int16_t handle, void* buffer, uint16_t count); // 3Fh; count read, 0 at end, -1 error
+// 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
+int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
 LONG dos_seek(int16_t handle, LONG offset, int origin);  // 42h; origin 0 start, 2 end; -1 on failure
 void dos_close(int16_t handle);                           // 3Eh
 int dos_mkdir(const char* path);                          // 39h; 0 or -1
@@ -46,6 +47,10 @@ struct DosFind {
     uint16_t date, time;
     void* search;         // the layer's search state
 };
+// Wildcards: "*" any run of characters, "?" one character (or none at the end of a part); a
+// pattern with "." matches base and extension apart ("*.*" every name, "*." names without a
+// "."). Case is ignored. `name` is an 8.3 form for display; open a match by `longName`.
+// Hidden, system and folder entries are found only when the mask holds their bit.
 int dos_findfirst(const char* pattern, uint16_t attributes, DosFind* find); // 0 while a name is found
 int dos_findnext(DosFind* find);                                            // 0 while a name is found
 void dos_findclose(DosFind* find);  // releases the search state (also done at the end of a search)
@@ -61,11 +66,18 @@ struct DosSegRegs {
     const void* ds;
     void* es;
 };
+// Functions: 7139h make directory (DS:DX path); 7141h delete file (DS:DX path, CL allowed
+// attributes, CH required attributes, SI 1 when the name may hold wildcards); 7160h path form
+// (DS:SI path, ES:DI output of at least 260 bytes, CL 0 full, 1 short, 2 long). This host has
+// no 8.3 aliases, so the short form of an existing path is the path itself. On failure the
+// carry is set and AX holds the DOS error code (7100h: function not supported).
 int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs); // returns AX out
 
 // Run-time helpers.
 // Splits a path into drive ("C:"), folder part (up to and including the last "\"), name and
 // extension (from the last "."), each NUL-terminated; any output may be null.
 void dos_splitpath(const char* path, char* drive, char* dir, char* name, char* ext);
-// An environment variable, in DOS form: host paths (TEMP, TMPDIR) become DOS paths.
+// An environment variable, in DOS form: host paths (TEMP, TMPDIR) become DOS paths. TEMP is
+// the host's TEMP, else TMPDIR, else /tmp; W16_ENV_<NAME> sets a value verbatim (empty: not
+// set). The result stays valid until the next call for the same name.
 const char* dos_getenv(const char* name);

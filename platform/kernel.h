@@ -17,5 +17,7 @@ HFILE _lclose(HFILE file);
 int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 // Low byte: major version, high byte: minor version (3.95 by default; W16_WINVER=3.10).
 DWORD GetVersion();
-// Converts a string from the OEM code page (437) to the ANSI code page (1252).
+// Converts a string from the OEM code page (437) to the ANSI code page (1252), in place if
+// both point to the same buffer. Characters 1252 lacks become look-alikes ("-", "+", "a").
 void OemToAnsi(const char* oem, char* ansi);
+void AnsiToOem(const char* ansi, char* oem);

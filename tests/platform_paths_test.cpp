@@ -1,0 +1,273 @@
+// DOS paths on the host: drive mapping, case-insensitive names, current directories, code
+// pages and directory search.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/dos.h"
+#include "platform/kernel.h"
+#include "platform/settings.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// D: is a temporary folder for each test.
+class PlatformPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
+        W16ReloadSettings();
+    }
+    void TearDown() override {
+        unsetenv("W16_DRIVE_D");
+        W16ReloadSettings();
+    }
+    std::string ReadAll(const char* dosPath) {
+        int16_t h = dos_open(dosPath);
+        if (h < 0) return "<missing>";
+        char buffer[256];
+        int16_t n = dos_read(h, buffer, sizeof buffer);
+        dos_close(h);
+        return std::string(buffer, n > 0 ? n : 0);
+    }
+    std::set<std::string> Find(const char* pattern, uint16_t attributes = 0x27) {
+        std::set<std::string> names;
+        DosFind find;
+        for (int r = dos_findfirst(pattern, attributes, &find); r == 0; r = dos_findnext(&find))
+            names.insert(find.longName);
+        dos_findclose(&find);
+        return names;
+    }
+    TempDir dir;
+};
+
+TEST_F(PlatformPaths, DrivesMapToHostFolders) {
+    dir.Write("file.txt", "on D");
+    EXPECT_EQ(ReadAll("D:\\file.txt"), "on D");
+    EXPECT_EQ(ReadAll("d:/file.txt"), "on D");
+    // C: is the host root.
+    EXPECT_EQ(ReadAll(HostAsDos(dir.path() + "/file.txt").c_str()), "on D");
+    // An unmapped drive fails like a missing one.
+    EXPECT_LT(dos_open("Q:\\file.txt"), 0);
+    DosStat st;
+    EXPECT_EQ(dos_stat("Q:\\", &st), -1);
+    EXPECT_EQ(dos_stat("D:\\", &st), 0);
+    EXPECT_EQ(st.attributes & DosDirectory, DosDirectory);
+    char cwd[260];
+    EXPECT_EQ(dos_getdcwd(17, cwd, sizeof cwd), nullptr);
+    EXPECT_STREQ(dos_getdcwd(4, cwd, sizeof cwd), "D:\\");
+}
+
+TEST_F(PlatformPaths, ModuleAndTempAppearOnTheirDrive) {
+    setenv("W16_MODULE", (dir.path() + "/setup.exe").c_str(), 1);
+    char name[260];
+    int n = GetModuleFileName(1, name, sizeof name);
+    // D: is the deepest drive holding the folder.
+    EXPECT_STREQ(name, "D:\\setup.exe");
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(GetModuleFileName(1, name, 5), 4);
+    EXPECT_STREQ(name, "D:\\s");
+    unsetenv("W16_MODULE");
+
+    const char* savedTemp = getenv("TEMP");
+    std::string saved = savedTemp ? savedTemp : "";
+    setenv("TEMP", "/var/tmp/", 1);
+    EXPECT_STREQ(dos_getenv("TEMP"), "C:\\var\\tmp");
+    unsetenv("TEMP");
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    EXPECT_STREQ(dos_getenv("TEMP"), "D:\\");
+    setenv("W16_ENV_TEMP", "", 1);
+    EXPECT_EQ(dos_getenv("TEMP"), nullptr);
+    setenv("W16_ENV_TEMP", "E:\\TEMP", 1);
+    EXPECT_STREQ(dos_getenv("temp"), "E:\\TEMP");
+    unsetenv("W16_ENV_TEMP");
+    unsetenv("TMPDIR");
+    if (savedTemp) setenv("TEMP", saved.c_str(), 1);
+}
+
+TEST_F(PlatformPaths, RemappedRootDriveLeavesTheHostOnZ) {
+    setenv("W16_DRIVE_C", dir.path().c_str(), 1);
+    W16ReloadSettings();
+    setenv("W16_MODULE", "/usr/bin/setup.exe", 1);
+    char name[260];
+    GetModuleFileName(1, name, sizeof name);
+    EXPECT_STREQ(name, "Z:\\usr\\bin\\setup.exe");
+    unsetenv("W16_MODULE");
+    unsetenv("W16_DRIVE_C");
+}
+
+TEST_F(PlatformPaths, NamesResolveIgnoringCase) {
+    dir.Write("SubDir/ReadMe.TXT", "mixed");
+    EXPECT_EQ(ReadAll("D:\\SUBDIR\\README.TXT"), "mixed");
+    EXPECT_EQ(ReadAll("D:\\subdir\\readme.txt"), "mixed");
+    EXPECT_EQ(ReadAll("D:\\SubDir\\.\\..\\subdir\\readme.txt"), "mixed");
+    // The exact case wins over a variant.
+    dir.Write("SubDir/readme.txt", "lower");
+    EXPECT_EQ(ReadAll("D:\\SubDir\\readme.txt"), "lower");
+    EXPECT_EQ(ReadAll("D:\\SUBDIR\\ReadMe.TXT"), "mixed");
+
+    // New files land in the folder as it is spelt on the host.
+    HFILE f = _lcreat("D:\\SUBDIR\\NEW.TXT", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(f, "new", 3), 3u);
+    _lclose(f);
+    EXPECT_EQ(dir.Read("SubDir/NEW.TXT"), "new");
+    // ...and recreating it in another case replaces the same file.
+    f = _lcreat("D:\\subdir\\new.txt", 0);
+    _lwrite(f, "again", 5);
+    _lclose(f);
+    EXPECT_EQ(dir.Read("SubDir/NEW.TXT"), "again");
+    EXPECT_FALSE(fs::exists(dir.path() + "/SubDir/new.txt"));
+
+    EXPECT_EQ(dos_mkdir("D:\\SUBDIR\\Inner"), 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/SubDir/Inner"));
+    EXPECT_EQ(dos_mkdir("D:\\subdir\\INNER"), -1);  // exists already
+    EXPECT_EQ(dos_mkdir("D:\\missing\\inner"), -1);  // no parent
+}
+
+TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {
+    dir.Write("Big/Seed.txt", "x");
+    long before = W16ListingReads();
+    char name[64];
+    for (int i = 0; i < 3000; i++) {
+        snprintf(name, sizeof name, "D:\\BIG\\FILE%04d.TXT", i);
+        HFILE f = _lcreat(name, 0);
+        ASSERT_NE(f, HFILE_ERROR) << name;
+        _lclose(f);
+        // What the extraction does next with the file: date, time and attributes.
+        int16_t h;
+        ASSERT_EQ(dos_open_handle(name, &h), 0);
+        dos_setftime(h, 0x5A21, 0x6000);
+        dos_close_handle(h);
+        dos_setfileattr(name, DosArchive);
+    }
+    // The folder's case differs, so its listing is needed, but only a few times.
+    EXPECT_LE(W16ListingReads() - before, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/Big"), fs::directory_iterator()),
+              3001);
+    // A file made behind the layer's back is still found in another case.
+    dir.Write("Big/Outside.txt", "outside");
+    EXPECT_EQ(ReadAll("D:\\BIG\\OUTSIDE.TXT"), "outside");
+}
+
+TEST_F(PlatformPaths, CurrentDirectoryPerDrive) {
+    dir.Write("Work/Data.txt", "data");
+    dos_setdrive(4);
+    EXPECT_EQ(dos_getdrive(), 4);
+    EXPECT_EQ(dos_chdir("D:\\WORK"), 0);
+    char cwd[260];
+    EXPECT_STREQ(dos_getdcwd(0, cwd, sizeof cwd), "D:\\Work");
+    EXPECT_EQ(ReadAll("data.txt"), "data");
+    EXPECT_EQ(ReadAll("D:data.txt"), "data");
+    EXPECT_EQ(ReadAll("..\\work\\data.txt"), "data");
+    EXPECT_EQ(dos_getdcwd(0, cwd, 5), nullptr);  // too small a buffer
+    EXPECT_EQ(dos_chdir("D:\\nowhere"), -1);
+    EXPECT_STREQ(dos_getdcwd(4, cwd, sizeof cwd), "D:\\Work");
+    // Changing C:'s directory leaves D: and the current drive alone.
+    EXPECT_EQ(dos_chdir("C:\\"), 0);
+    EXPECT_EQ(dos_getdrive(), 4);
+    EXPECT_STREQ(dos_getdcwd(3, cwd, sizeof cwd), "C:\\");
+    EXPECT_STREQ(dos_getdcwd(4, cwd, sizeof cwd), "D:\\Work");
+    dos_setdrive(17);  // unmapped: stays
+    EXPECT_EQ(dos_getdrive(), 4);
+}
+
+TEST_F(PlatformPaths, CodePagesMeetAtTheHost) {
+    // OEM 0x81 and ANSI 0xFC are both u-umlaut; the host name is UTF-8.
+    HFILE f = _lcreat("D:\\\xFC" "ber.txt", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    _lwrite(f, "ansi", 4);
+    _lclose(f);
+    EXPECT_EQ(dir.Read("\xC3\xBC" "ber.txt"), "ansi");
+    EXPECT_EQ(ReadAll("D:\\\x81" "BER.TXT"), "ansi");
+    EXPECT_EQ(ReadAll("D:\\\x9A" "BER.TXT"), "ansi");  // OEM upper-case U-umlaut
+    EXPECT_EQ(Find("D:\\*.TXT"), std::set<std::string>{"\x81" "ber.txt"});
+
+    // Every OEM character that ANSI has survives the trip there and back.
+    for (int b = 0x80; b < 0x100; b++) {
+        char oem[2] = {static_cast<char>(b), 0}, ansi[2], back[2];
+        OemToAnsi(oem, ansi);
+        AnsiToOem(ansi, back);
+        if (UnicodeToCp1252(Cp437ToUnicode(static_cast<uint8_t>(b))))
+            EXPECT_EQ(back[0], oem[0]) << std::hex << b;
+        else
+            EXPECT_NE(ansi[0], 0) << std::hex << b;  // a look-alike
+    }
+    char text[] = "\xC4\xB3\xC5 \xE0";
+    OemToAnsi(text, text);
+    EXPECT_STREQ(text, "-|+ a");
+
+    // A DOS name whose characters ANSI lacks reaches the same file by both routes.
+    int16_t h;
+    f = _lcreat("D:\\box-a", 0);  // what OemToAnsi makes of the OEM name below
+    _lclose(f);
+    EXPECT_EQ(dos_open_handle("D:\\box\xC4\xE0", &h), 0);
+    dos_close_handle(h);
+}
+
+TEST_F(PlatformPaths, DirectorySearchMatchesDosWildcards) {
+    for (const char* name : {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "readme", "notes.txt",
+                             "archive.tar.gz", "setu.exe", "other.exe"})
+        dir.Write(name, "x");
+    fs::create_directory(dir.path() + "/Folder");
+    typedef std::set<std::string> Names;
+    struct Case {
+        const char* pattern;
+        uint16_t attributes;
+        Names expected;
+    } cases[] = {
+        {"D:\\*.*", 0x27, {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "readme", "notes.txt",
+                           "archive.tar.gz", "setu.exe", "other.exe"}},
+        {"D:\\SETU*.EXE", 0x27, {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "setu.exe"}},
+        {"D:\\setu?.exe", 0x27, {"setup.exe", "setu.exe"}},
+        {"D:\\*.", 0x27, {"readme"}},
+        {"D:\\*.GZ", 0x27, {"archive.tar.gz"}},
+        {"D:\\*.t?", 0x27, {}},
+        {"D:\\*.t??", 0x27, {"notes.txt"}},
+        {"D:\\README", 0x27, {"readme"}},
+        {"D:\\fol*", 0x27, {}},
+        {"D:\\fol*", 0x10, {"Folder"}},
+        {"D:\\nothing.*", 0x27, {}},
+        {"D:\\missing\\*.*", 0x27, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Find(c.pattern, c.attributes), c.expected) << c.pattern;
+
+    DosFind find;
+    ASSERT_EQ(dos_findfirst("d:\\setup.part3.exe", 0x27, &find), 0);
+    EXPECT_STREQ(find.name, "SETUPPAR.EXE");  // the classic field holds an 8.3 form
+    EXPECT_STREQ(find.longName, "setup.part3.exe");
+    EXPECT_EQ(find.size, 1);
+    EXPECT_NE(dos_findnext(&find), 0);
+    EXPECT_EQ(find.search, nullptr);
+}
+
+TEST(PlatformSplit, SplitsLikeTheRunTime) {
+    struct Case {
+        const char *path, *drive, *dir, *name, *ext;
+    } cases[] = {
+        {"C:\\a\\b\\setup.exe", "C:", "\\a\\b\\", "setup", ".exe"},
+        {"setup", "", "", "setup", ""},
+        {"C:\\", "C:", "\\", "", ""},
+        {"C:\\a.b\\c", "C:", "\\a.b\\", "c", ""},
+        {"x/y.tar.gz", "", "x/", "y.tar", ".gz"},
+        {"C:a", "C:", "", "a", ""},
+    };
+    for (const Case& c : cases) {
+        char drive[3], dir[256], name[256], ext[256];
+        dos_splitpath(c.path, drive, dir, name, ext);
+        EXPECT_STREQ(drive, c.drive) << c.path;
+        EXPECT_STREQ(dir, c.dir) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+        EXPECT_STREQ(ext, c.ext) << c.path;
+    }
+}
+
+}  // namespace
