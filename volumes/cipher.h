@@ -52,3 +52,6 @@ inline uint32_t PasswordCheckValue(uint16_t localFlags, uint32_t localCrc, uint1
 bool CheckPassword(const uint8_t header[12], uint32_t check);
 // The password protocol of one encrypted entry; false when the user cancelled.
 bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check);
+
+// Overwrites a buffer that held a password, in a way the compiler keeps.
+void ClearSecret(void* buffer, int size);

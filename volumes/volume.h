@@ -3,9 +3,19 @@
 #pragma once
 #include "platform/w16types.h"
 
+constexpr int ScanWindowSize = 1000;  // forward scan window; windows overlap by 4 bytes
+
 void SeekNextLocalHeader();
 int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count);  // count read (> 0) or -1
 void OpenNextVolume();
+// Looks in the current directory for the volume numbered wanted among the files that match
+// the pattern of baseName; result (260 bytes) gets the bare name of the first one found.
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
 const char* FileNamePart(const char* path);
 void CutToFolder(char* path);
+
+// The search pattern of the volumes whose first volume is named baseName (no folder): false
+// when the name is too short to give one. pattern: at least 10 bytes.
+bool VolumePattern(const char* baseName, char* pattern);
+// The drive of a path: 0 for A, 1 for B...; 2 (C) for a path without a drive letter.
+uint16_t DriveOfPath(const char* path);

@@ -1,0 +1,99 @@
+// The entry path below `destDir` and the 8.3 form of a path.
+#include "archive/paths.h"
+
+#include <cstring>
+
+#include "archive/state.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// True when the text between start and end (a name with "\" separators) has a component
+// that is exactly "..".
+bool HasDotDotComponent(const char* start, const char* end) {
+    const char* component = start;
+    for (const char* p = start;; p++) {
+        if (p == end || *p == '\\') {
+            if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+            if (p == end) return false;
+            component = p + 1;
+        }
+    }
+}
+
+bool ReplacedInShortName(char c) {
+    return c == ' ' || c == '/' || c == ':' || c == '<' || c == '>' || c == '|' || c == '"';
+}
+
+// Writes the 8.3 form of one component (length n) at out; returns the length written, which
+// is never more than n.
+int ShortenComponent(const char* component, int n, char* out) {
+    // "." and ".." name the folder itself and its parent; cutting them would change where
+    // the path leads.
+    if (n == 2 && component[0] == '.' && component[1] == '.') {
+        out[0] = out[1] = '.';
+        return 2;
+    }
+    const char* dot = static_cast<const char*>(memchr(component, '.', n));
+    int baseLength = dot ? static_cast<int>(dot - component) : n;
+    int extLength = dot ? n - baseLength - 1 : 0;
+    if (baseLength > 8) baseLength = 8;
+    if (extLength > 3) extLength = 3;
+    int written = 0;
+    for (int i = 0; i < baseLength; i++) out[written++] = component[i];
+    if (extLength > 0) {
+        out[written++] = '.';
+        for (int i = 0; i < extLength; i++) out[written++] = dot[1 + i];
+    }
+    for (int i = 0; i < written; i++)
+        if (ReplacedInShortName(out[i])) out[i] = '_';
+    return written;
+}
+
+}  // namespace
+
+EntryPath ComposeEntryPath(int base, const char* name, int nameLength) {
+    if (base < 0 || base >= PathSize) return EntryPath::TooLong;
+    // A NUL inside the stored name ends it, as it would end the path anyway.
+    int n = static_cast<int>(strnlen(name, nameLength < 0 ? 0 : nameLength));
+    // A folder entry's trailing separator is dropped, so it does not count against the room.
+    int kept = (n > 0 && IsSeparator(name[n - 1])) ? n - 1 : n;
+    if (base + kept > PathSize - 1) {
+        sfx.destDir[base] = 0;
+        return EntryPath::TooLong;
+    }
+    memcpy(sfx.destDir + base, name, kept);
+    sfx.destDir[base + kept] = 0;
+    for (char* p = sfx.destDir; *p; p++)
+        if (*p == '/') *p = '\\';
+    if (HasDotDotComponent(sfx.destDir + base, sfx.destDir + base + kept)) {
+        sfx.destDir[base] = 0;
+        return EntryPath::DotDot;
+    }
+    return EntryPath::Ok;
+}
+
+void ShortenPath(const char* source, char* target) {
+    size_t length = strnlen(source, PathSize - 1);
+    const char* firstSeparator = static_cast<const char*>(memchr(source, '\\', length));
+    if (sfx.longNames || length < 6 || !firstSeparator) {
+        memcpy(target, source, length);
+        target[length] = 0;
+        return;
+    }
+    // The drive (or the first relative component) stays as it is.
+    int written = static_cast<int>(firstSeparator - source);
+    memcpy(target, source, written);
+    const char* end = source + length;
+    const char* component = firstSeparator + 1;
+    while (true) {
+        target[written++] = '\\';
+        const char* next = static_cast<const char*>(memchr(component, '\\', end - component));
+        const char* stop = next ? next : end;
+        written += ShortenComponent(component, static_cast<int>(stop - component), target + written);
+        if (!next) break;
+        component = next + 1;
+    }
+    target[written] = 0;
+}

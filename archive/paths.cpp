@@ -1,0 +1,102 @@
+// Folder creation and the file services that go through the long-file-name calls when
+// `longNames` is set.
+#include "archive/paths.h"
+
+#include <cstring>
+
+#include "archive/state.h"
+
+namespace {
+constexpr int ShortBufferSize = 300;  // room for a shortened path handed to the classic calls
+}
+
+void CreateParentFolders(char* path) {
+    if (strlen(path) < 4) return;
+    // Behind a drive and root such as "C:\"; the last component is the file itself.
+    for (char* p = path + 3; *p; p++) {
+        if (*p != '\\') continue;
+        *p = 0;
+        MakeFolder(path);
+        *p = '\\';
+    }
+}
+
+// The folder that holds path: its drive and folder part with one trailing "\" removed.
+static void ParentOf(const char* path, char* parent) {
+    char drive[PathSize], dir[PathSize];
+    dos_splitpath(path, drive, dir, nullptr, nullptr);
+    size_t driveLength = strlen(drive), dirLength = strlen(dir);
+    if (dirLength > 0 && dir[dirLength - 1] == '\\') dirLength--;
+    if (driveLength + dirLength > PathSize - 1) dirLength = PathSize - 1 - driveLength;
+    memcpy(parent, drive, driveLength);
+    memcpy(parent + driveLength, dir, dirLength);
+    parent[driveLength + dirLength] = 0;
+}
+
+void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
+
+int CreateFolderWithParents(const char* path) {
+    size_t length = strlen(path);
+    if (length < 4 || length > PathSize - 1) return 0;
+    char parent[PathSize];
+    ParentOf(path, parent);
+    // The parent is always shorter, so the recursion ends at a path such as "C:".
+    if (strlen(parent) < length) CreateFolderChain(parent);
+    return MakeFolder(path) >= 0 ? 1 : 0;
+}
+
+int MakeFolder(const char* path) {
+    if (!sfx.longNames) {
+        char shortPath[ShortBufferSize];
+        ShortenPath(path, shortPath);
+        return dos_mkdir(shortPath) == 0 ? 0 : -1;
+    }
+    DosRegs regs{};
+    DosSegRegs segs{path, nullptr};
+    regs.dx = 0;
+    return DosLfnCall(0x7139, &regs, &segs) ? -1 : 0;
+}
+
+int RemoveFile(const char* path) {
+    if (!sfx.longNames) {
+        char shortPath[ShortBufferSize];
+        ShortenPath(path, shortPath);
+        return dos_unlink(shortPath) == 0 ? 0 : -1;
+    }
+    DosRegs regs{};
+    DosSegRegs segs{path, nullptr};
+    regs.dx = 0;
+    regs.cx = 0x0025;  // CL: read-only, system and archive files may go; hidden ones stay
+    regs.si = 0;       // the name holds no wildcards
+    return DosLfnCall(0x7141, &regs, &segs) ? -1 : 0;
+}
+
+int ShortPathOf(const char* path, char* output, int size) {
+    if (!sfx.longNames) {
+        if (size <= 0) return 0;
+        CopyString(output, path, size);
+        return static_cast<int>(strlen(output));
+    }
+    if (size < 80) return 0;
+    // The service writes a path of up to 260 bytes; a smaller buffer gets it only when it fits.
+    char shortPath[PathSize];
+    shortPath[0] = 0;
+    DosRegs regs{};
+    DosSegRegs segs{path, shortPath};
+    regs.cx = 0x0001;  // CL = 1: short form, CH = 0
+    regs.si = 0;
+    regs.di = 0;
+    if (DosLfnCall(0x7160, &regs, &segs)) return 0;
+    shortPath[PathSize - 1] = 0;
+    if (!CopyString(output, shortPath, size)) {
+        output[0] = 0;
+        return 0;
+    }
+    return static_cast<int>(strlen(output));
+}
+
+int DosLfnCall(uint16_t function, DosRegs* regs, DosSegRegs* segs) {
+    regs->ax = function;
+    dos_intdosx(regs, regs, segs);
+    return regs->cflag;
+}

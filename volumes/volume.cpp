@@ -1,0 +1,195 @@
+// Walking a multi-volume set: the scan for the next local header, the read that runs on into
+// the next volume, and finding and opening that volume.
+#include "volumes/volume.h"
+
+#include <cstring>
+
+#include "archive/state.h"
+#include "archive/trailer.h"
+#include "platform/dos.h"
+#include "volumes/prompts.h"
+
+namespace {
+
+constexpr LONG VolumeNumberOffset = 0x1E0;  // 16-bit part number of a volume
+constexpr LONG MoreVolumesOffset = 0x1E2;   // non-zero: another volume follows
+constexpr int LocationSize = 300;           // the location text of the part dialog
+constexpr uint16_t VolumeSearchAttributes = DosReadOnly | DosHidden | DosSystem | DosArchive;
+
+bool IsLocalHeaderSignature(const uint8_t* p) {
+    return p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x03 && p[3] == 0x04;
+}
+
+// Moves `archivePos` forward to the next local header signature of the open volume; false
+// when the volume holds none from there on (its last 4 bytes or fewer are not looked at).
+bool ScanVolume() {
+    uint8_t window[ScanWindowSize];
+    while (true) {
+        int16_t n = -1;
+        if (dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos)
+            n = dos_read(sfx.archiveFile, window, ScanWindowSize);
+        if (n <= 4) return false;
+        for (int i = 0; i <= n - 5; i++) {
+            if (IsLocalHeaderSignature(window + i)) {
+                sfx.archivePos += i;
+                return true;
+            }
+        }
+        // The last 4 bytes are read again at the start of the next window, so a signature
+        // cut by the window's end is found there.
+        sfx.archivePos += n - 4;
+    }
+}
+
+void CloseArchive() {
+    if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
+    sfx.archiveFile = -1;
+}
+
+// Takes the freshly opened file as the next volume. A file without the trailer magic is no
+// volume of ours: reading its continuation size at offset 8 would take arbitrary bytes as
+// archive data, so the switch fails.
+void AdoptVolume(int16_t file) {
+    uint8_t more = 0;
+    if (dos_seek(file, MoreVolumesOffset, 0) != MoreVolumesOffset || dos_read(file, &more, 1) != 1)
+        more = 0;
+    LONG size = dos_seek(file, 0, 2);
+    LONG magic = FindTrailer(file);
+    uint8_t bytes[4];
+    if (magic <= 0 || dos_seek(file, magic + 8, 0) != magic + 8 || dos_read(file, bytes, 4) != 4) {
+        dos_close(file);
+        sfx.archivePos = 0;
+        return;
+    }
+    sfx.archiveFile = file;
+    sfx.moreVolumes = more;
+    sfx.archiveSize = size;
+    sfx.continuationSize = static_cast<LONG>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                             static_cast<uint32_t>(bytes[3]) << 24);
+    sfx.archivePos = magic + 12;
+    sfx.volumeIndex++;
+}
+
+// Makes folder (a location cut to its folder) the current directory, its drive included.
+void EnterFolder(const char* folder) {
+    if (folder[0] && folder[1] == ':') {
+        // "A:" alone is the root of that drive.
+        char root[4] = {folder[0], ':', '\\', 0};
+        const char* target = folder[2] ? folder : root;
+        int previous = dos_getdrive();
+        dos_setdrive(DriveOfPath(folder) + 1);
+        if (dos_getdrive() != DriveOfPath(folder) + 1 || dos_chdir(target) != 0)
+            dos_setdrive(previous);
+        return;
+    }
+    dos_chdir(folder[0] ? folder : "\\");
+}
+
+// Searches the folder that holds the file named by location for the wanted volume and opens
+// it; the current directory is the same afterwards. found gets the name of the file that
+// was found, or stays empty.
+int16_t OpenFromLocation(const char* location, uint16_t wanted, char* found) {
+    found[0] = 0;
+    char savedDir[PathSize];
+    int savedDrive = dos_getdrive();
+    bool haveSaved = dos_getdcwd(0, savedDir, PathSize) != nullptr;
+    if (strchr(location, '\\')) {
+        char folder[LocationSize];
+        CopyString(folder, location, LocationSize);
+        CutToFolder(folder);
+        EnterFolder(folder);
+    }
+    int16_t file = -1;
+    if (FindVolumeFile(FileNamePart(location), wanted, found)) file = dos_open(found);
+    dos_setdrive(savedDrive);
+    if (haveSaved) dos_chdir(savedDir);
+    return file;
+}
+
+}  // namespace
+
+void SeekNextLocalHeader() {
+    if (sfx.archiveFile >= 0 && sfx.archivePos < sfx.archiveSize && ScanVolume()) return;
+    CloseArchive();
+    OpenNextVolume();
+    if (sfx.archivePos == 0) return;
+    // Never more than one volume further per call.
+    if (!ScanVolume()) sfx.archivePos = 0;
+}
+
+int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count) {
+    if (sfx.cancelRequested) return -1;
+    if (count > 0x7FFF) count = 0x7FFF;
+    int16_t n = dos_read(sfx.archiveFile, buffer, count);
+    if (n > 0) return n;
+    if (!sfx.multiVolume) return -1;
+    CloseArchive();
+    OpenNextVolume();
+    if (sfx.archivePos == 0) return -1;
+    n = dos_read(sfx.archiveFile, buffer, count);
+    return n > 0 ? n : -1;
+}
+
+void OpenNextVolume() {
+    if (!sfx.moreVolumes) {
+        sfx.archivePos = 0;
+        return;
+    }
+    uint16_t drive = DriveOfPath(sfx.exePath);
+    uint16_t wanted = static_cast<uint16_t>(sfx.volumeIndex + 1);
+    char found[PathSize];
+    int16_t file = -1;
+    // First in the current directory, without asking.
+    if (FindVolumeFile(FileNamePart(sfx.exePath), wanted, found)) {
+        file = dos_open(found);
+        if (file < 0) {
+            sfx.archivePos = 0;
+            return;
+        }
+        AdoptVolume(file);
+        return;
+    }
+    char location[LocationSize] = "";
+    while (file < 0) {
+        if (drive < 2) {
+            if (!PromptForDisk(wanted, drive)) {
+                sfx.archivePos = 0;
+                return;
+            }
+            CopyString(location, sfx.exePath, LocationSize);
+        } else {
+            if (!location[0]) CopyString(location, sfx.exePath, LocationSize);
+            if (!PromptForPartLocation(location, wanted)) {
+                sfx.archivePos = 0;
+                return;
+            }
+            if (!location[0]) CopyString(location, sfx.exePath, LocationSize);
+        }
+        file = OpenFromLocation(location, wanted, found);
+        if (file < 0 && found[0]) CopyString(location, found, LocationSize);
+    }
+    AdoptVolume(file);
+}
+
+bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
+    char pattern[16];
+    if (!VolumePattern(baseName, pattern)) return false;
+    DosFind find;
+    // The layer matches the pattern against the host's own (long) names, ignoring case.
+    for (int more = dos_findfirst(pattern, VolumeSearchAttributes, &find); more == 0;
+         more = dos_findnext(&find)) {
+        const char* name = find.longName[0] ? find.longName : find.name;
+        int16_t candidate = dos_open(name);
+        if (candidate < 0) continue;
+        uint8_t number[2];
+        bool readable = dos_seek(candidate, VolumeNumberOffset, 0) == VolumeNumberOffset &&
+                        dos_read(candidate, number, 2) == 2;
+        dos_close(candidate);
+        if (readable && (number[0] | number[1] << 8) == wanted) {
+            CopyString(result, name, PathSize);
+            dos_findclose(&find);
+            return true;
+        }
+    }
+    return false;
+}
