@@ -38,11 +38,16 @@ void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
 int CreateFolderWithParents(const char* path) {
     size_t length = strlen(path);
     if (length < 4 || length > PathSize - 1) return 0;
+    // "C:\new\" names the folder "C:\new": made as its own parent, it would be made twice
+    // and reported as failed.
+    char folder[PathSize];
+    CopyString(folder, path, PathSize);
+    if (folder[length - 1] == '\\') folder[--length] = 0;
     char parent[PathSize];
-    ParentOf(path, parent);
+    ParentOf(folder, parent);
     // The parent is always shorter, so the recursion ends at a path such as "C:".
     if (strlen(parent) < length) CreateFolderChain(parent);
-    return MakeFolder(path) >= 0 ? 1 : 0;
+    return MakeFolder(folder) >= 0 ? 1 : 0;
 }
 
 int MakeFolder(const char* path) {

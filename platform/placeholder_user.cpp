@@ -23,6 +23,9 @@ LONG DispatchMessage(const MSG* msg) { return 0; }
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc) { return -1; }
+void EndDialog(HWND dialog, int16_t result) {}
+int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type) { return IDCANCEL; }
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) { return 0; }
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) { return 0; }
 HDC GetDC(HWND hwnd) { return 0; }

@@ -35,6 +35,13 @@ void SetPassword(const char* text) {
     CopyString(sfx.password, text, sizeof sfx.password);
 }
 
+// The one entry "encrypted" of libzip's encrypt.zip (password "foo", contents "foo\n").
+ZipEntryBytes LibzipEncrypted() {
+    for (const ZipEntryBytes& e : ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip"))
+        if (e.name == "encrypted") return e;
+    return {};
+}
+
 uint32_t CheckValueOf(const ZipEntryBytes& e) {
     return PasswordCheckValue(e.localFlags, e.localCrc, e.localTime);
 }
@@ -116,7 +123,9 @@ TEST_F(CipherTest, ZipWithFlagBit3ChecksTheTimeByte) {
     const uint8_t* header = reinterpret_cast<const uint8_t*>(e.data.data());
     SetPassword("secret");
     EXPECT_TRUE(CheckPassword(header, CheckValueOf(e)));
-    if ((e.crc >> 24) != 0x64) EXPECT_FALSE(CheckPassword(header, e.crc));
+    if ((e.crc >> 24) != 0x64) {
+        EXPECT_FALSE(CheckPassword(header, e.crc));
+    }
 }
 
 TEST_F(CipherTest, CorpusEntriesGiveTheirKnownAnswers) {
@@ -151,21 +160,22 @@ TEST_F(CipherTest, CorpusEntriesGiveTheirKnownAnswers) {
             std::string contents;
             bool opened = OpenEntry(e, c.password, &contents);
             EXPECT_EQ(opened, c.opens);
-            if (opened) EXPECT_EQ(Crc32Of(contents), e.crc);
+            if (opened) {
+                EXPECT_EQ(Crc32Of(contents), e.crc);
+            }
         }
         EXPECT_GT(tried, 0);
     }
     // Wrong passwords on fixed bytes: refused by the check byte...
-    auto encrypt = ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip");
     std::string contents;
-    ASSERT_EQ(encrypt.size(), 1u);
-    EXPECT_FALSE(OpenEntry(encrypt[0], "notfoo", &contents));
-    // ...or, one time in 256, passed by it: "sample" gets through on this entry and only the
-    // data shows it is wrong.
+    EXPECT_FALSE(OpenEntry(LibzipEncrypted(), "notfoo", &contents));
+    // "sample" deciphers this entry's byte 11 to its CRC's high byte: a CRC-only test lets
+    // it through, the time byte of a bit-3 entry does not.
     auto sample = ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt-1234.zip");
     ASSERT_EQ(sample.size(), 1u);
-    EXPECT_TRUE(OpenEntry(sample[0], "sample", &contents));
-    EXPECT_NE(Crc32Of(contents), sample[0].crc);
+    EXPECT_FALSE(OpenEntry(sample[0], "sample", &contents));
+    EXPECT_TRUE(CheckPassword(reinterpret_cast<const uint8_t*>(sample[0].data.data()),
+                              sample[0].localCrc));
 }
 
 TEST_F(CipherTest, CrcFieldOfZeroPassesOnlyAZeroCheckByte) {
@@ -183,9 +193,8 @@ TEST_F(CipherTest, CrcFieldOfZeroPassesOnlyAZeroCheckByte) {
 }
 
 TEST_F(CipherTest, CheckLeavesTheHeaderAndReinitialisesTheKeys) {
-    auto entries = ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip");
-    ASSERT_EQ(entries.size(), 1u);
-    const ZipEntryBytes& e = entries[0];
+    ZipEntryBytes e = LibzipEncrypted();
+    ASSERT_EQ(e.data.size(), 16u);
     uint8_t header[12];
     memcpy(header, e.data.data(), 12);
     SetPassword("wrong");
@@ -207,11 +216,11 @@ TEST_F(CipherTest, Crc32TableIsTheStandardOne) {
 }
 
 TEST_F(CipherTest, StoredPasswordIsTriedFirstWithoutAPrompt) {
-    auto entries = ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip");
-    ASSERT_EQ(entries.size(), 1u);
-    const uint8_t* header = reinterpret_cast<const uint8_t*>(entries[0].data.data());
+    ZipEntryBytes e = LibzipEncrypted();
+    ASSERT_EQ(e.data.size(), 16u);
+    const uint8_t* header = reinterpret_cast<const uint8_t*>(e.data.data());
     SetPassword("foo");
-    EXPECT_TRUE(UnlockEntry("encrypted", header, CheckValueOf(entries[0])));
+    EXPECT_TRUE(UnlockEntry("encrypted", header, CheckValueOf(e)));
     EXPECT_EQ(sfx.cancelRequested, 0);
     EXPECT_STREQ(sfx.password, "foo");
 }

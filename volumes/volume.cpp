@@ -191,5 +191,6 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
             return true;
         }
     }
+    dos_findclose(&find);
     return false;
 }

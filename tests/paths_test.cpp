@@ -1,0 +1,231 @@
+// Destination paths: the entry path in `destDir`, the 8.3 form, and folder creation and the
+// file services through both the classic and the long-name calls, on real folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "archive/paths.h"
+#include "archive/state.h"
+#include "platform/settings.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    // D: is a temporary folder, so that paths on it are short enough for 8.3 tests.
+    void SetUp() override {
+        ResetState();
+        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
+        W16ReloadSettings();
+    }
+    void TearDown() override {
+        unsetenv("W16_DRIVE_D");
+        W16ReloadSettings();
+        ResetState();
+    }
+    bool Exists(const std::string& relative) { return fs::exists(dir.path() + "/" + relative); }
+    TempDir dir;
+};
+
+TEST_F(PathsTest, ShortenPathMakesEightDotThreeComponents) {
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\My App\\read me.txt", "C:\\Program_\\My_App\\read_me.txt"},
+        {"C:\\x\\archive.tar.gz", "C:\\x\\archive.tar"},
+        {"C:\\x\\a.b.c", "C:\\x\\a.b.c"},
+        {"C:\\ab", "C:\\ab"},            // fewer than 6 characters: untouched
+        {"C:\\a b", "C:\\a_b"},          // 6 characters: converted
+        {"C:\\verylongname", "C:\\verylong"},
+        {"C:\\x\\a<b>c|d", "C:\\x\\a_b_c_d"},
+        {"C:\\x\\q\"x\".t:t", "C:\\x\\q_x_.t_t"},
+        {"C:\\x\\a*b?.txt", "C:\\x\\a*b?.txt"},  // wildcards stay
+        {"C:\\x\\.profile", "C:\\x\\.pro"},
+        {"C:\\a\\.\\b", "C:\\a\\\\b"},   // a lone "." becomes empty
+        {"C:\\a\\..\\b", "C:\\a\\..\\b"},  // ".." keeps leading to the parent
+        {"Long Name Without Folder.txt", "Long Name Without Folder.txt"},
+        {"Long Drive:\\x", "Long Drive:\\x"},  // the first component is never changed
+        {".\\docs\\long name.text", ".\\docs\\long_nam.tex"},
+        {"C:\\docs\\sub\\", "C:\\docs\\sub\\"},
+    };
+    for (const Case& c : cases) {
+        char target[PathSize];
+        memset(target, 'x', sizeof target);
+        ShortenPath(c.source, target);
+        EXPECT_STREQ(target, c.expected) << c.source;
+    }
+    sfx.longNames = 1;
+    char target[PathSize];
+    ShortenPath(cases[0].source, target);
+    EXPECT_STREQ(target, cases[0].source);
+}
+
+TEST_F(PathsTest, EntryPathIsPlacedBehindTheDestination) {
+    struct Case {
+        const char* dest;  // with its trailing "\" as the driver leaves it
+        const char* name;
+        EntryPath result;
+        const char* expected;  // destDir afterwards
+    };
+    const Case cases[] = {
+        {"C:\\", "x.txt", EntryPath::Ok, "C:\\x.txt"},
+        {"C:\\dest\\", "docs/sub/", EntryPath::Ok, "C:\\dest\\docs\\sub"},
+        {"C:\\dest\\", "docs/sub/file.txt", EntryPath::Ok, "C:\\dest\\docs\\sub\\file.txt"},
+        {"C:/dest\\", "a/b", EntryPath::Ok, "C:\\dest\\a\\b"},
+        {"C:\\dest\\", "..x/y../a..b/...", EntryPath::Ok, "C:\\dest\\..x\\y..\\a..b\\..."},
+        {"C:\\dest\\", "../x.txt", EntryPath::DotDot, "C:\\dest\\"},
+        {"C:\\dest\\", "docs/../../x.txt", EntryPath::DotDot, "C:\\dest\\"},
+        {"C:\\dest\\", "docs/..", EntryPath::DotDot, "C:\\dest\\"},
+        {"C:\\dest\\", "docs/../", EntryPath::DotDot, "C:\\dest\\"},
+        {"C:\\dest\\", "..", EntryPath::DotDot, "C:\\dest\\"},
+        {"C:\\dest\\", "a\\..\\b", EntryPath::DotDot, "C:\\dest\\"},
+    };
+    for (const Case& c : cases) {
+        CopyString(sfx.destDir, c.dest, PathSize);
+        EXPECT_EQ(ComposeEntryPath(strlen(c.dest), c.name, strlen(c.name)), c.result) << c.name;
+        EXPECT_STREQ(sfx.destDir, c.expected) << c.name;
+    }
+    // Only nameLength bytes are taken, and a NUL among them ends the name.
+    CopyString(sfx.destDir, "C:\\d\\", PathSize);
+    EXPECT_EQ(ComposeEntryPath(5, "abcdef", 3), EntryPath::Ok);
+    EXPECT_STREQ(sfx.destDir, "C:\\d\\abc");
+    EXPECT_EQ(ComposeEntryPath(5, "ab\0cd", 5), EntryPath::Ok);
+    EXPECT_STREQ(sfx.destDir, "C:\\d\\ab");
+}
+
+TEST_F(PathsTest, EntryPathNeverRunsPastTheBuffer) {
+    // The buffer is surrounded by other fields; fill past destDir's end and check nothing
+    // there changes.
+    std::string base = "C:\\" + std::string(200, 'd') + "\\";  // 204 characters
+    std::string fits(PathSize - 1 - base.size(), 'n');          // exactly 259 in all
+    std::string tooLong = fits + "n";
+    char after[sizeof sfx.longNames + sizeof sfx.password];
+    memcpy(after, reinterpret_cast<char*>(&sfx.longNames), sizeof after);
+    struct Case {
+        std::string name;
+        EntryPath result;
+    };
+    const Case cases[] = {
+        {fits, EntryPath::Ok},
+        {tooLong, EntryPath::TooLong},
+        {fits + "/", EntryPath::Ok},  // a folder entry: its trailing "/" is dropped
+        {std::string(1000, 'x'), EntryPath::TooLong},
+    };
+    for (const Case& c : cases) {
+        CopyString(sfx.destDir, base.c_str(), PathSize);
+        EXPECT_EQ(ComposeEntryPath(base.size(), c.name.data(), c.name.size()), c.result);
+        if (c.result == EntryPath::Ok)
+            EXPECT_EQ(strlen(sfx.destDir), static_cast<size_t>(PathSize - 1));
+        else
+            EXPECT_EQ(std::string(sfx.destDir), base);
+    }
+    EXPECT_EQ(memcmp(after, reinterpret_cast<char*>(&sfx.longNames), sizeof after), 0);
+}
+
+TEST_F(PathsTest, CreateParentFoldersNeverMakesTheLastComponent) {
+    for (int16_t longNames : {0, 1}) {
+        sfx.longNames = longNames;
+        std::string top = longNames ? "lfn" : "classic";
+        std::string original = "D:\\" + top + "\\a\\b\\c.txt";
+        char path[PathSize];
+        CopyString(path, original.c_str(), PathSize);
+        CreateParentFolders(path);
+        EXPECT_EQ(path, original);  // every cut is restored
+        EXPECT_TRUE(fs::is_directory(dir.path() + "/" + top + "/a/b"));
+        EXPECT_FALSE(Exists(top + "/a/b/c.txt"));
+    }
+    // Under 8.3 the folders get their short names.
+    sfx.longNames = 0;
+    char path[PathSize] = "D:\\Program Files\\x.txt";
+    CreateParentFolders(path);
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/Program_"));
+    EXPECT_FALSE(Exists("Program Files"));
+    char tiny[] = "D:\\";
+    CreateParentFolders(tiny);  // nothing to make
+}
+
+TEST_F(PathsTest, CreateFolderWithParentsReportsTheLastFolder) {
+    for (int16_t longNames : {0, 1}) {
+        sfx.longNames = longNames;
+        std::string a = longNames ? "D:\\first" : "D:\\second";
+        EXPECT_EQ(CreateFolderWithParents((a + "\\b").c_str()), 1);
+        EXPECT_TRUE(fs::is_directory(dir.path() + (longNames ? "/first/b" : "/second/b")));
+        // Existing now: the last MakeFolder fails.
+        EXPECT_EQ(CreateFolderWithParents((a + "\\b").c_str()), 0);
+        // A trailing "\" names the same folder.
+        EXPECT_EQ(CreateFolderWithParents((a + "\\c\\d\\").c_str()), 1);
+        EXPECT_TRUE(fs::is_directory(dir.path() + (longNames ? "/first/c/d" : "/second/c/d")));
+    }
+    EXPECT_EQ(CreateFolderWithParents("D:\\"), 0);  // fewer than 4 characters
+    EXPECT_EQ(CreateFolderWithParents("D:"), 0);
+    CreateFolderChain("D:\\chain\\of\\folders");
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/chain/of/folders"));
+    // A file in the way: the folder cannot be made.
+    dir.Write("file", "x");
+    EXPECT_EQ(CreateFolderWithParents("D:\\file\\sub"), 0);
+}
+
+TEST_F(PathsTest, MakeFolderAndRemoveFileThroughBothServices) {
+    sfx.longNames = 1;
+    EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/Long Folder Name"));
+    EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), -1);
+    EXPECT_EQ(MakeFolder("D:\\missing\\child"), -1);
+    sfx.longNames = 0;
+    EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), 0);  // made as "Long_Fol"
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/Long_Fol"));
+
+    sfx.longNames = 1;
+    dir.Write("long file name.txt", "x");
+    std::string readOnly = dir.Write("read only.txt", "x");
+    chmod(readOnly.c_str(), 0444);
+    dir.Write(".hidden", "x");
+    EXPECT_EQ(RemoveFile("D:\\long file name.txt"), 0);
+    EXPECT_FALSE(Exists("long file name.txt"));
+    EXPECT_EQ(RemoveFile("D:\\read only.txt"), 0);  // read-only files may go
+    EXPECT_FALSE(Exists("read only.txt"));
+    EXPECT_EQ(RemoveFile("D:\\.hidden"), -1);       // hidden ones may not
+    EXPECT_TRUE(Exists(".hidden"));
+    EXPECT_EQ(RemoveFile("D:\\nothing.txt"), -1);
+    EXPECT_EQ(RemoveFile("D:\\*.txt"), -1);         // no wildcards
+
+    sfx.longNames = 0;
+    dir.Write("plain.txt", "x");
+    dir.Write("long_nam.txt", "x");
+    EXPECT_EQ(RemoveFile("D:\\plain.txt"), 0);
+    EXPECT_FALSE(Exists("plain.txt"));
+    EXPECT_EQ(RemoveFile("D:\\long name.txt"), 0);  // the 8.3 form is what is deleted
+    EXPECT_FALSE(Exists("long_nam.txt"));
+}
+
+TEST_F(PathsTest, ShortPathOfAnExistingPath) {
+    dir.Write("some long name.txt", "x");
+    const char* path = "D:\\some long name.txt";
+    char output[PathSize];
+    sfx.longNames = 1;
+    // The host keeps no 8.3 aliases: the short form of an existing path is the path itself.
+    EXPECT_EQ(ShortPathOf(path, output, sizeof output), static_cast<int>(strlen(path)));
+    EXPECT_STREQ(output, path);
+    EXPECT_EQ(ShortPathOf("D:\\absent.txt", output, sizeof output), 0);
+    EXPECT_EQ(ShortPathOf(path, output, 79), 0);
+    EXPECT_EQ(ShortPathOf(path, output, 80), static_cast<int>(strlen(path)));
+    // A buffer of at least 80 bytes that is still too small gets nothing rather than a part.
+    std::string deep = std::string("D:\\") + std::string(90, 'x');
+    dir.Write(std::string(90, 'x'), "x");
+    EXPECT_EQ(ShortPathOf(deep.c_str(), output, 80), 0);
+    EXPECT_EQ(ShortPathOf(deep.c_str(), output, sizeof output), 93);
+    sfx.longNames = 0;
+    EXPECT_EQ(ShortPathOf("D:\\absent.txt", output, sizeof output), 13);
+    EXPECT_STREQ(output, "D:\\absent.txt");
+}
+
+}  // namespace
