@@ -1,0 +1,51 @@
+// The seam between the window layer and the screen: the layer draws every top-level window
+// into its own framebuffer and hands the presenter the stack of windows to show; the presenter
+// gives back input. Two presenters exist: the headless one (a virtual screen driven by code)
+// and a native one that shows the windows on the host's desktop.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// 0x00RRGGBB pixels, row by row.
+struct Framebuffer {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    void Resize(int w, int h, uint32_t fill);
+    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+// One visible top-level window as the presenter sees it: its framebuffer at a screen position.
+struct SurfaceView {
+    const Framebuffer* pixels;
+    int x, y;
+};
+
+struct ScreenRect { int left, top, right, bottom; };
+
+// Raw input, in screen coordinates. Keys carry the virtual key and the character it types
+// (0 for keys that type none).
+struct InputEvent {
+    enum Kind : uint8_t { MouseMove, MouseDown, MouseUp, KeyDown, KeyUp } kind;
+    int16_t x = 0, y = 0;
+    uint16_t virtualKey = 0;
+    uint8_t character = 0;
+};
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+    virtual int PixelsPerInch() = 0;
+    // Shows the windows, bottom first; `dirty` is the part of the screen that changed.
+    virtual void Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) = 0;
+    // Takes the next input event without waiting; false when none is pending.
+    virtual bool PollInput(InputEvent* event) = 0;
+    // Blocks until input may be pending. False when no input will ever come: the program is
+    // then told to quit.
+    virtual bool WaitInput() = 0;
+};
+
+// The presenter in use; the headless one unless another was installed.
+Presenter& CurrentPresenter();
+void InstallPresenter(Presenter* presenter);  // nullptr: back to the headless one
