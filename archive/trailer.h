@@ -1,7 +1,33 @@
-// The stub's trailer behind its executable image.
+// The trailer behind the stub's image: the 8-byte magic, three option bytes and four strings
+// in the first volume; the magic and `continuationSize` in later volumes.
+//
+//   0x1E0  volume number (16)      written by the builder into the stub's header area
+//   0x1E2  another volume follows (8)
+//   M      magic 99 1A B2 7C EE F6 D9 42
+//   M+8    confirmOverwrite, quietMode, multiVolume (one byte each)
+//   M+11   defaultDest, openAfter, welcomeTitle, welcomeText (NUL-terminated, within 1700
+//          bytes), then the zip archive
 #pragma once
 #include "platform/w16types.h"
 
-// The offset of the trailer magic in an open volume file, or 0 when it holds none. Moves the
-// file position.
+constexpr LONG VolumeNumberOffset = 0x1E0;
+constexpr LONG MoreVolumesOffset = 0x1E2;
+constexpr int TrailerMagicSize = 8;
+constexpr int TrailerSearchWindow = 5000;
+constexpr int TrailerStringsWindow = 1700;
+
+enum class TrailerResult {
+    Read,       // options and strings read (and the directory, for a single volume)
+    NotOpened,  // the stub's own file could not be opened: no options, empty strings
+    Missing,    // the file holds no trailer: no options, empty strings, no entries
+};
+
+// Offset of the magic in the open file, or 0 when there is none. Moves the file position.
 LONG FindTrailer(int16_t file);
+
+// Opens `exePath` into `archiveFile` and reads `moreVolumes`, the options, the strings and
+// `archivePos`; then the zip directory (single volume) or `archiveSize` (multi-volume).
+// Over-long strings: the two texts are cut to their buffers; a path that does not fit
+// (`defaultDest`, `openAfter`) is refused and stays empty, since a cut path names another
+// folder or file.
+TrailerResult ReadTrailer();

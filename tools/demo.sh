@@ -10,4 +10,8 @@ seq 1 2000 > "$out/sample/docs/numbers.txt"
 "$build/mksfx" --stub "$build/sfxstub" --title "Sample Archive" \
     --text "This self-extractor holds a small sample." --dest "" --open readme.txt \
     -o "$out/setup.exe" "$out/sample.zip"
-"$out/setup.exe"
+echo "Built $out/setup.exe; running it:"
+# The program ends with 1 after a normal run, as a Windows program's WinMain does.
+status=0
+"$out/setup.exe" || status=$?
+[ "$status" = 1 ] || { echo "setup.exe ended with $status" >&2; exit 1; }

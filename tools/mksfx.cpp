@@ -1,1 +1,230 @@
-int main() { return 2; }
+// mksfx: builds a self-extractor from the stub and a zip archive made by any zip tool.
+#include "tools/mksfx.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/codepage.h"
+#include "tools/sfx_format.h"
+#include "tools/stub_image.h"
+#include "tools/zipfile.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: mksfx --stub STUB -o OUTPUT [options] ARCHIVE.zip\n"
+    "\n"
+    "Writes OUTPUT: a copy of STUB that carries the options, the texts and ARCHIVE.zip,\n"
+    "and extracts the archive when it runs.\n"
+    "\n"
+    "  --stub FILE            the stub executable (build/sfxstub)\n"
+    "  -o, --output FILE      the self-extractor to write\n"
+    "  --title TEXT           heading of the welcome page (at most 79 bytes)\n"
+    "  --text TEXT            message of the welcome page (at most 999 bytes)\n"
+    "  --text-file FILE       the message read from FILE instead\n"
+    "  --dest FOLDER          default destination folder, a DOS path such as C:\\APP\n"
+    "                         (at most 259 bytes; empty: TEMP, or C:\\)\n"
+    "  --open FILE            file, relative to the destination, opened after extraction\n"
+    "                         (at most 299 bytes)\n"
+    "  --confirm-overwrite    ask before an existing file is replaced\n"
+    "  --quiet                extract at once, without the wizard pages\n"
+    "  --split SIZE           spread the archive over volume files of at most SIZE bytes\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Texts are converted from UTF-8 to the Windows code page 1252, the destination to the\n"
+    "DOS code page 437. Exit status: 0 written, 1 refused or failed, 2 usage error.\n";
+
+int UsageError(const char* message, const char* what = "") {
+    fprintf(stderr, "mksfx: %s%s\n\n%s", message, what, Usage);
+    return MksfxUsage;
+}
+
+// UTF-8 text in a single-byte code page; false when a character has no place in it.
+bool Convert(const std::string& utf8, CodePage page, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t u = NextUtf8(utf8, &i);
+        uint8_t b = page == CodePage::Oem ? UnicodeToCp437(u) : UnicodeToCp1252(u);
+        if (b == 0) return false;
+        *out += static_cast<char>(b);
+    }
+    return true;
+}
+
+struct StringOption {
+    const char* what;
+    const std::string* value;
+    std::string* target;
+    CodePage page;
+    uint32_t capacity;
+};
+
+bool CheckString(const StringOption& s) {
+    if (!Convert(*s.value, s.page, s.target)) {
+        fprintf(stderr, "mksfx: the %s holds a character that code page %s cannot represent\n",
+                s.what, s.page == CodePage::Oem ? "437" : "1252");
+        return false;
+    }
+    if (s.target->size() >= s.capacity) {
+        fprintf(stderr, "mksfx: the %s is %zu bytes long; the self-extractor holds at most %u\n",
+                s.what, s.target->size(), s.capacity - 1);
+        return false;
+    }
+    return true;
+}
+
+bool ParseSize(const char* text, uint64_t* size) {
+    char* end;
+    errno = 0;
+    unsigned long long n = strtoull(text, &end, 10);
+    if (errno || end == text) return false;
+    uint64_t unit = 1;
+    if (*end == 'k' || *end == 'K') unit = 1024, end++;
+    else if (*end == 'm' || *end == 'M') unit = 1024 * 1024, end++;
+    if (*end || n == 0) return false;
+    *size = n * unit;
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume) {
+    std::vector<uint8_t> t(std::begin(sfxfile::Magic), std::end(sfxfile::Magic));
+    t.push_back(options.confirmOverwrite ? 1 : 0);
+    t.push_back(options.quiet ? 1 : 0);
+    t.push_back(multiVolume ? 1 : 0);
+    for (const std::string* s : {&options.dest, &options.open, &options.title, &options.text}) {
+        t.insert(t.end(), s->begin(), s->end());
+        t.push_back(0);
+    }
+    return t;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            *error = "cannot create " + temporary + ": " + strerror(errno);
+            return false;
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        out.close();
+        if (!out) {
+            *error = "cannot write " + temporary + " (is the disk full?)";
+            unlink(temporary.c_str());
+            return false;
+        }
+    }
+    chmod(temporary.c_str(), 0755);
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "cannot replace " + path + ": " + strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+int BuildSingleVolume(const MksfxOptions& options) {
+    std::string error;
+    std::vector<uint8_t> stub;
+    ZipFile zip;
+    if (!LoadStub(options.stub, &stub, &error) || !LoadZip(options.zip, &zip, &error)) {
+        fprintf(stderr, "mksfx: %s\n", error.c_str());
+        return MksfxFailed;
+    }
+    WriteVolumeFields(stub, 1, 0);
+    std::vector<uint8_t> out = stub;
+    std::vector<uint8_t> trailer = FirstTrailer(options, false);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    std::vector<uint8_t> rebased;
+    bool written = RebasedZip(zip, out.size(), &rebased, &error);
+    if (written) {
+        out.insert(out.end(), rebased.begin(), rebased.end());
+        written = WriteWhole(options.output, out, &error);
+    }
+    if (!written) {
+        fprintf(stderr, "mksfx: %s\n", error.c_str());
+        return MksfxFailed;
+    }
+    return MksfxOk;
+}
+
+int main(int argc, char** argv) {
+    MksfxOptions options;
+    std::string dest, open, title, text;
+    bool haveStub = false, haveOutput = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* target) {
+            if (i + 1 >= argc) return false;
+            *target = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == "-h" || arg == "--help") {
+            fputs(Usage, stdout);
+            return MksfxOk;
+        } else if (arg == "--stub") {
+            ok = haveStub = value(&options.stub);
+        } else if (arg == "-o" || arg == "--output") {
+            ok = haveOutput = value(&options.output);
+        } else if (arg == "--title") {
+            ok = value(&title);
+        } else if (arg == "--text") {
+            ok = value(&text);
+        } else if (arg == "--text-file") {
+            std::string file;
+            ok = value(&file);
+            if (ok) {
+                std::ifstream in(file, std::ios::binary);
+                if (!in) {
+                    fprintf(stderr, "mksfx: cannot open the text file %s\n", file.c_str());
+                    return MksfxFailed;
+                }
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        } else if (arg == "--dest") {
+            ok = value(&dest);
+        } else if (arg == "--open") {
+            ok = value(&open);
+        } else if (arg == "--confirm-overwrite") {
+            options.confirmOverwrite = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--split") {
+            std::string size;
+            if (!value(&size) || !ParseSize(size.c_str(), &options.volumeSize))
+                return UsageError("--split needs a size in bytes (suffix K or M allowed)");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option ", arg.c_str());
+        } else if (options.zip.empty()) {
+            options.zip = arg;
+        } else {
+            return UsageError("more than one archive given: ", arg.c_str());
+        }
+        if (!ok) return UsageError("missing value after ", arg.c_str());
+    }
+    if (!haveStub) return UsageError("no stub given (--stub)");
+    if (!haveOutput) return UsageError("no output file given (-o)");
+    if (options.zip.empty()) return UsageError("no zip archive given");
+
+    // The texts are drawn by Windows (ANSI); the destination is a DOS path (OEM); the file to
+    // open goes to the shell (ANSI).
+    const StringOption strings[] = {
+        {"destination (--dest)", &dest, &options.dest, CodePage::Oem, sfxfile::DestCapacity},
+        {"file to open (--open)", &open, &options.open, CodePage::Ansi, sfxfile::OpenCapacity},
+        {"title (--title)", &title, &options.title, CodePage::Ansi, sfxfile::TitleCapacity},
+        {"text (--text)", &text, &options.text, CodePage::Ansi, sfxfile::TextCapacity},
+    };
+    for (const StringOption& s : strings)
+        if (!CheckString(s)) return MksfxFailed;
+    return options.volumeSize ? BuildMultiVolume(options) : BuildSingleVolume(options);
+}

@@ -1,0 +1,70 @@
+#include "archive/directory.h"
+
+#include <cstdint>
+
+#include "archive/state.h"
+#include "archive/zip_records.h"
+#include "platform/dos.h"
+
+namespace {
+
+// The offset of the end-of-central-directory signature nearest the end of the file, or -1.
+LONG FindEndOfCentralDir() {
+    uint8_t window[DirectorySearchWindow];
+    LONG start = sfx.archiveSize - DirectorySearchWindow;
+    if (start < 0) start = 0;
+    for (;;) {
+        if (dos_seek(sfx.archiveFile, start, 0) != start) return -1;
+        int16_t n = dos_read(sfx.archiveFile, window, DirectorySearchWindow);
+        for (int i = n - 5; i >= 0; i--)
+            if (HasSignature(window + i, EndOfCentralDirTag)) return start + i;
+        if (start == 0) return -1;
+        start -= DirectorySearchStep;
+        if (start < 0) start = 0;
+    }
+}
+
+}  // namespace
+
+void ReadZipDirectory() {
+    LONG size = dos_seek(sfx.archiveFile, 0, 2);
+    if (size == -1) return;
+    sfx.archiveSize = size;
+    LONG found = FindEndOfCentralDir();
+    if (found < 0) return;
+    sfx.eocdOffset = found;
+
+    // A record cut off by the end of the file is no record.
+    uint8_t bytes[CentralFileHeaderSize];
+    if (dos_seek(sfx.archiveFile, sfx.eocdOffset, 0) != sfx.eocdOffset ||
+        dos_read(sfx.archiveFile, bytes, EndOfCentralDirSize) != EndOfCentralDirSize)
+        return;
+    EndOfCentralDir end;
+    DecodeEndOfCentralDir(bytes, &end);
+    sfx.dirOffset = 0;
+    if (end.totalEntries == 0) return;
+    sfx.entryCount = end.totalEntries;
+    sfx.dirOffset = end.directoryOffset;
+
+    int64_t position = sfx.dirOffset;
+    LONG counted = 0;
+    uint32_t total = static_cast<uint32_t>(sfx.totalSize);
+    for (LONG i = 0; i < end.totalEntries; i++) {
+        // Names, extra fields and comments are stepped over, not read.
+        if (position > INT32_MAX ||
+            dos_seek(sfx.archiveFile, static_cast<LONG>(position), 0) != position ||
+            dos_read(sfx.archiveFile, bytes, CentralFileHeaderSize) != CentralFileHeaderSize)
+            break;
+        CentralFileHeader header;
+        DecodeCentralFileHeader(bytes, &header);
+        // Signed 32-bit like every size here; summed without overflow traps.
+        total += static_cast<uint32_t>(header.uncompressedSize);
+        counted++;
+        position += CentralFileHeaderSize + header.nameLength + header.extraLength +
+                    header.commentLength;
+    }
+    sfx.totalSize = static_cast<LONG>(total);
+    sfx.entryCount = counted;
+    // The file position stays behind the last header read.
+    if (position <= INT32_MAX) dos_seek(sfx.archiveFile, static_cast<LONG>(position), 0);
+}

@@ -1,0 +1,12 @@
+// The zip directory of a single-volume archive: the end-of-central-directory record found by
+// a backward search, and the walk over the central headers that counts and totals them.
+#pragma once
+#include "platform/w16types.h"
+
+constexpr int DirectorySearchWindow = 1000;
+constexpr int DirectorySearchStep = 990;  // neighbouring windows overlap by 10 bytes
+
+// Reads through `archiveFile`; sets `archiveSize`, `eocdOffset`, `dirOffset`, `entryCount`
+// and `totalSize`. A directory that ends early (a header that cannot be read whole) stops the
+// walk: `entryCount` and `totalSize` then count the headers read.
+void ReadZipDirectory();

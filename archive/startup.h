@@ -1,0 +1,19 @@
+// The non-window steps of start-up, in the order WinMain runs them; the window steps (brush,
+// pen, dialog units, window class, fonts) come between them.
+#pragma once
+#include "archive/trailer.h"
+#include "platform/w16types.h"
+
+// Shown (and the program ends) when the stub's file holds no trailer.
+inline constexpr const char NoArchiveMessage[] =
+    "This program holds no archive to extract.  The file may be incomplete or damaged.";
+
+// Empties `password`, stores `instance` and sets `longNames` from the Windows version.
+void StartUpState(HINSTANCE instance);
+// `exePath` = the module's file name.
+void TakeModulePath();
+// The initial `destDir`: `defaultDest`, else "." in quiet mode, else TEMP, else "C:\". A TEMP
+// value that does not fit the buffer is refused, since a cut path names another folder.
+void ChooseDefaultDestination();
+// All of the above around ReadTrailer, for a start without windows.
+TrailerResult StartUp(HINSTANCE instance);

@@ -1,0 +1,111 @@
+#include "archive/trailer.h"
+
+#include <cstring>
+
+#include "archive/directory.h"
+#include "archive/state.h"
+#include "platform/dos.h"
+
+namespace {
+
+// The magic is put together at run time from two halves of each byte read through volatile
+// tables, so the compiler cannot fold it into a constant: the stub's image must not hold the
+// eight bytes in a row, or the search would stop inside the stub.
+void AssembleMagic(uint8_t magic[TrailerMagicSize]) {
+    static const volatile uint8_t high[TrailerMagicSize] = {0x9, 0x1, 0xB, 0x7, 0xE, 0xF, 0xD, 0x4};
+    static const volatile uint8_t low[TrailerMagicSize] = {0x9, 0xA, 0x2, 0xC, 0xE, 0x6, 0x9, 0x2};
+    for (int i = 0; i < TrailerMagicSize; i++)
+        magic[i] = static_cast<uint8_t>((high[i] << 4) | low[i]);
+}
+
+// Takes the next string of the bytes read: up to a NUL or the end of the bytes. A text that
+// does not fit its buffer is cut; a path that does not fit is refused (left empty).
+int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacity, bool isPath) {
+    int start = *at < count ? *at : count;
+    int end = start;
+    while (end < count && bytes[end] != 0) end++;
+    int length = end - start;
+    if (length < capacity) {
+        memcpy(dest, bytes + start, length);
+        dest[length] = 0;
+    } else if (isPath) {
+        dest[0] = 0;
+    } else {
+        memcpy(dest, bytes + start, capacity - 1);
+        dest[capacity - 1] = 0;
+    }
+    *at = end + 1;  // skips the NUL
+    return length;
+}
+
+}  // namespace
+
+LONG FindTrailer(int16_t file) {
+    uint8_t magic[TrailerMagicSize];
+    AssembleMagic(magic);
+    uint8_t window[TrailerSearchWindow];
+    LONG position = 0;
+    for (;;) {
+        if (dos_seek(file, position, 0) < 0) return 0;
+        int16_t n = dos_read(file, window, TrailerSearchWindow);
+        if (n <= 0) return 0;
+        const void* found = memchr(window, magic[0], n);
+        if (!found) {
+            if (n < TrailerSearchWindow) return 0;
+            position += TrailerSearchWindow;
+            continue;
+        }
+        // Read the candidate again from the file, so a magic across the window's end counts.
+        position += static_cast<LONG>(static_cast<const uint8_t*>(found) - window);
+        uint8_t candidate[TrailerMagicSize];
+        if (dos_seek(file, position, 0) == position &&
+            dos_read(file, candidate, TrailerMagicSize) == TrailerMagicSize &&
+            memcmp(candidate, magic, TrailerMagicSize) == 0)
+            return position;
+        position += 1;
+    }
+}
+
+TrailerResult ReadTrailer() {
+    sfx.defaultDest[0] = sfx.openAfter[0] = sfx.welcomeTitle[0] = sfx.welcomeText[0] = 0;
+    sfx.archiveFile = dos_open(sfx.exePath);
+    if (sfx.archiveFile < 0) return TrailerResult::NotOpened;
+
+    LONG magicAt = FindTrailer(sfx.archiveFile);
+    // Without a trailer the bytes behind offset 8 are the stub's own, not options: nothing
+    // is taken from them and the archive counts as empty.
+    if (magicAt == 0) return TrailerResult::Missing;
+    sfx.archivePos = magicAt + TrailerMagicSize;
+
+    uint8_t byte = 0;
+    if (dos_seek(sfx.archiveFile, MoreVolumesOffset, 0) == MoreVolumesOffset &&
+        dos_read(sfx.archiveFile, &byte, 1) == 1)
+        sfx.moreVolumes = byte;
+
+    uint8_t options[3] = {0, 0, 0};
+    if (dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos)
+        dos_read(sfx.archiveFile, options, 3);
+    sfx.confirmOverwrite = options[0];
+    sfx.quietMode = options[1];
+    sfx.multiVolume = options[2];
+    sfx.archivePos += 3;
+
+    uint8_t strings[TrailerStringsWindow];
+    int16_t n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow);
+    if (n < 0) n = 0;  // a failed read yields four empty strings
+    int at = 0;
+    sfx.archivePos += TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, true) + 1;
+    sfx.archivePos += TakeString(strings, n, &at, sfx.openAfter, sizeof sfx.openAfter, true) + 1;
+    sfx.archivePos +=
+        TakeString(strings, n, &at, sfx.welcomeTitle, sizeof sfx.welcomeTitle, false) + 1;
+    sfx.archivePos +=
+        TakeString(strings, n, &at, sfx.welcomeText, sizeof sfx.welcomeText, false) + 1;
+
+    sfx.entryCount = 0;
+    sfx.totalSize = 0;
+    if (sfx.multiVolume == 0)
+        ReadZipDirectory();
+    else
+        sfx.archiveSize = dos_seek(sfx.archiveFile, 0, 2);
+    return TrailerResult::Read;
+}

@@ -1,0 +1,29 @@
+// The builder's options and the pieces both output modes share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MksfxOptions {
+    std::string stub;    // the stub executable
+    std::string output;  // the self-extractor to write (the first volume in split mode)
+    std::string zip;     // the zip archive to wrap
+    std::string dest, open, title, text;  // the four strings, already in the stub's code pages
+    bool confirmOverwrite = false;
+    bool quiet = false;
+    uint64_t volumeSize = 0;  // split mode: the largest volume file; 0 for a single file
+};
+
+// The trailer of the first volume: magic, the three option bytes and the four strings.
+std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume);
+
+// Writes the bytes to path through a temporary file, so a failed run leaves no partial
+// output; the file is made executable. False with a message on failure.
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// The two modes; each returns the process exit code and reports its own errors.
+int BuildSingleVolume(const MksfxOptions& options);
+int BuildMultiVolume(const MksfxOptions& options);
+
+// Exit codes.
+constexpr int MksfxOk = 0, MksfxFailed = 1, MksfxUsage = 2;

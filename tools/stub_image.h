@@ -1,0 +1,17 @@
+// The stub executable as the builder uses it: read whole, checked that the two per-volume
+// fields at 0x1E0 and 0x1E2 may be written without harming it, and that it does not hold the
+// trailer magic itself.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the stub and checks it; false with a message for the user when it cannot be used.
+//  - An x86-64 ELF executable: the program header table at offset 64 with at least eight
+//    entries of 56 bytes, so 0x1E0 to 0x1E7 is the physical-address field of the eighth
+//    program header, which Linux does not use.
+//  - An MZ executable whose header spans at least 32 paragraphs (the fields lie in its padding).
+bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* error);
+
+// Writes the volume number (16 bits, little-endian) and the another-volume-follows flag.
+void WriteVolumeFields(std::vector<uint8_t>& stub, uint16_t volume, uint8_t moreVolumes);
