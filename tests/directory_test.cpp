@@ -1,0 +1,203 @@
+// The zip directory of self-extractors built by mksfx around zips from real tools.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/state.h"
+#include "support/fixtures.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// Makes zips with Python's zipfile: argv[1] the zip, argv[2] the case.
+const char ZipMaker[] = R"(
+import sys, zipfile, struct
+path, case = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    if case.startswith('comment'):
+        z.writestr('a.txt', b'a' * 1000)
+        z.writestr('b.txt', b'b' * 234)
+        z.comment = b'c' * int(case[len('comment'):])
+    elif case == 'extras':
+        for i in range(5):
+            info = zipfile.ZipInfo('file%d.bin' % i)
+            block = b'x' * (4000 + 7 * i)
+            info.extra = struct.pack('<HH', 0xCAFE, len(block)) + block
+            info.comment = b'm' * (3000 + i)
+            z.writestr(info, b'%d' % i * (100 + i))
+    elif case == 'folders':
+        z.writestr('docs/', b'')
+        z.writestr('docs/sub/', b'')
+        z.writestr('docs/sub/x.txt', b'x' * 70000)
+    elif case == 'empty':
+        pass
+    elif case == 'tiny':
+        z.writestr('t', b'tiny')
+)";
+
+struct Totals {
+    LONG entries, total;
+};
+
+class Directory : public ::testing::Test {
+protected:
+    void TearDown() override { CloseArchive(); }
+    std::string PythonZip(const std::string& which) {
+        std::string zip = dir.path() + "/" + which + ".zip";
+        EXPECT_TRUE(RunPython(ZipMaker, Quote(zip) + " " + which)) << which;
+        return zip;
+    }
+    std::string Wrap(const std::string& zip, const std::string& stub = BuildPath("sfxstub")) {
+        std::string out = zip + ".exe";
+        std::string messages;
+        EXPECT_EQ(RunMksfx("--stub " + Quote(stub) + " --title T -o " + Quote(out) + " " +
+                               Quote(zip),
+                           &messages),
+                  0)
+            << messages;
+        return out;
+    }
+    // What unzip -l reports in its last line: total bytes and the number of entries.
+    Totals UnzipTotals(const std::string& path) {
+        std::string listing = RunCommand("unzip -l " + Quote(path) + " | tail -1");
+        long total = -1, entries = -1;
+        sscanf(listing.c_str(), "%ld %ld", &total, &entries);
+        return {static_cast<LONG>(entries), static_cast<LONG>(total)};
+    }
+    Totals StubTotals(const std::string& exe) {
+        StartUpOn(exe);
+        Totals t = {sfx.entryCount, sfx.totalSize};
+        CloseArchive();
+        return t;
+    }
+    TempDir dir;
+};
+
+TEST_F(Directory, StubReportsWhatUnzipReports) {
+    // A folder tree zipped by Info-ZIP, folder entries included.
+    TempDir tree;
+    tree.Write("readme.txt", "hello\n");
+    tree.Write("docs/guide.txt", std::string(20000, 'g'));
+    tree.Write("docs/deep/er/file.bin", std::string(12345, '\x99'));
+    tree.Write("empty.txt", "");
+    std::string zip = dir.path() + "/tree.zip";
+    int status;
+    RunCommand("cd " + Quote(tree.path()) + " && zip -q -r " + Quote(zip) + " .", &status);
+    ASSERT_EQ(status, 0);
+    std::string exe = Wrap(zip);
+    Totals unzip = UnzipTotals(zip);
+    ASSERT_GT(unzip.entries, 0);
+
+    // The stub itself, run as the program it is.
+    std::string printed = RunCommand(Quote(exe), &status);
+    EXPECT_EQ(status, 1);
+    char expected[128];
+    snprintf(expected, sizeof expected, "This archive contains %ld file(s) totaling %ld bytes\n",
+             static_cast<long>(unzip.entries), static_cast<long>(unzip.total));
+    EXPECT_EQ(printed, expected);
+
+    // The combined file is still a zip to other tools, its offsets made absolute.
+    RunCommand("unzip -tq " + Quote(exe), &status);
+    EXPECT_EQ(status, 0);
+    Totals loaded = StubTotals(exe);
+    EXPECT_EQ(loaded.entries, unzip.entries);
+    EXPECT_EQ(loaded.total, unzip.total);
+}
+
+TEST_F(Directory, EndRecordFoundAcrossWindows) {
+    // The record lands at the start of the first window (comment 978), across its border
+    // (979 to 981), in an earlier window, and behind the longest comment.
+    for (int comment : {0, 978, 979, 980, 981, 982, 1968, 1970, 5000, 65535}) {
+        std::string which = "comment" + std::to_string(comment);
+        Totals t = StubTotals(Wrap(PythonZip(which)));
+        EXPECT_EQ(t.entries, 2) << which;
+        EXPECT_EQ(t.total, 1234) << which;
+    }
+}
+
+TEST_F(Directory, CommentHoldingTheSignatureWinsAsTheNearest) {
+    std::string exe = Wrap(PythonZip("comment200"));
+    std::vector<uint8_t> file = ReadBytes(exe);
+    // Put a record declaring no entries into the comment, as a stray copy would be.
+    size_t at = file.size() - 100;
+    const uint8_t stray[] = {0x50, 0x4B, 5, 6};
+    std::copy(std::begin(stray), std::end(stray), file.begin() + at);
+    WriteBytes(exe, file);
+    StartUpOn(exe);
+    EXPECT_EQ(sfx.eocdOffset, static_cast<LONG>(at));
+    EXPECT_EQ(sfx.entryCount, 0);
+    // mksfx refuses such a zip, since the stub would misread it.
+    std::string zip = PythonZip("comment200");
+    std::vector<uint8_t> bytes = ReadBytes(zip);
+    std::copy(std::begin(stray), std::end(stray), bytes.end() - 50);
+    WriteBytes(zip, bytes);
+    std::string messages;
+    EXPECT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(zip + ".exe") +
+                           " " + Quote(zip),
+                       &messages),
+              1);
+    EXPECT_NE(messages.find("comment"), std::string::npos) << messages;
+}
+
+TEST_F(Directory, WalkStepsOverExtrasCommentsAndFolders) {
+    std::string extras = PythonZip("extras");
+    Totals t = StubTotals(Wrap(extras));
+    EXPECT_EQ(t.entries, 5);
+    EXPECT_EQ(t.total, 100 + 101 + 102 + 103 + 104);
+    EXPECT_EQ(t.entries, UnzipTotals(extras).entries);
+
+    t = StubTotals(Wrap(PythonZip("folders")));
+    EXPECT_EQ(t.entries, 3);
+    EXPECT_EQ(t.total, 70000);
+
+    t = StubTotals(Wrap(PythonZip("empty")));
+    EXPECT_EQ(t.entries, 0);
+    EXPECT_EQ(sfx.dirOffset, 0);
+}
+
+TEST_F(Directory, SmallFileAndExtraBytesBeforeTheZip) {
+    // Shorter than one search window: a 512-byte stand-in stub and a tiny zip.
+    std::string stub = dir.path() + "/stub.exe";
+    WriteBytes(stub, FakeStub(512));
+    std::string exe = Wrap(PythonZip("tiny"), stub);
+    EXPECT_LT(ReadBytes(exe).size(), 1000u);
+    Totals t = StubTotals(exe);
+    EXPECT_EQ(t.entries, 1);
+    EXPECT_EQ(t.total, 4);
+
+    // Bytes in front of the zip stay between the strings and the first local header.
+    std::string zip = PythonZip("folders");
+    std::vector<uint8_t> padded(777, 0xEE);
+    std::vector<uint8_t> bytes = ReadBytes(zip);
+    padded.insert(padded.end(), bytes.begin(), bytes.end());
+    WriteBytes(zip, padded);
+    exe = Wrap(zip);
+    t = StubTotals(exe);
+    EXPECT_EQ(t.entries, 3);
+    EXPECT_EQ(t.total, 70000);
+    int status;
+    RunCommand("unzip -tq " + Quote(exe), &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Directory, DirectoryEndingEarlyKeepsTheTotalsSoFar) {
+    std::string exe = Wrap(PythonZip("comment0"));
+    std::vector<uint8_t> file = ReadBytes(exe);
+    // Declare 9 entries where there are 2: the third read meets the 22-byte end record.
+    size_t end = file.size() - 22;
+    file[end + 8] = file[end + 10] = 9;
+    WriteBytes(exe, file);
+    Totals t = StubTotals(exe);
+    EXPECT_EQ(t.entries, 2);
+    EXPECT_EQ(t.total, 1234);
+    // A record cut off by the end of the file is no record.
+    file.resize(file.size() - 10);
+    WriteBytes(exe, file);
+    t = StubTotals(exe);
+    EXPECT_EQ(t.entries, 0);
+    EXPECT_EQ(t.total, 0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The builder: the layout it writes, what it refuses, and stubs that still run with the
+// volume fields written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/state.h"
+#include "support/fixtures.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Mksfx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        content.Write("hello.txt", "Hello, world\n");
+        content.Write("sub/data.bin", std::string(5000, '\x42'));
+        zip = dir.path() + "/content.zip";
+        int status;
+        RunCommand("cd " + Quote(content.path()) + " && zip -q -r " + Quote(zip) + " .", &status);
+        ASSERT_EQ(status, 0);
+    }
+    void TearDown() override { CloseArchive(); }
+    int Build(const std::string& options, const std::string& stub = BuildPath("sfxstub"),
+              std::string* messages = nullptr) {
+        return RunMksfx("--stub " + Quote(stub) + " -o " + Quote(out) + " " + options + " " +
+                            Quote(zip),
+                        messages);
+    }
+    std::string PatchedStub(size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> stub = ReadBytes(BuildPath("sfxstub"));
+        std::copy(bytes.begin(), bytes.end(), stub.begin() + at);
+        std::string path = dir.path() + "/patched" + std::to_string(patches++);
+        WriteBytes(path, stub);
+        return path;
+    }
+    TempDir dir, content;
+    std::string zip, out = dir.path() + "/setup.exe";
+    int patches = 0;
+};
+
+TEST_F(Mksfx, WritesStubTrailerAndRebasedZip) {
+    ASSERT_EQ(Build("--title 'Grüße' --text 'Welcome!' --dest 'C:\\Büro' --open readme.txt "
+                    "--confirm-overwrite --quiet"),
+              0);
+    std::vector<uint8_t> stub = ReadBytes(BuildPath("sfxstub"));
+    std::vector<uint8_t> file = ReadBytes(out);
+    ASSERT_GT(file.size(), stub.size());
+    // The stub, unchanged but for volume 1 and no further volume.
+    for (size_t i = 0; i < stub.size(); i++) {
+        if (i < 0x1E0 || i > 0x1E2) ASSERT_EQ(file[i], stub[i]) << i;
+    }
+    EXPECT_EQ(file[0x1E0], 1);
+    EXPECT_EQ(file[0x1E1], 0);
+    EXPECT_EQ(file[0x1E2], 0);
+    std::vector<uint8_t> expected = MagicBytes();
+    std::vector<uint8_t> body =
+        TrailerBody(1, 1, 0, {"C:\\B\x81ro", "readme.txt", "Gr\xFC\xDF" "e", "Welcome!"});
+    expected.insert(expected.end(), body.begin(), body.end());
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + stub.size()));
+    // Then the zip, byte for byte except its offsets; other tools read it.
+    std::vector<uint8_t> original = ReadBytes(zip);
+    EXPECT_EQ(file.size(), stub.size() + expected.size() + original.size());
+    int status;
+    RunCommand("unzip -tq " + Quote(out), &status);
+    EXPECT_EQ(status, 0);
+    StartUpOn(out);
+    EXPECT_EQ(sfx.quietMode, 1);
+    EXPECT_EQ(sfx.confirmOverwrite, 1);
+    EXPECT_STREQ(sfx.destDir, "C:\\B\x81ro");
+    EXPECT_EQ(sfx.entryCount, 3);
+    EXPECT_EQ(sfx.totalSize, 5013);
+}
+
+TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
+    std::string text = dir.Write("text.txt", std::string(999, 'x'));
+    std::string notZip = dir.Write("notzip.zip", std::string(3000, 'z'));
+    std::string stubText = dir.Write("stub.txt", std::string(1000, 's'));
+    std::string tinyMz = dir.path() + "/tiny.exe";
+    std::vector<uint8_t> mz = FakeStub(600);
+    mz[8] = 4;  // a header of 4 paragraphs: 0x1E0 would be program bytes
+    WriteBytes(tinyMz, mz);
+    // A self-extractor is no stub: its trailer would be found first.
+    ASSERT_EQ(Build(""), 0);
+    std::string already = dir.path() + "/already.exe";
+    fs::copy_file(out, already);
+    fs::remove(out);
+
+    struct Case {
+        const char* what;
+        std::string options;
+        std::string stub;
+        int status;
+    } cases[] = {
+        {"title at capacity", "--title " + std::string(79, 't'), "", 0},
+        {"title over capacity", "--title " + std::string(80, 't'), "", 1},
+        {"text at capacity", "--text-file " + Quote(text), "", 0},
+        {"text over capacity", "--text " + std::string(1000, 'x'), "", 1},
+        {"destination over capacity", "--dest " + std::string(260, 'd'), "", 1},
+        {"file to open over capacity", "--open " + std::string(300, 'o'), "", 1},
+        {"file to open at capacity", "--open " + std::string(299, 'o'), "", 0},
+        {"a title character 1252 lacks", "--title 'π'", "", 1},
+        {"a destination character 437 lacks", "--dest 'C:\\€'", "", 1},
+        {"a text character 1252 has", "--text '€'", "", 0},
+        {"fewer than 8 program headers", "", PatchedStub(56, {7, 0}), 1},
+        {"program headers elsewhere", "", PatchedStub(32, {0x80}), 1},
+        {"not an executable", "", stubText, 1},
+        {"an MZ header too small", "", tinyMz, 1},
+        {"a self-extractor as the stub", "", already, 1},
+        {"a missing stub", "", dir.path() + "/none", 1},
+    };
+    for (const Case& c : cases) {
+        std::string messages;
+        EXPECT_EQ(Build(c.options, c.stub.empty() ? BuildPath("sfxstub") : c.stub, &messages),
+                  c.status)
+            << c.what << ": " << messages;
+        // A refusal says why and leaves no output behind.
+        if (c.status) {
+            EXPECT_EQ(messages.rfind("mksfx: ", 0), 0u) << c.what << ": " << messages;
+            EXPECT_FALSE(fs::exists(out)) << c.what;
+            EXPECT_FALSE(fs::exists(out + ".part")) << c.what;
+        }
+        fs::remove(out);
+    }
+
+    std::string messages;
+    std::string stub = Quote(BuildPath("sfxstub"));
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " " + Quote(notZip), &messages), 1);
+    EXPECT_NE(messages.find("not a zip file"), std::string::npos) << messages;
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " " + Quote(dir.path() + "/no.zip")),
+              1);
+    // Usage errors.
+    EXPECT_EQ(RunMksfx("-o " + Quote(out) + " " + Quote(zip)), 2);
+    EXPECT_EQ(RunMksfx("--stub " + stub + " " + Quote(zip)), 2);
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out)), 2);
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " --bogus " + Quote(zip)), 2);
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " a.zip b.zip"), 2);
+    EXPECT_EQ(RunMksfx("--title"), 2);
+    EXPECT_EQ(RunMksfx("--help", &messages), 0);
+    EXPECT_NE(messages.find("usage: mksfx"), std::string::npos);
+}
+
+TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {
+    ASSERT_EQ(Build("--title T"), 0);
+    // The largest values the fields can hold: the program header they sit in stays unused.
+    std::vector<uint8_t> file = ReadBytes(out);
+    file[0x1E0] = 0xFF;
+    file[0x1E1] = 0xFF;
+    file[0x1E2] = 0xFF;
+    WriteBytes(out, file);
+    fs::permissions(out, fs::perms::owner_exec, fs::perm_options::add);
+    int status;
+    std::string printed = RunCommand(Quote(out), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "This archive contains 3 file(s) totaling 5013 bytes\n");
+    StartUpOn(out);
+    EXPECT_EQ(sfx.moreVolumes, 0xFF);
+}
+
+TEST(Stub, WithoutTrailerSaysSo) {
+    int status;
+    std::string printed = RunCommand(Quote(BuildPath("sfxstub")) + " 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(printed.find("holds no archive"), std::string::npos) << printed;
+}
+
+}  // namespace
