@@ -53,7 +53,9 @@ TEST_F(Mksfx, WritesStubTrailerAndRebasedZip) {
     ASSERT_GT(file.size(), stub.size());
     // The stub, unchanged but for volume 1 and no further volume.
     for (size_t i = 0; i < stub.size(); i++) {
-        if (i < 0x1E0 || i > 0x1E2) ASSERT_EQ(file[i], stub[i]) << i;
+        if (i < 0x1E0 || i > 0x1E2) {
+            ASSERT_EQ(file[i], stub[i]) << i;
+        }
     }
     EXPECT_EQ(file[0x1E0], 1);
     EXPECT_EQ(file[0x1E1], 0);

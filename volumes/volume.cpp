@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr LONG VolumeNumberOffset = 0x1E0;  // 16-bit part number of a volume
-constexpr LONG MoreVolumesOffset = 0x1E2;   // non-zero: another volume follows
+// VolumeNumberOffset (16-bit part number) and MoreVolumesOffset come from archive/trailer.h.
 constexpr int LocationSize = 300;           // the location text of the part dialog
 constexpr uint16_t VolumeSearchAttributes = DosReadOnly | DosHidden | DosSystem | DosArchive;
 
