@@ -2,7 +2,9 @@
 // case-insensitive resolution of names. The common case, a path whose case matches the host
 // exactly, costs one stat. Otherwise folders are looked up in cached listings, validated by
 // the folder's modification time and kept true by the layer's own changes, so creating many
-// new files in one folder reads its listing once instead of once per file.
+// new files in one folder reads its listing once instead of once per file. (A name another
+// process adds in the same tick of the file system's clock as one of ours goes unseen until
+// the folder changes again; its exact spelling is always found.)
 #include <dirent.h>
 #include <unistd.h>
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/dos.h"
@@ -153,7 +155,9 @@ TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {
     EXPECT_LE(W16ListingReads() - before, 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/Big"), fs::directory_iterator()),
               3001);
-    // A file made behind the layer's back is still found in another case.
+    // A file made behind the layer's back (in a later tick of the file system's clock, which
+    // dates the folder's change) is still found in another case.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     dir.Write("Big/Outside.txt", "outside");
     EXPECT_EQ(ReadAll("D:\\BIG\\OUTSIDE.TXT"), "outside");
 }
