@@ -3,13 +3,11 @@
 // read.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "archive/state.h"
-#include "archive/trailer.h"
 #include "platform/dos.h"
 #include "platform/settings.h"
 #include "support/tempdir.h"
@@ -101,15 +99,6 @@ protected:
         sfx.moreVolumes = static_cast<uint8_t>(bytes[0x1E2]);
         sfx.archivePos = static_cast<LONG>(FirstVolumeDataOffset());
     }
-    // Until the trailer reader lands, volume switches cannot find a trailer.
-    bool TrailerSearchExists() {
-        std::string path = dir.Write("probe.bin", ContinuationVolumeBytes(2, false, 0, ""));
-        int16_t h = dos_open("D:\\probe.bin");
-        bool found = FindTrailer(h) != 0;
-        dos_close(h);
-        std::remove(path.c_str());
-        return found;
-    }
     std::string CurrentDirectory() {
         char cwd[PathSize];
         return dos_getdcwd(0, cwd, PathSize) ? cwd : "<none>";
@@ -178,7 +167,6 @@ TEST_F(VolumeTest, TheLastVolumeEndsTheSetWithoutAPrompt) {
 }
 
 TEST_F(VolumeTest, ScanMovesOnToTheNextVolume) {
-    if (!TrailerSearchExists()) GTEST_SKIP() << "no trailer search yet";
     // The previous entry's data ends exactly at the end of volume 1, and volume 2 opens with a
     // header; or volume 1 still holds 1 to 4 bytes without a signature.
     dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, true, 1234, LocalHeaderAt(30)));
@@ -201,7 +189,6 @@ TEST_F(VolumeTest, ScanMovesOnToTheNextVolume) {
 }
 
 TEST_F(VolumeTest, NewVolumeWithoutAHeaderEndsTheSet) {
-    if (!TrailerSearchExists()) GTEST_SKIP() << "no trailer search yet";
     // Volume 2 announces volume 3, but holds only the end of the cut entry.
     dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, true, 10, std::string(1500, 'd')));
     dir.Write("SETUP3.EXE", ContinuationVolumeBytes(3, false, 0, LocalHeaderAt(30)));
@@ -212,7 +199,6 @@ TEST_F(VolumeTest, NewVolumeWithoutAHeaderEndsTheSet) {
 }
 
 TEST_F(VolumeTest, ReadRunsOnIntoTheNextVolume) {
-    if (!TrailerSearchExists()) GTEST_SKIP() << "no trailer search yet";
     std::string first = std::string(100, 'a');
     std::string second = std::string(50, 'b') + LocalHeaderAt(30);
     dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, false, 150, second));
