@@ -244,9 +244,11 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
         std::string name = NameToHost(std::string(start, p - start), page);
         if (name == "..") {
             if (!names.empty()) names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
+            continue;
         }
+        // Trailing dots and spaces are not part of a DOS name ("README." is README).
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+        if (!name.empty()) names.push_back(name);
     }
 
     out->drive = d;

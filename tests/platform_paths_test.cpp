@@ -111,6 +111,7 @@ TEST_F(PlatformPaths, NamesResolveIgnoringCase) {
     EXPECT_EQ(ReadAll("D:\\SUBDIR\\README.TXT"), "mixed");
     EXPECT_EQ(ReadAll("D:\\subdir\\readme.txt"), "mixed");
     EXPECT_EQ(ReadAll("D:\\SubDir\\.\\..\\subdir\\readme.txt"), "mixed");
+    EXPECT_EQ(ReadAll("D:\\SubDir.\\ReadMe.TXT. "), "mixed");  // trailing dots and spaces
     // The exact case wins over a variant.
     dir.Write("SubDir/readme.txt", "lower");
     EXPECT_EQ(ReadAll("D:\\SubDir\\readme.txt"), "lower");
