@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "archive/state.h"
@@ -13,6 +14,8 @@
 #include "support/tempdir.h"
 #include "support/volume_files.h"
 #include "volumes/volume.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,6 +79,7 @@ TEST(VolumeNames, DriveDecidesThePrompt) {
 class VolumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        hostDirectory = fs::current_path();
         ResetState();
         setenv("W16_DRIVE_D", dir.path().c_str(), 1);
         W16ReloadSettings();
@@ -85,6 +89,8 @@ protected:
         sfx.multiVolume = 1;
     }
     void TearDown() override {
+        // The layer keeps the process's directory in step with the DOS one.
+        fs::current_path(hostDirectory);
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
         unsetenv("W16_DRIVE_D");
         W16ReloadSettings();
@@ -104,6 +110,7 @@ protected:
         return dos_getdcwd(0, cwd, PathSize) ? cwd : "<none>";
     }
     TempDir dir;
+    fs::path hostDirectory;
 };
 
 TEST_F(VolumeTest, FindsTheFileWithTheWantedNumber) {

@@ -36,6 +36,11 @@ const char Usage[] =
     "  --confirm-overwrite    ask before an existing file is replaced\n"
     "  --quiet                extract at once, without the wizard pages\n"
     "  --split SIZE           spread the archive over volume files of at most SIZE bytes\n"
+    "  --volume-size SIZE     the same (for example 1440K): OUTPUT, then OUTPUT with 2, 3...\n"
+    "                         before its extension (SETUP.EXE, SETUP2.EXE, SETUP3.EXE)\n"
+    "  --cut-sizes real|zero  split mode: the local header of an entry cut by a volume's end\n"
+    "                         gives its real compressed size (real, the default), or 0 so\n"
+    "                         that the stub takes it from the next volume (zero)\n"
     "  -h, --help             this text\n"
     "\n"
     "Texts are converted from UTF-8 to the Windows code page 1252, the destination to the\n"
@@ -199,10 +204,15 @@ int main(int argc, char** argv) {
             options.confirmOverwrite = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
-        } else if (arg == "--split") {
+        } else if (arg == "--cut-sizes") {
+            std::string form;
+            if (!value(&form) || (form != "real" && form != "zero"))
+                return UsageError("--cut-sizes needs real or zero");
+            options.cutSizesZero = form == "zero";
+        } else if (arg == "--split" || arg == "--volume-size") {
             std::string size;
             if (!value(&size) || !ParseSize(size.c_str(), &options.volumeSize))
-                return UsageError("--split needs a size in bytes (suffix K or M allowed)");
+                return UsageError("--split and --volume-size need a size in bytes (suffix K or M allowed)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option ", arg.c_str());
         } else if (options.zip.empty()) {

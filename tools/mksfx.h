@@ -12,6 +12,7 @@ struct MksfxOptions {
     bool confirmOverwrite = false;
     bool quiet = false;
     uint64_t volumeSize = 0;  // split mode: the largest volume file; 0 for a single file
+    bool cutSizesZero = false;  // split mode: a cut entry's local header says compressed size 0
 };
 
 // The trailer of the first volume: magic, the three option bytes and the four strings.
