@@ -1,5 +1,6 @@
 // Looking at the headless screen: composing it, saving it as PNG, describing it in words.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/headless.h"
@@ -55,6 +56,13 @@ void DescribeWindow(const Window* w, int depth, std::string& out) {
     }
     char text[1024];
     GetWindowText(w->handle, text, sizeof text);
+    // A password is described by its length only.
+    if (w->windowClass->name == "EDIT" && (w->style & ES_PASSWORD)) {
+        size_t n = std::strlen(text);
+        volatile char* p = text;
+        for (size_t i = 0; i < sizeof text; i++) p[i] = 0;
+        std::memset(text, '*', n < sizeof text - 1 ? n : sizeof text - 1);
+    }
     out += " " + Quote(text);
     std::snprintf(line, sizeof line, " at (%d,%d) %dx%d style %08X", sx, sy, w->width, w->height, unsigned(w->style));
     out += line;

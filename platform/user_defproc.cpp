@@ -6,6 +6,7 @@
 
 void TrackMoveOrSize(Window* w, int16_t hit, int startX, int startY);
 void RunSystemMenu(Window* w);
+void ScrollBarClick(Window* w, int screenY);
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(hwnd);
@@ -19,6 +20,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 TrackMoveOrSize(w, static_cast<int16_t>(wParam), int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam)));
             else if (wParam == HTSYSMENU)
                 RunSystemMenu(w);
+            else if (wParam == 7)  // HTVSCROLL
+                ScrollBarClick(w, int16_t(HIWORD(lParam)));
             return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);

@@ -52,6 +52,12 @@ void DeliverMouseEvent(const InputEvent& e) {
     if (e.kind == InputEvent::MouseDown && top && top->handle != u.active) ActivateWindow(top, true);
     if (!FindWindow(w->handle)) return;
     int16_t hit = static_cast<int16_t>(SendMessage(w->handle, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y)));
+    // A transparent window (a static control) lets the click through to its parent.
+    while (hit == HTTRANSPARENT && !IsTopLevel(w)) {
+        w = FindWindow(w->parent);
+        if (!w) return;
+        hit = static_cast<int16_t>(SendMessage(w->handle, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y)));
+    }
     if (!FindWindow(w->handle)) return;
     if (hit == HTCLIENT) {
         POINT p{e.x, e.y};

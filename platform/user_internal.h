@@ -98,7 +98,8 @@ void MarkAllDirty();
 void FlushToPresenter();
 Window* NextWindowToPaint();
 
-// Focus and activation.
+// Focus and activation. DialogFocusChanged lets a dialog move its default-button look.
+void DialogFocusChanged(HWND focus);
 void ActivateWindow(Window* window, bool click);
 void FixFocusAfterHide(Window* window);
 void DeliverMouseEvent(const InputEvent& event);

@@ -536,6 +536,7 @@ HWND SetFocus(HWND hwnd) {
     u.focus = hwnd;
     if (previous && FindWindow(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
     if (hwnd && u.focus == hwnd && FindWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
+    if (hwnd && u.focus == hwnd) DialogFocusChanged(hwnd);
     return old;
 }
 

@@ -176,10 +176,33 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int16_t exitCode);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Notifications, control messages and dialog codes (16-bit numbering: WM_USER based).
+enum : UINT {
+    BN_CLICKED = 0, EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300,
+    EM_GETSEL = WM_USER + 0, EM_SETSEL = WM_USER + 1, EM_GETLINECOUNT = WM_USER + 10,
+    EM_REPLACESEL = WM_USER + 18, EM_LIMITTEXT = WM_USER + 21,
+    BM_GETSTATE = WM_USER + 2, BM_SETSTATE = WM_USER + 3, BM_SETSTYLE = WM_USER + 4,
+    STM_SETICON = WM_USER + 0, DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1,
+    DC_HASDEFID = 0x534B,
+    DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
+    DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010, DLGC_UNDEFPUSHBUTTON = 0x0020,
+    DLGC_WANTCHARS = 0x0080, DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000,
+    SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+    SB_TOP = 6, SB_BOTTOM = 7, SB_VERT = 1,
+};
+enum : DWORD { SS_NOPREFIX = 0x0080 };
+
 // Dialogs and message boxes. A dialog template is named by its resource number.
 int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc);
 void EndDialog(HWND dialog, int16_t result);
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void MessageBeep(UINT type);
+int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t pos, BOOL redraw);
+void SetScrollRange(HWND hwnd, int16_t bar, int16_t minimum, int16_t maximum, BOOL redraw);
+int16_t GetScrollPos(HWND hwnd, int16_t bar);
 
 // Painting.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
@@ -202,6 +225,10 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int16_t SetBkMode(HDC dc, int16_t mode);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+enum : UINT { DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002, DT_VCENTER = 0x0004,
+              DT_WORDBREAK = 0x0010, DT_SINGLELINE = 0x0020, DT_NOCLIP = 0x0100,
+              DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800 };
+int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT format);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetStockObject(int16_t index);
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -5,3 +5,7 @@
 int16_t AskAbort();      // 1 when the user confirmed the abort
 int16_t AskOverwrite();  // 0 yes, 1 no, 2 yes to all
 void CenterWindow(HWND hwnd);
+
+// The procedures of dialogs 107 (exported under this name) and 108.
+BOOL CANCELDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
