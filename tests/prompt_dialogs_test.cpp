@@ -1,0 +1,143 @@
+// The disk prompt and dialogs 110 and 120, shown by the real window layer and answered by the
+// scripted user.
+#include <cstring>
+#include <string>
+
+#include "archive/state.h"
+#include "support/scripted_user.h"
+#include "volumes/prompts.h"
+
+namespace {
+
+class PromptDialogsTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        sfx.instance = 1;
+    }
+};
+
+TEST_F(PromptDialogsTest, DiskPromptNamesDiskAndDrive) {
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.title(), "Vellorin Self-Extracting Archive");
+        EXPECT_NE(s.control("Please insert disk 2 in drive A:"), 0);
+        s.clickButton("OK");
+    });
+    user.answer("Vellorin Self-Extracting Archive", "Cancel");
+    EXPECT_TRUE(PromptForDisk(2, 0));
+    EXPECT_EQ(sfx.cancelRequested, 0);
+    EXPECT_FALSE(PromptForDisk(3, 1));
+    EXPECT_EQ(sfx.cancelRequested, 1);
+}
+
+TEST_F(PromptDialogsTest, PartLocationOpensWithTheTextAndTheFocusOnOk) {
+    char location[300] = "C:\\DOWNLOADS\\";
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.focusText(), "OK");
+        EXPECT_EQ(s.text(s.controlById(111)), "C:\\DOWNLOADS\\");
+        EXPECT_EQ(s.text(s.controlById(112)), "Please enter the location of part 3 of the archive.");
+        s.screenshot("dialog_110_part_location");
+        s.pressEnter();
+    });
+    EXPECT_TRUE(PromptForPartLocation(location, 3));
+    EXPECT_STREQ(location, "C:\\DOWNLOADS\\");
+    EXPECT_EQ(sfx.dialogCancelled, 0);
+}
+
+TEST_F(PromptDialogsTest, PartLocationTakesBackAtMost299Characters) {
+    char location[300] = "A:\\";
+    std::string typed(300, 'x');
+    ScriptedUser user;
+    user.then([&](Screen& s) {
+        s.pressTab();
+        s.pressTab();  // OK, Cancel, then the field, its text selected
+        s.type(typed);
+        s.pressEnter();
+    });
+    EXPECT_TRUE(PromptForPartLocation(location, 2));
+    EXPECT_EQ(std::strlen(location), 299u);
+    EXPECT_EQ(std::string(location), typed.substr(0, 299));
+}
+
+TEST_F(PromptDialogsTest, CancelInPartLocationLeavesCancelRequestedClear) {
+    char location[300] = "B:\\";
+    struct Case {
+        const char* name;
+        std::function<void(Screen&)> act;
+    } cases[] = {
+        {"Cancel", [](Screen& s) { s.clickButton("Cancel"); }},
+        {"Escape", [](Screen& s) { s.pressEscape(); }},
+        {"Alt+F4", [](Screen& s) { s.pressAltF4(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUser user;
+        user.then(c.act);
+        EXPECT_FALSE(PromptForPartLocation(location, 2));
+        EXPECT_STREQ(location, "B:\\");
+        EXPECT_EQ(sfx.cancelRequested, 0);
+        EXPECT_EQ(sfx.dialogCancelled, 1);
+    }
+}
+
+TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheRun) {
+    char result[300] = "";
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        HWND field = s.controlById(111);
+        EXPECT_EQ(s.focus(), field);
+        EXPECT_EQ(s.text(field), "");
+        EXPECT_EQ(s.text(s.controlById(112)), "The file DATA\\SECRET.TXT is encrypted.  Please enter the decryption password.");
+        s.type("hunter2");
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.describe().find("hunter2"), std::string::npos);
+        s.screenshot("dialog_120_password");
+        s.pressEnter();  // no default button: Enter is OK
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.text(s.controlById(111)), "") << "a previous password is never shown";
+        s.clickButton("Cancel");
+    });
+    EXPECT_TRUE(PromptForPassword("DATA\\SECRET.TXT", result));
+    EXPECT_STREQ(result, "hunter2");
+    EXPECT_EQ(sfx.cancelRequested, 0);
+    EXPECT_FALSE(PromptForPassword("DATA\\SECRET.TXT", result));
+    EXPECT_STREQ(result, "hunter2") << "unchanged on Cancel";
+    EXPECT_EQ(sfx.cancelRequested, 1);
+}
+
+TEST_F(PromptDialogsTest, PromptsWorkWithAndWithoutAMainWindow) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Main";
+    RegisterClass(&wc);
+    sfx.mainWindow = CreateWindow("Main", "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 1, nullptr);
+    char location[300] = "A:\\";
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_FALSE(IsWindowEnabled(sfx.mainWindow));
+        EXPECT_EQ(GetTopWindow(0), s.active()) << "kept above all other windows";
+        s.pressEnter();
+    });
+    EXPECT_TRUE(PromptForPartLocation(location, 2));
+    EXPECT_TRUE(IsWindowEnabled(sfx.mainWindow));
+}
+
+TEST_F(PromptDialogsTest, LongEntryNameIsFormattedInFull) {
+    std::string name(259, 'N');
+    char result[300] = "";
+    ScriptedUser user;
+    user.then([&](Screen& s) {
+        std::string label = s.text(s.controlById(112));
+        EXPECT_NE(label.find(name), std::string::npos);
+        EXPECT_NE(label.find("Please enter the decryption password."), std::string::npos);
+        s.type("x");
+        s.pressEnter();
+    });
+    EXPECT_TRUE(PromptForPassword(name.c_str(), result));
+}
+
+}  // namespace
