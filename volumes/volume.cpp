@@ -118,6 +118,9 @@ void SeekNextLocalHeader() {
 
 int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count) {
     if (sfx.cancelRequested) return -1;
+    // No volume open: a switch has failed (the user declined it), and asking again at every
+    // further read of the same entry would bring the prompt back at once.
+    if (sfx.archiveFile < 0) return -1;
     if (count > 0x7FFF) count = 0x7FFF;
     int16_t n = dos_read(sfx.archiveFile, buffer, count);
     if (n > 0) return n;
