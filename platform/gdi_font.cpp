@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "platform/gdi_internal.h"
+#include "platform/presenter.h"
 
 extern const unsigned char fontSansRegular[];
 extern const size_t fontSansRegularSize;
@@ -133,11 +134,15 @@ bool SameFace(const char* a, const char* b) {
 
 }  // namespace
 
-// The system font: bold, an average character 8 pixels wide in a cell 16 high (a 13-pixel em
-// and one pixel of leading), the dialog base units 8 x 16 of the classic VGA system font.
+// The system font: bold, an average character 8 pixels wide in a cell 16 high at 96 pixels
+// per inch (a 13-pixel em and one pixel of leading), the dialog base units 8 x 16 of the
+// classic VGA system font; larger in proportion on a screen of more pixels per inch.
 std::shared_ptr<FontInstance> SystemFontInstance() {
-    static std::shared_ptr<FontInstance> system = Instance(true, 13, 1);
-    return system;
+    static std::map<int, std::shared_ptr<FontInstance>> bySize;
+    int ppi = CurrentPresenter().PixelsPerInch();
+    auto& font = bySize[ppi];
+    if (!font) font = Instance(true, (13 * ppi + 95) / 96, 1);
+    return font;
 }
 
 std::shared_ptr<FontInstance> OpenFont(int height, int weight, const char* face, int pixelsPerInch) {

@@ -46,7 +46,7 @@ void MakeStock() {
     stock[NULL_PEN] = pen(0, PS_NULL);
     GdiObject system;
     system.type = GdiObject::Font;
-    system.font = SystemFontInstance();
+    // No font of its own: the system font of the screen in use (see SelectedFont).
     system.stock = true;
     stock[SYSTEM_FONT] = Add(system);
     GdiObject var;

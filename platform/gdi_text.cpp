@@ -7,7 +7,7 @@
 static FontInstance* SelectedFont(DeviceContext* d) {
     GdiObject* o = FindObject(d->font);
     if (o && o->type == GdiObject::Font && o->font) return o->font.get();
-    return SystemFontInstance().get();
+    return SystemFontInstance().get();  // the stock system font, or a deleted font
 }
 
 FontInstance* FontOfDC(HDC dc) {

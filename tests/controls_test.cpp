@@ -171,7 +171,7 @@ TEST_F(ControlsTest, MultiLineReadOnlyBoxWrapsScrollsAndIgnoresTyping) {
 TEST_F(ControlsTest, StaticTextWrapsOrIsCutIconAndBlackFrame) {
     const char* words = "one two three four five six seven eight nine ten";
     HWND wrapped = Make("STATIC", words, SS_LEFT, 10, 10, 100, 60, 1);
-    HWND cut = Make("STATIC", words, SS_LEFTNOWORDWRAP | WS_BORDER, 10, 80, 100, 20, 2);
+    HWND cut = Make("STATIC", words, SS_LEFTNOWORDWRAP | WS_BORDER, 10, 80, 100, 60, 2);
     HWND icon = Make("STATIC", "#100", SS_ICON, 150, 10, 10, 10, 3);
     HWND frame = Make("STATIC", "", WS_DLGFRAME | SS_BLACKFRAME, 150, 80, 200, 24, 4);
     MSG msg;
@@ -185,12 +185,13 @@ TEST_F(ControlsTest, StaticTextWrapsOrIsCutIconAndBlackFrame) {
         GetWindowRect(h, &w);
         int n = 0;
         for (int y = w.top + top; y < w.top + bottom; y++)
-            for (int x = w.left; x < w.right; x++) n += headless::ScreenPixel(x, y) == 0;
+            for (int x = w.left + 1; x < w.right - 1; x++) n += headless::ScreenPixel(x, y) == 0;
         return n;
     };
     EXPECT_GT(inkIn(wrapped, 16, 32), 0) << "the second line of wrapped text";
     EXPECT_GT(inkIn(wrapped, 32, 48), 0) << "the third";
-    EXPECT_EQ(inkIn(cut, 2, 18) > 0, true);
+    EXPECT_GT(inkIn(cut, 1, 17), 0) << "the one line";
+    EXPECT_EQ(inkIn(cut, 17, 59), 0) << "nothing wraps below it";
     // The frame's inside is left alone by its own painting: drawn once, it stays.
     HDC dc = GetDC(frame);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));

@@ -38,6 +38,8 @@ TEST_F(GdiTest, SystemMeasures) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     dc = CreateCompatibleDC(0);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 120);
+    EXPECT_EQ(HIWORD(GetTextExtent(dc, "Xj", 2)), 20) << "a larger system font";
+    EXPECT_EQ(GetDialogBaseUnits(), 0x0014000A) << "10 x 20, the large system font";
     DeleteDC(dc);
 }
 

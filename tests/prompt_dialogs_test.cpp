@@ -61,6 +61,32 @@ TEST_F(PromptDialogsTest, PartLocationTakesBackAtMost299Characters) {
     EXPECT_EQ(std::string(location), typed.substr(0, 299));
 }
 
+TEST_F(PromptDialogsTest, TabAndShiftTabFollowTheResourceOrder) {
+    char location[300] = "D:\\PARTS";
+    ScriptedUser user;
+    user.then([](Screen& s) { s.pressTab(); });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.focusText(), "Cancel");
+        s.pressTab();
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.focus(), s.controlById(111));
+        EXPECT_EQ(SendMessage(s.focus(), EM_GETSEL, 0, 0), MAKELONG(0, 8)) << "the text is selected";
+        s.pressTab();
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.focusText(), "OK");
+        s.pressShiftTab();
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.focus(), s.controlById(111));
+        s.type("E:\\");  // replaces the selection
+        s.pressEnter();
+    });
+    EXPECT_TRUE(PromptForPartLocation(location, 2));
+    EXPECT_STREQ(location, "E:\\");
+}
+
 TEST_F(PromptDialogsTest, CancelInPartLocationLeavesCancelRequestedClear) {
     char location[300] = "B:\\";
     struct Case {

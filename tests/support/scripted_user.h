@@ -14,6 +14,11 @@
 // that input until it waits again, and the step after runs. Steps see a settled screen: every
 // message has been handled and every window painted.
 //
+// A step only looks and injects input; it must not call anything that waits for input itself
+// (a MessageBox, a DialogBox, GetMessage): such a wait finds no user and ends the run. Input
+// injected before the program runs (headless::Inject...) is taken first, also by PeekMessage,
+// so a step can also be acted out in advance, e.g. a click that PumpMessages will deliver.
+//
 // When the program waits and no step is left, or a step cannot do what it says (no such
 // window or button), the test fails with a description of the screen, and every further wait
 // ends as if the program had been told to quit, so the run unwinds instead of hanging. The
