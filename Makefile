@@ -1,5 +1,8 @@
-# Front door: `make demo` builds and runs a sample self-extractor, `make test` runs every test.
+# Front door: `make demo` builds and runs a sample self-extractor, `make test` runs every test
+# (the plain build, then the same suite built with the address and undefined-behaviour
+# sanitizers).
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS  ?= $(shell nproc)
 
 # Debian packages the build, the tests and the demo need.
@@ -7,7 +10,7 @@ PACKAGES = cmake g++ make libgtest-dev libfreetype-dev libpng-dev fonts-liberati
            zlib1g-dev libdeflate-dev zip unzip p7zip-full libarchive-tools python3 \
            libsdl2-dev xvfb xdotool x11-apps imagemagick clang
 
-.PHONY: all setup build demo test clean
+.PHONY: all setup build demo test check-sanitize clean
 
 all: build
 
@@ -23,6 +26,17 @@ demo: setup build
 
 test: setup build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-sanitize
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; any report
+# fails the test that caused it (the stub and mksfx the tests run are checked too; their
+# exit status 86 tells a report from an ordinary end).
+check-sanitize: setup
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	       -DSFX_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:exitcode=86 \
+	    UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
