@@ -1,0 +1,316 @@
+// The extraction run: every entry of the archive, from the central directory (single volume)
+// or the local headers one after the other (multi-volume), written below `destDir`.
+#include "archive/driver.h"
+
+#include <cstring>
+
+#include "archive/entry.h"
+#include "archive/paths.h"
+#include "archive/sink.h"
+#include "archive/state.h"
+#include "archive/zip_records.h"
+#include "platform/dos.h"
+#include "platform/kernel.h"
+#include "platform/windows.h"
+#include "ui/dialogs.h"
+#include "ui/pump.h"
+#include "volumes/cipher.h"
+#include "volumes/volume.h"
+
+namespace {
+
+const char CopyingText[] = " Copying: %s";
+const char CanceledText[] = " Copy Canceled";
+const char ErrorCaption[] = "Extraction Error";
+const char CreateErrorText[] =
+    "An error occurred extracting %s (this file might currently be in use).  Would you like to "
+    "try copying the file again?";
+const char DataErrorText[] =
+    "An error occurred extracting %s (the file's data is damaged or could not be written).  "
+    "Would you like to try copying the file again?";
+const char NameTooLongText[] =
+    "The file %s could not be extracted: its name is too long for the destination folder.";
+const char RetryRefusedText[] =
+    "The file %s cannot be extracted again: its data began in an earlier part of the archive, "
+    "which is no longer open.";
+const char DirectoryDamagedText[] =
+    "The archive's directory is damaged or incomplete; not every file could be extracted.";
+
+// What one entry takes from its headers: the central header in a single-volume archive,
+// the local header in a multi-volume set.
+struct EntryInfo {
+    uint16_t method, date, time;
+    LONG compressedSize, uncompressedSize;
+    uint16_t attributes;  // MS-DOS attributes; 0x10 marks a folder entry
+    bool hasCrc;          // false where the archive holds no CRC-32 for the entry
+    uint32_t crc;
+};
+
+void ReportCancel() {
+    SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, 0, reinterpret_cast<LPARAM>(CanceledText));
+    SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
+}
+
+bool ReadExactly(void* buffer, uint16_t count) {
+    return dos_read(sfx.archiveFile, buffer, count) == static_cast<int16_t>(count);
+}
+
+bool ReadCentralHeader(CentralFileHeader* header) {
+    uint8_t bytes[CentralFileHeaderSize];
+    if (!ReadExactly(bytes, sizeof bytes)) return false;
+    DecodeCentralFileHeader(bytes, header);
+    return true;
+}
+
+bool ReadLocalHeader(LocalFileHeader* header) {
+    uint8_t bytes[LocalFileHeaderSize];
+    if (!ReadExactly(bytes, sizeof bytes)) return false;
+    DecodeLocalFileHeader(bytes, header);
+    return true;
+}
+
+// Reads a name of `length` bytes into name (260 bytes); false when the file ends first.
+// A name that cannot fit is not read whole: its first bytes serve the messages.
+bool ReadName(char* name, uint16_t length) {
+    uint16_t take = length < PathSize ? length : PathSize - 1;
+    if (!ReadExactly(name, take)) return false;
+    name[take] = 0;
+    return true;
+}
+
+void SetDateAndTime(const char* path, const EntryInfo& info) {
+    char shortPath[PathSize];
+    if (ShortPathOf(path, shortPath, sizeof shortPath) == 0) return;
+    int16_t handle;
+    if (dos_open_handle(shortPath, &handle) != 0) return;
+    dos_setftime(handle, info.date, info.time);
+    dos_close_handle(handle);
+}
+
+// Yes, No or Cancel to the question whether to try the entry again.
+int16_t AskRetry(const char* text) {
+    char message[PathSize + 200];
+    wsprintf(message, text, sfx.destDir);
+    return MessageBox(sfx.mainWindow, message, ErrorCaption,
+                      MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+void Tell(const char* text, const char* name) {
+    char message[PathSize + 200];
+    wsprintf(message, text, name);
+    MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+bool FileExists(const char* path) {
+    DosStat status;
+    return dos_stat(path, &status) == 0 && !(status.attributes & DosDirectory);
+}
+
+}  // namespace
+
+void ExtractAll() {
+    int l0 = static_cast<int>(strlen(sfx.destDir));
+    if (l0 == 0 || sfx.destDir[l0 - 1] != '\\') {
+        if (l0 + 1 < PathSize) {
+            sfx.destDir[l0] = '\\';
+            sfx.destDir[l0 + 1] = 0;
+        }
+    }
+    const int base = static_cast<int>(strlen(sfx.destDir));
+
+    LONG dirPos = sfx.dirOffset;
+    sfx.bytesDone = 0;
+    if (sfx.multiVolume) sfx.entryCount = 1000000;
+
+    char path[PathSize];
+    for (LONG index = 0; index < sfx.entryCount;) {
+        PumpMessages();
+        if (sfx.cancelRequested) {
+            ReportCancel();
+            sfx.destDir[l0] = 0;
+            return;
+        }
+
+        // The entry's headers and name.
+        CentralFileHeader central{};
+        LocalFileHeader local{};
+        char name[PathSize];
+        uint16_t nameLength;
+        LONG localHeaderPos = 0;
+        uint16_t volumeOfEntry = sfx.volumeIndex;
+        EntryInfo info{};
+        bool headersRead;
+        if (!sfx.multiVolume) {
+            headersRead = dos_seek(sfx.archiveFile, dirPos, 0) == dirPos &&
+                          ReadCentralHeader(&central) &&
+                          ReadName(name, central.nameLength);
+            nameLength = central.nameLength;
+        } else {
+            SeekNextLocalHeader();
+            if (sfx.archivePos == 0) break;
+            localHeaderPos = sfx.archivePos;
+            volumeOfEntry = sfx.volumeIndex;
+            headersRead = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
+                          ReadLocalHeader(&local) &&
+                          ReadName(name, local.nameLength);
+            nameLength = local.nameLength;
+        }
+        if (!headersRead) {
+            // The directory ends before its declared count: stop, and say so.
+            MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
+                       MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+            sfx.cancelRequested = 1;
+            ReportCancel();
+            sfx.destDir[l0] = 0;
+            return;
+        }
+
+        EntryPath composed = nameLength < PathSize ? ComposeEntryPath(base, name, nameLength)
+                                                   : EntryPath::TooLong;
+        if (composed == EntryPath::TooLong) sfx.destDir[base] = 0;
+
+        char status[PathSize + 20];
+        wsprintf(status, CopyingText, sfx.destDir);
+        LONG perMille = 0;
+        bool report = true;
+        if (!sfx.multiVolume) {
+            perMille = sfx.totalSize != 0 ? PerMille(sfx.bytesDone, sfx.totalSize) : 0;
+        } else if (sfx.archiveSize != 0) {
+            perMille = PerMille(sfx.archivePos, sfx.archiveSize);
+        } else {
+            report = false;
+        }
+        if (report)
+            SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, static_cast<WPARAM>(perMille),
+                        reinterpret_cast<LPARAM>(status));
+
+        LONG dataOffset;
+        if (!sfx.multiVolume) {
+            bool localRead = dos_seek(sfx.archiveFile, central.localHeaderOffset, 0) ==
+                                 central.localHeaderOffset &&
+                             ReadLocalHeader(&local);
+            if (!localRead) local = LocalFileHeader{};
+            dataOffset = central.localHeaderOffset + LocalFileHeaderSize + local.nameLength +
+                         local.extraLength;
+            info = {central.method, central.date, central.time,
+                    central.compressedSize, central.uncompressedSize,
+                    static_cast<uint16_t>(central.externalAttributes & 0xFFFF), true,
+                    central.crc32};
+        } else {
+            info = {local.method, local.date, local.time,
+                    local.compressedSize, local.uncompressedSize,
+                    static_cast<uint16_t>(local.flags >> 8),
+                    !((local.flags & FlagDataDescriptor) && local.crc32 == 0), local.crc32};
+        }
+
+        int16_t proceed = 1, result = 0, encrypted = 0;
+        bool damaged = false;
+        if (sfx.multiVolume) {
+            sfx.archivePos += LocalFileHeaderSize + local.nameLength + local.extraLength;
+            dataOffset = sfx.archivePos;
+        }
+        sfx.continuationSize = 0;
+        sfx.tailSize = 0;
+
+        if (composed == EntryPath::TooLong) {
+            Tell(NameTooLongText, name);
+            proceed = 0;
+        } else if (composed == EntryPath::DotDot) {
+            proceed = 0;
+        } else if (info.attributes & DosDirectory) {
+            ShortenPath(sfx.destDir, path);
+            CreateParentFolders(path);
+            dos_setfileattr(path, 0);
+            RemoveFile(path);
+            MakeFolder(path);
+            result = 1;
+        } else {
+            if (local.flags & FlagEncrypted) {
+                encrypted = 1;
+                uint8_t header[EncryptionHeaderSize];
+                if (dos_seek(sfx.archiveFile, dataOffset, 0) != dataOffset ||
+                    !ReadExactly(header, EncryptionHeaderSize))
+                    memset(header, 0, sizeof header);
+                uint32_t check = PasswordCheckValue(local.flags, local.crc32, local.time);
+                if (!UnlockEntry(sfx.destDir + base, header, check)) {
+                    sfx.destDir[l0] = 0;
+                    return;
+                }
+            }
+            if (sfx.confirmOverwrite) {
+                ShortenPath(sfx.destDir, path);
+                HFILE existing = _lopen(path, OF_READ);
+                if (existing != HFILE_ERROR) {
+                    _lclose(existing);
+                    int16_t answer = AskOverwrite();
+                    if (answer == 2) sfx.confirmOverwrite = 0;
+                    if (answer == 1) proceed = 0;
+                }
+                if (proceed) {
+                    dos_setfileattr(path, 0);
+                    RemoveFile(path);
+                }
+            }
+            if (proceed) {
+                sfx.sizesKnown = local.compressedSize != 0 || local.uncompressedSize == 0;
+                ShortenPath(sfx.destDir, path);
+                dos_setfileattr(path, 0);
+                RemoveFile(path);
+                LONG header = encrypted ? EncryptionHeaderSize : 0;
+                result = ExtractEntry(path, sfx.archiveFile, dataOffset + header, info.method,
+                                      info.compressedSize - header, info.uncompressedSize,
+                                      encrypted);
+                if (sfx.cancelRequested) break;
+                if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) {
+                    result = 0;
+                    // A wrong password can pass the one-byte test: ask for it again.
+                    if (encrypted) memset(sfx.password, 0, sizeof sfx.password);
+                }
+                if (result == 1)
+                    SetDateAndTime(path, info);
+                else
+                    damaged = FileExists(path);
+            }
+        }
+
+        if (sfx.multiVolume) {
+            sfx.archivePos += sfx.tailSize != 0 ? sfx.tailSize : local.compressedSize;
+            if (encrypted && sfx.archivePos >= EncryptionHeaderSize)
+                sfx.archivePos -= EncryptionHeaderSize;
+        }
+        if (result == 1) {
+            ShortenPath(sfx.destDir, path);
+            dos_setfileattr(path, info.attributes & ~DosDirectory);
+        }
+        bool retry = false;
+        if (result == 0 && proceed == 1) {
+            int16_t answer = AskRetry(damaged ? DataErrorText : CreateErrorText);
+            if (answer == IDCANCEL) {
+                ReportCancel();
+                sfx.cancelRequested = 1;
+                sfx.destDir[l0] = 0;
+                return;
+            }
+            if (answer == IDYES) {
+                if (!sfx.multiVolume) {
+                    retry = true;
+                } else if (sfx.volumeIndex == volumeOfEntry) {
+                    sfx.archivePos = localHeaderPos;
+                    retry = true;
+                } else {
+                    Tell(RetryRefusedText, sfx.destDir);
+                }
+            }
+        }
+        if (!retry) {
+            if (!sfx.multiVolume)
+                dirPos += CentralFileHeaderSize + central.nameLength +
+                          central.extraLength + central.commentLength;
+            index++;
+        }
+        sfx.destDir[base] = 0;
+    }
+
+    sfx.destDir[l0] = 0;
+    if (!sfx.cancelRequested) SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
+}

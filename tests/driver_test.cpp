@@ -1,0 +1,455 @@
+// The extraction run end to end: self-extractors built by mksfx around zips from independent
+// tools, extracted into real folders and compared with what unzip extracts from the same zip;
+// then the questions a run asks and how each answer steers it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/driver.h"
+#include "archive/state.h"
+#include "platform/windows.h"
+#include "support/fixtures.h"
+#include "support/scripted_user.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the run reported to the main window.
+struct Report {
+    UINT message;
+    LONG value;
+    std::string text;  // status text; empty when lParam was 0
+};
+std::vector<Report> reports;
+
+LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_EXTRACT_STATUS || message == WM_EXTRACT_FINISHED) {
+        reports.push_back({message, static_cast<LONG>(wParam),
+                           lParam ? reinterpret_cast<const char*>(lParam) : ""});
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool HaveTool(const std::string& tool) {
+    int status;
+    RunCommand("command -v " + tool + " >/dev/null", &status);
+    return status == 0;
+}
+
+class Driver : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        reports.clear();
+        out = dest.path() + "/out";
+        fs::create_directories(out);
+    }
+    void TearDown() override {
+        CloseArchive();
+        HeadlessTest::TearDown();
+    }
+
+    // Wraps the zip with the builder, loads it as the running program and points the run at
+    // the output folder, with a window that records the reports.
+    void Load(const std::string& zip, const std::string& options = "") {
+        std::string exe = work.path() + "/setup.exe";
+        std::string messages;
+        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
+                               options + " " + Quote(zip),
+                           &messages),
+                  0)
+            << messages;
+        StartUpOn(exe);
+        ASSERT_GE(sfx.archiveFile, 0);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = RecorderProc;
+        wc.lpszClassName = "Recorder";
+        RegisterClass(&wc);
+        sfx.mainWindow = CreateWindow("Recorder", "Recorder", WS_POPUP, 0, 0, 10, 10, 0, 0, 1,
+                                      nullptr);
+        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+    }
+
+    // Makes a zip in the content folder with a shell command run there.
+    std::string Zip(const std::string& command, const std::string& name = "test.zip") {
+        std::string zip = work.path() + "/" + name;
+        int status;
+        std::string output = RunCommand("cd " + Quote(content.path()) + " && " + command +
+                                            " " + Quote(zip) + " 2>&1",
+                                        &status);
+        EXPECT_EQ(status, 0) << output;
+        return zip;
+    }
+
+    std::vector<UINT> Messages() const {
+        std::vector<UINT> m;
+        for (const Report& r : reports) m.push_back(r.message);
+        return m;
+    }
+    bool FinishedWith(LONG value) const {
+        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
+               reports.back().value == value;
+    }
+
+    TempDir work, content, dest;
+    std::string out;
+};
+
+// Every file and folder below root: relative path -> host status.
+std::map<std::string, struct stat> Tree(const std::string& root) {
+    std::map<std::string, struct stat> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        tree[fs::relative(e.path(), root).string()] = st;
+    }
+    return tree;
+}
+
+void ExpectSameTree(const std::string& ours, const std::string& theirs) {
+    auto a = Tree(ours), b = Tree(theirs);
+    std::vector<std::string> namesA, namesB;
+    for (auto& [k, v] : a) namesA.push_back(k);
+    for (auto& [k, v] : b) namesB.push_back(k);
+    ASSERT_EQ(namesA, namesB);
+    for (auto& [name, st] : a) {
+        const struct stat& other = b[name];
+        ASSERT_EQ(S_ISDIR(st.st_mode), S_ISDIR(other.st_mode)) << name;
+        if (S_ISDIR(st.st_mode)) continue;
+        EXPECT_EQ(ReadHostFile(ours + "/" + name), ReadHostFile(theirs + "/" + name)) << name;
+        // MS-DOS times have a 2-second step; unzip may use a finer time from an extra field.
+        EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
+        EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
+    }
+}
+
+// A small tree with text, binary, an empty file, a nested folder and a read-only file.
+void FillContent(TempDir& content) {
+    std::string text;
+    for (int i = 0; i < 3000; i++) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    content.Write("readme.txt", "Read me first.\n");
+    content.Write("docs/manual.txt", text);
+    content.Write("docs/deep/er/notes.txt", text.substr(0, 777));
+    std::string binary;
+    for (int i = 0; i < 70000; i++) binary += static_cast<char>((i * i + i / 7) & 0xFF);
+    content.Write("bin/data.bin", binary);
+    content.Write("empty.txt", "");
+    fs::create_directories(content.path() + "/emptyfolder");
+    std::string locked = content.Write("locked.txt", "do not change\n");
+    chmod(locked.c_str(), 0444);
+}
+
+struct ToolCase {
+    const char* label;
+    const char* tool;     // must be on PATH
+    const char* command;  // run in the content folder, the zip's path appended
+    const char* password; // typed into the password dialog; null when not encrypted
+};
+
+class IndependentTools : public Driver, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(IndependentTools, ExtractLikeUnzip) {
+    const ToolCase& c = GetParam();
+    if (!HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+    FillContent(content);
+    std::string zip = Zip(c.command);
+    Load(zip);
+    ScriptedUser user;
+    if (c.password) {
+        // One prompt for the whole archive: every entry shares the password.
+        std::string password = c.password;
+        user.then([password](Screen& s) {
+            s.type(password);
+            s.pressEnter();
+        });
+    }
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    EXPECT_EQ(sfx.cancelRequested, 0);
+
+    std::string oracle = dest.path() + "/unzip";
+    std::string pass = c.password ? std::string("-P ") + c.password + " " : "";
+    ASSERT_TRUE(RunShell("unzip -q -o " + pass + Quote(zip) + " -d " + Quote(oracle)));
+    ExpectSameTree(out, oracle);
+}
+
+const ToolCase toolCases[] = {
+    {"zip_level0", "zip", "zip -q -r -0", nullptr},
+    {"zip_level1", "zip", "zip -q -r -1", nullptr},
+    {"zip_level6", "zip", "zip -q -r -6", nullptr},
+    {"zip_level9", "zip", "zip -q -r -9", nullptr},
+    {"zip_password", "zip", "zip -q -r -P s3cret", "s3cret"},
+    {"python_stored", "python3",
+     "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED);"
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\"",
+     nullptr},
+    {"python_deflated", "python3",
+     "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\"",
+     nullptr},
+    {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 dummy >/dev/null; 7z a -bd -bso0 -tzip -mm=Deflate -mx=7", nullptr},
+    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word", "Pa55word"},
+    {"bsdtar", "bsdtar", "bsdtar --format zip -cf - . >", nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Archives, IndependentTools, ::testing::ValuesIn(toolCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Driver, EmptyArchiveOnlyReportsTheEnd) {
+    std::string zip = work.path() + "/empty.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').close()", Quote(zip)));
+    Load(zip);
+    ExtractAll();
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_EXTRACT_FINISHED});
+    EXPECT_TRUE(FinishedWith(1));
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
+    std::string zip = work.path() + "/folders.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('docs/', '')\n"
+                          "z.writestr('docs/sub/', '')\n"
+                          "z.writestr('a/b/c.txt', 'implicit folders')\n"
+                          "z.close()",
+                          Quote(zip)));
+    Load(zip);
+    ExtractAll();
+    EXPECT_TRUE(fs::is_directory(out + "/docs/sub"));
+    EXPECT_EQ(ReadHostFile(out + "/a/b/c.txt"), "implicit folders");
+    // A status line for each entry, folders included, each with its full path.
+    std::vector<std::string> statuses;
+    for (const Report& r : reports)
+        if (r.message == WM_EXTRACT_STATUS && !r.text.empty()) statuses.push_back(r.text);
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], " Copying: " + HostAsDos(out) + "\\docs");
+    EXPECT_EQ(statuses[2], " Copying: " + HostAsDos(out) + "\\a\\b\\c.txt");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
+    FillContent(content);
+    Load(Zip("zip -q -r -6"));
+    ExtractAll();
+    LONG last = -1;
+    for (const Report& r : reports) {
+        if (r.message != WM_EXTRACT_STATUS) continue;
+        EXPECT_GE(r.value, last);
+        EXPECT_LE(r.value, 1000);
+        last = r.value;
+    }
+    EXPECT_EQ(last, 1000);
+    EXPECT_EQ(sfx.bytesDone, sfx.totalSize);
+}
+
+class Overwrite : public Driver {
+protected:
+    void SetUp() override {
+        Driver::SetUp();
+        for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+            content.Write(name, std::string("new ") + name);
+            dest.Write(std::string("out/") + name, "old");
+        }
+        Load(Zip("zip -q one.txt two.txt three.txt"), "--confirm-overwrite");
+    }
+    std::string Text(const char* name) { return ReadHostFile(out + "/" + name); }
+};
+
+TEST_F(Overwrite, YesReplacesAndNoKeeps) {
+    ScriptedUser user;
+    user.then([this](Screen& s) {
+        // The question names the full destination path between double quotes.
+        HWND dialog = s.window("Confirm Overwrite");
+        ASSERT_NE(dialog, 0);
+        std::string text = s.text(s.controlById(112, dialog));
+        EXPECT_NE(text.find("\"" + HostAsDos(out) + "\\one.txt\""), std::string::npos) << text;
+        s.clickButton("&Yes");
+    });
+    user.answer("Confirm Overwrite", "&No");
+    user.answer("Confirm Overwrite", "&Yes");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(Text("one.txt"), "new one.txt");
+    EXPECT_EQ(Text("two.txt"), "old");
+    EXPECT_EQ(Text("three.txt"), "new three.txt");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+TEST_F(Overwrite, YesToAllStopsAsking) {
+    ScriptedUser user;
+    user.answer("Confirm Overwrite", "&Yes to All");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        EXPECT_EQ(Text(name), std::string("new ") + name);
+    EXPECT_EQ(sfx.confirmOverwrite, 0);
+}
+
+TEST_F(Driver, ReadOnlyFileReplacedWithoutQuestion) {
+    content.Write("ro.txt", "fresh");
+    std::string old = dest.Write("out/ro.txt", "stale");
+    chmod(old.c_str(), 0444);
+    Load(Zip("zip -q ro.txt"));
+    ExtractAll();
+    EXPECT_EQ(ReadHostFile(out + "/ro.txt"), "fresh");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+class Blocked : public Driver {
+protected:
+    // The first entry's place is taken by a folder that holds a file, so it cannot be made.
+    void SetUp() override {
+        Driver::SetUp();
+        content.Write("first.txt", "1");
+        content.Write("second.txt", "2");
+        fs::create_directories(out + "/first.txt");
+        dest.Write("out/first.txt/keep", "x");
+        Load(Zip("zip -q first.txt second.txt"));
+    }
+};
+
+TEST_F(Blocked, YesRetriesThenNoGoesOn) {
+    ScriptedUser user;
+    user.then([this](Screen& s) {
+        HWND box = s.window("Extraction Error");
+        ASSERT_NE(box, 0);
+        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\first.txt (this file might currently "
+                                                     "be in use)"),
+                  std::string::npos)
+            << s.describe();
+        s.clickButton("Yes");
+    });
+    user.answer("Extraction Error", "No");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/second.txt"), "2");
+    EXPECT_TRUE(fs::is_directory(out + "/first.txt"));
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+TEST_F(Blocked, CancelEndsTheRun) {
+    ScriptedUser user;
+    user.answer("Extraction Error", "Cancel");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_FALSE(fs::exists(out + "/second.txt"));
+    EXPECT_EQ(sfx.cancelRequested, 1);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2].text, " Copy Canceled");
+    EXPECT_TRUE(FinishedWith(0));
+    EXPECT_EQ(sfx.destDir, HostAsDos(out));  // the folder as it was before the run
+}
+
+TEST_F(Driver, TwoPasswordsTwoPrompts) {
+    content.Write("a.txt", std::string(3000, 'a'));
+    content.Write("b.txt", std::string(3000, 'b'));
+    Zip("zip -q -P first a.txt");
+    std::string zip = Zip("zip -q -P second b.txt");
+    Load(zip);
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        s.type("first");
+        s.pressEnter();
+    });
+    user.then([](Screen& s) {
+        // The field starts empty again and shows no earlier password.
+        EXPECT_EQ(s.focusText(), "");
+        s.type("second");
+        s.pressEnter();
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadHostFile(out + "/b.txt"), std::string(3000, 'b'));
+    EXPECT_STREQ(sfx.password, "second");
+}
+
+TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
+    content.Write("a.txt", "secret text");
+    Load(Zip("zip -q -P right a.txt"));
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        s.type("wrong");
+        s.pressEnter();
+    });
+    user.answer("Vellorin Self-Extracting Archive", "Cancel");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(sfx.cancelRequested, 1);
+    EXPECT_FALSE(fs::exists(out + "/a.txt"));
+}
+
+// Flips one byte of the entry's stored data in the zip.
+void Damage(const std::string& zip, const std::string& entry, size_t at) {
+    std::vector<uint8_t> bytes = ReadBytes(zip);
+    for (const ZipEntryBytes& e : ReadZipEntries(zip))
+        if (e.name == entry) bytes[e.dataOffset + at] ^= 0x20;
+    WriteBytes(zip, bytes);
+}
+
+TEST_F(Driver, DamagedDataCaughtByItsCrc) {
+    content.Write("bad.txt", std::string(4000, 'q'));
+    content.Write("good.txt", "fine");
+    std::string zip = Zip("zip -q -0 bad.txt good.txt");
+    Damage(zip, "bad.txt", 100);
+    Load(zip);
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("damaged or could not be written"), std::string::npos)
+            << s.describe();
+        s.clickButton("No");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/good.txt"), "fine");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+TEST_F(Driver, NamesThatLeaveTheFolderAreSkipped) {
+    std::string zip = work.path() + "/slip.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('../escape.txt', 'x')\n"
+                          "z.writestr('docs/../../escape2.txt', 'x')\n"
+                          "z.writestr('inside.txt', 'ok')\n"
+                          "z.close()",
+                          Quote(zip)));
+    Load(zip);
+    ExtractAll();
+    EXPECT_EQ(ReadHostFile(out + "/inside.txt"), "ok");
+    EXPECT_FALSE(fs::exists(dest.path() + "/escape.txt"));
+    EXPECT_FALSE(fs::exists(dest.path() + "/escape2.txt"));
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+TEST_F(Driver, NameTooLongIsReportedNotWritten) {
+    std::string zip = work.path() + "/long.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('d/' + 'n' * 250 + '.txt', 'x')\n"
+                          "z.writestr('short.txt', 'ok')\n"
+                          "z.close()",
+                          Quote(zip)));
+    Load(zip);
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("too long"), std::string::npos) << s.describe();
+        s.clickButton("OK");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/short.txt"), "ok");
+    EXPECT_FALSE(fs::exists(out + "/d"));
+}
+
+}  // namespace
