@@ -82,6 +82,7 @@ struct SfxState {
     HWND backButton, nextButton, cancelButton, folderEdit, progressBar;
     LONG progressValue;        // last progress shown, per mille
     int16_t overwriteAnswer;   // 0 overwrite, 1 skip, 2 overwrite all
+    int16_t extractionRunning; // the driver runs inside a message handler of the main window
 };
 
 extern SfxState sfx;

@@ -1,0 +1,230 @@
+// The wizard window: a state machine over `currentPage`, the destination check, the
+// extraction run inside WM_COMMAND, and opening `openAfter` on Finish.
+#include "ui/main_window.h"
+
+#include "archive/driver.h"
+#include "archive/paths.h"
+#include "archive/state.h"
+#include "platform/dos.h"
+#include "ui/dialogs.h"
+#include "ui/pages.h"
+#include "ui/pump.h"
+
+namespace {
+
+enum : WPARAM { IdBack = 100, IdNext = 101, IdCancel = 102 };
+
+constexpr DWORD MainWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;  // 0x80CC0000
+
+const char MissingFolderText[] = "The folder %s does not exist.  Would you like to create it?";
+const char MissingFolderCaption[] = "Destination Folder";
+const char CreationErrorText[] =
+    "The self-extractor was unable to create the folder %s.  Please enter another folder name.";
+const char CreationErrorCaption[] = "Folder Creation Error";
+
+void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+bool IsFolder(const char* path) {
+    DosStat status;
+    return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
+}
+
+// The folder with its missing parents; ready when made, or when it already is a folder.
+bool MakeDestination() { return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir); }
+
+void ShowCreationError(HWND owner) {
+    char text[PathSize + 120];
+    wsprintf(text, CreationErrorText, sfx.destDir);
+    MessageBox(owner, text, CreationErrorCaption, MB_ICONSTOP);
+}
+
+// The driver runs inside a message handler; a close meanwhile counts as a confirmed abort.
+void RunExtraction() {
+    sfx.extractionRunning = 1;
+    ExtractAll();
+    sfx.extractionRunning = 0;
+}
+
+void RunMessageLoop() {
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void OpenAfterFinish(HWND hwnd) {
+    int drive = dos_getdrive();
+    char directory[PathSize];
+    bool remembered = dos_getdcwd(0, directory, sizeof directory) != nullptr;
+    char letter = sfx.destDir[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter >= 'A' && letter <= 'Z' && sfx.destDir[1] == ':') dos_setdrive(letter - 'A' + 1);
+    dos_chdir(sfx.destDir);
+    ShellExecute(hwnd, "open", sfx.openAfter, "", sfx.destDir, SW_SHOWNORMAL);
+    dos_setdrive(drive);
+    if (remembered) dos_chdir(directory);
+}
+
+void CheckDestination(HWND hwnd) {
+    GetWindowText(sfx.folderEdit, sfx.destDir, PathSize);
+    DosStat status;
+    if (dos_stat(sfx.destDir, &status) != 0) {
+        char text[PathSize + 80];
+        wsprintf(text, MissingFolderText, sfx.destDir);
+        if (MessageBox(hwnd, text, MissingFolderCaption, MB_YESNO) == IDNO) return;
+    }
+    if (!MakeDestination()) {
+        ShowCreationError(hwnd);
+        return;
+    }
+    DestroyDestinationPage();
+    if (sfx.quietMode) {
+        QuietStart();
+        DestroyWindow(sfx.mainWindow);
+        return;
+    }
+    sfx.currentPage = 2;
+    CreateProgressPage();
+    Invalidate(hwnd);
+    PumpMessages();
+    RunExtraction();
+    if (sfx.cancelRequested) DestroyWindow(sfx.mainWindow);
+}
+
+void Command(HWND hwnd, WPARAM id) {
+    switch (id) {
+    case IdBack:
+        if (sfx.currentPage != 1) return;
+        DestroyDestinationPage();
+        sfx.currentPage = 0;
+        CreateWelcomePage();
+        Invalidate(hwnd);
+        return;
+    case IdNext:
+        if (sfx.currentPage == 0) {
+            DestroyWelcomePage();
+            sfx.currentPage = 1;
+            CreateDestinationPage();
+            Invalidate(hwnd);
+        } else if (sfx.currentPage == 1) {
+            CheckDestination(hwnd);
+        }
+        return;
+    case IdCancel:
+        if (sfx.currentPage == 2) {
+            if (AskAbort() == 1) sfx.cancelRequested = 1;
+            return;
+        }
+        if (sfx.currentPage == 3 && sfx.openAfter[0]) OpenAfterFinish(hwnd);
+        DestroyWindow(sfx.mainWindow);
+        return;
+    }
+}
+
+// Client area of 240 x 150 dialog units around the frame measured on the small window.
+void SizeAndShow(HWND hwnd) {
+    RECT w, c;
+    GetWindowRect(hwnd, &w);
+    GetClientRect(hwnd, &c);
+    MoveWindow(hwnd, 0, 0, static_cast<int16_t>(60 * sfx.baseUnitX + (w.right - w.left - c.right)),
+               static_cast<int16_t>((150 * sfx.baseUnitY) / 8 + (w.bottom - w.top - c.bottom)),
+               FALSE);
+    CenterWindow(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+}
+
+void Paint(HWND hwnd) {
+    RECT update;
+    if (!GetUpdateRect(hwnd, &update, TRUE)) return;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    switch (sfx.currentPage) {
+    case 0: PaintWelcomePage(dc); break;
+    case 1: PaintDestinationPage(dc); break;
+    case 2: PaintProgressPage(dc); break;
+    case 3: PaintCompletionPage(dc); break;
+    }
+    EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        SizeAndShow(hwnd);
+        return 1;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        return 1;
+    case WM_NCHITTEST: {
+        LRESULT code = DefWindowProc(hwnd, message, wParam, lParam);
+        return code >= HTLEFT && code <= HTBOTTOMRIGHT ? HTNOWHERE : code;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            if (sfx.currentPage == 0 || sfx.currentPage == 1)
+                return SendMessage(hwnd, WM_COMMAND, IdNext, 0);
+            if (sfx.currentPage == 3) return SendMessage(hwnd, WM_COMMAND, IdCancel, 0);
+        } else if (wParam == VK_ESCAPE) {
+            return SendMessage(hwnd, WM_COMMAND, IdCancel, 0);
+        }
+        return 0;
+    case WM_CLOSE:
+        // Closed while the driver runs: stop it like a confirmed abort; the handler that
+        // started it closes the window once it has returned.
+        if (sfx.extractionRunning) {
+            sfx.cancelRequested = 1;
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (wParam == IdBack || wParam == IdNext || wParam == IdCancel) {
+            Command(hwnd, wParam);
+            return 0;
+        }
+        break;
+    case WM_EXTRACT_STATUS:
+        if (static_cast<LONG>(wParam) != sfx.progressValue) {
+            sfx.progressValue = wParam;
+            PaintProgressBar();
+        }
+        if (lParam != 0 && sfx.statusControl) SendMessage(sfx.statusControl, WM_SETTEXT, 0, lParam);
+        return 0;
+    case WM_EXTRACT_FINISHED:
+        if (wParam != 0) {
+            DestroyProgressPage();
+            sfx.currentPage = 3;
+            CreateCompletionPage();
+            Invalidate(hwnd);
+        }
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND CreateMainWindow() {
+    return CreateWindow(AppTitle, AppTitle, MainWindowStyle, 0, 0, 10, 10, 0, 0, sfx.instance,
+                        nullptr);
+}
+
+void QuietStart() {
+    if (MakeDestination()) {
+        PumpMessages();
+        RunExtraction();
+        return;
+    }
+    ShowCreationError(0);
+    sfx.mainWindow = CreateMainWindow();
+    if (!sfx.mainWindow) return;
+    sfx.currentPage = 1;
+    CreateDestinationPage();
+    SetWindowLong(sfx.backButton, GWL_STYLE, WS_CHILD);
+    RunMessageLoop();
+}

@@ -1,0 +1,10 @@
+// The wizard's main window and the quiet-mode start.
+#pragma once
+#include "platform/windows.h"
+
+inline constexpr char AppTitle[] = "Vellorin Self-Extracting Archive";
+
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void QuietStart();
+// The main window of start-up, sized and shown on creation; 0 when it cannot be made.
+HWND CreateMainWindow();

@@ -1,0 +1,23 @@
+// The wizard's four pages: their controls, their painting, and the two helpers they share.
+#pragma once
+#include "platform/w16types.h"
+
+// Dialog units to pixels by the system's dialog base units (16-bit arithmetic, truncating).
+int16_t DluX(int16_t x);
+int16_t DluY(int16_t y);
+
+void CreateWelcomePage();
+void CreateDestinationPage();
+void CreateProgressPage();
+void CreateCompletionPage();
+void DestroyWelcomePage();
+void DestroyDestinationPage();
+void DestroyProgressPage();
+
+void PaintWelcomePage(HDC dc);
+void PaintDestinationPage(HDC dc);
+void PaintProgressPage(HDC dc);
+void PaintCompletionPage(HDC dc);
+void PaintProgressBar();
+
+void FormatThousands(LONG value, char* text);  // text: at least 14 characters
