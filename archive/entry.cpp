@@ -1,0 +1,80 @@
+// Writing one entry: the output file, then the stored copy or the inflate decoder.
+#include "archive/entry.h"
+
+#include <cstring>
+
+#include "archive/paths.h"
+#include "archive/sink.h"
+#include "archive/state.h"
+#include "inflate/inflate.h"
+#include "platform/dos.h"
+#include "platform/kernel.h"
+#include "volumes/cipher.h"
+#include "volumes/volume.h"
+
+namespace {
+
+constexpr int AnsiPathSize = 300;
+
+// Copies a stored entry of inLimit bytes (inTotal counts them) from the archive's current
+// position. A multi-volume archive is read on into the next volume, which gives the entry's
+// real size when it was not known. 1 when every byte of the entry was written.
+int16_t CopyStoredEntry(int16_t archive) {
+    while (sfx.inTotal < sfx.inLimit) {
+        LONG left = sfx.inLimit - sfx.inTotal;
+        uint16_t want = left < InputBufferSize ? static_cast<uint16_t>(left) : InputBufferSize;
+        LONG n = sfx.multiVolume ? ReadWithVolumeSwitch(sfx.inBuffer, want)
+                                 : dos_read(archive, sfx.inBuffer, want);
+        // The archive ended (or could not be read) inside the entry: the file is incomplete.
+        if (n <= 0) return 0;
+        if (sfx.continuationSize != 0) {
+            sfx.inLimit = sfx.continuationSize;
+            sfx.tailSize = sfx.continuationSize - sfx.inTotal;
+            sfx.continuationSize = 0;
+        }
+        // Nothing beyond the entry's end, wherever the read came from.
+        left = sfx.inLimit - sfx.inTotal;
+        if (left <= 0) break;
+        if (n > left) n = left;
+        if (sfx.encrypted)
+            for (LONG i = 0; i < n; i++) sfx.inBuffer[i] = DecipherByte(sfx.inBuffer[i]);
+        if (WriteOutput(sfx.inBuffer, sfx.inTotal, n) != n) return 0;  // a full disk
+        sfx.inTotal += n;
+        // The sink pumps messages, so the user may have cancelled meanwhile.
+        if (sfx.cancelRequested) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_t method,
+                     LONG compressedSize, LONG uncompressedSize, int16_t encrypted) {
+    (void)uncompressedSize;
+    sfx.encrypted = encrypted;
+    char folders[PathSize];
+    CopyString(folders, path, PathSize);
+    CreateParentFolders(folders);
+    char ansi[AnsiPathSize];
+    OemToAnsi(folders, ansi);
+    sfx.outFile = _lcreat(ansi, 0);
+    if (sfx.outFile < 0) return 0;
+
+    sfx.outputCrc = 0;
+    sfx.inTotal = 0;
+    sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;
+    int16_t result = 0;
+    // A seek that does not land would copy or decode the wrong bytes.
+    if (dos_seek(archive, dataOffset, 0) == dataOffset) {
+        if (method == 0) {
+            result = CopyStoredEntry(archive);
+        } else {
+            sfx.inFill = 0;
+            sfx.inIndex = 0;
+            if (!sfx.cancelRequested) result = InflateEntry();
+        }
+    }
+    _lclose(sfx.outFile);
+    sfx.outFile = -1;
+    return sfx.cancelRequested ? 0 : result;
+}

@@ -1,0 +1,42 @@
+// The output sink: every decoded piece is counted, reported, checksummed and written.
+#include "archive/sink.h"
+
+#include "archive/crc32.h"
+#include "archive/state.h"
+#include "platform/kernel.h"
+#include "platform/windows.h"
+#include "ui/pump.h"
+
+namespace {
+constexpr LONG PumpInterval = 10000;  // bytes between two message pumps
+}
+
+LONG PerMille(LONG done, LONG whole) {
+    // In 64 bits, so sizes that lie (done beyond whole) cannot overflow; kept to 0..1000.
+    int64_t value = whole > 1000000 ? static_cast<int64_t>(done) / (whole / 1000)
+                                    : static_cast<int64_t>(done) * 1000 / whole;
+    if (value < 0) return 0;
+    return value > 1000 ? 1000 : static_cast<LONG>(value);
+}
+
+void AddProgress(LONG count) {
+    if (count == 0) return;
+    sfx.bytesDone += count;
+    if (sfx.totalSize != 0)
+        SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS,
+                    static_cast<WPARAM>(PerMille(sfx.bytesDone, sfx.totalSize)), 0);
+    sfx.bytesSincePump += count;
+    if (sfx.bytesSincePump > PumpInterval) {
+        PumpMessages();
+        sfx.bytesSincePump = 0;
+    }
+}
+
+LONG WriteOutput(const uint8_t* buffer, LONG offset, LONG count) {
+    AddProgress(count);
+    sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
+    // A failed seek would put the bytes in the wrong place: report nothing written.
+    if (_llseek(sfx.outFile, offset, 0) != offset) return 0;
+    UINT written = _lwrite(sfx.outFile, buffer, static_cast<UINT>(count));
+    return written == static_cast<UINT>(HFILE_ERROR) ? 0 : static_cast<LONG>(written);
+}

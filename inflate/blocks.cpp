@@ -1,0 +1,208 @@
+// Block headers, stored blocks, and the trees of fixed and dynamic blocks.
+#include "inflate/blocks.h"
+
+#include <cstring>
+
+#include "inflate/bit_buffer.h"
+
+namespace {
+
+constexpr int CodeLengthSymbols = 19;
+constexpr int CodeLengthLookupBits = 7;
+constexpr int FixedLengthLookupBits = 7;
+constexpr int FixedDistanceLookupBits = 5;
+constexpr int MaxLengthCodes = 286;
+constexpr int MaxDistanceCodes = 30;
+
+// The order in which a dynamic block lists the code-length code's lengths.
+constexpr uint8_t CodeLengthOrder[CodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Reads an n-bit field (n <= 16) into *field. 1 when the source has run dry, 3 on a cancel.
+int ReadField(InflateState* s, uint32_t n, uint32_t* field) {
+    if (!NeedBits(s, n)) return BlockDataError;
+    if (sfx.cancelRequested) return BlockStopped;
+    *field = LowBits(s, n);
+    DropBits(s, n);
+    return BlockOk;
+}
+
+}  // namespace
+
+int DecodeBlock(InflateState* s, uint32_t* lastBlock) {
+    uint32_t type;
+    int r = ReadField(s, 1, lastBlock);
+    if (r == BlockOk) r = ReadField(s, 2, &type);
+    if (r != BlockOk) return r;
+    switch (type) {
+    case 0: return CopyStoredBlock(s);
+    case 1: return DecodeFixedBlock(s);
+    case 2: return DecodeDynamicBlock(s);
+    default: return BlockBadLengths;
+    }
+}
+
+int CopyStoredBlock(InflateState* s) {
+    DropBits(s, s->bitCount % 8);
+    uint32_t length, complement;
+    int r = ReadField(s, 16, &length);
+    if (r == BlockOk) r = ReadField(s, 16, &complement);
+    if (r != BlockOk) return r;
+    if (length != (~complement & 0xFFFF)) return BlockDataError;
+
+    while (length > 0) {
+        uint32_t n;
+        if (s->bitCount == 0 && (n = BufferedInputBytes()) > 0) {
+            // Straight from the input chunk; cancel can only have come during a read or a flush.
+            if (sfx.cancelRequested) return BlockStopped;
+            if (n > length) n = length;
+            if (n > WindowSize - s->windowPos) n = WindowSize - s->windowPos;
+            memcpy(s->window + s->windowPos, sfx.inBuffer + sfx.inIndex, n);
+            sfx.inIndex = static_cast<int16_t>(sfx.inIndex + n);
+            sfx.inTotal += n;
+            s->windowPos += n;
+        } else {
+            // Bytes still in the bit buffer, a refill, or the trailing zero bytes.
+            uint32_t byte;
+            r = ReadField(s, 8, &byte);
+            if (r != BlockOk) return r;
+            s->window[s->windowPos++] = static_cast<uint8_t>(byte);
+            n = 1;
+        }
+        length -= n;
+        if (s->windowPos == WindowSize) {
+            if (FlushWindow(s, WindowSize)) return BlockStopped;
+            s->windowPos = 0;
+        }
+    }
+    return BlockOk;
+}
+
+int DecodeFixedBlock(InflateState* s) {
+    uint8_t lengths[MaxSymbols];
+    memset(lengths, 8, 144);
+    memset(lengths + 144, 9, 112);
+    memset(lengths + 256, 7, 24);
+    memset(lengths + 280, 8, 8);
+    DecodeEntry* lengthTree;
+    int lengthBits;
+    int r = BuildDecodeTable(lengths, MaxSymbols, 257, LengthBase, LengthExtra,
+                             FixedLengthLookupBits, &lengthTree, &lengthBits);
+    if (r != 0) return r;
+
+    memset(lengths, 5, MaxDistanceCodes);
+    DecodeEntry* distanceTree;
+    int distanceBits;
+    r = BuildDecodeTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtra,
+                         FixedDistanceLookupBits, &distanceTree, &distanceBits);
+    if (r > 1) {
+        FreeDecodeTable(lengthTree);
+        return r;
+    }
+    // Result 1 is expected: distance symbols 30 and 31 have no place in the code.
+    r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    FreeDecodeTable(lengthTree);
+    FreeDecodeTable(distanceTree);
+    return r != BlockOk ? BlockDataError : BlockOk;
+}
+
+namespace {
+
+// Reads the literal/length and distance code lengths of a dynamic block with the
+// code-length tree into lengths.
+int ReadCodeLengths(InflateState* s, const DecodeEntry* tree, int bits, uint8_t* lengths,
+                    int total) {
+    int filled = 0;
+    uint8_t previous = 0;
+    while (filled < total) {
+        if (!NeedBits(s, bits)) return BlockDataError;
+        if (sfx.cancelRequested) return BlockStopped;
+        // An empty code-length code has no table: any lookup is an invalid code.
+        if (!tree) return BlockDataError;
+        const DecodeEntry& e = tree[LowBits(s, bits)];
+        if (e.op == OpInvalid) return BlockDataError;
+        DropBits(s, e.bits);
+        uint32_t symbol = e.value;
+        if (symbol < 16) {
+            lengths[filled++] = static_cast<uint8_t>(symbol);
+            previous = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        uint32_t count;
+        uint8_t repeated = 0;
+        int r;
+        if (symbol == 16) {
+            r = ReadField(s, 2, &count);
+            count += 3;
+            repeated = previous;
+        } else if (symbol == 17) {
+            r = ReadField(s, 3, &count);
+            count += 3;
+        } else {
+            r = ReadField(s, 7, &count);
+            count += 11;
+        }
+        if (r != BlockOk) return r;
+        if (filled + static_cast<int>(count) > total) return BlockDataError;
+        memset(lengths + filled, repeated, count);
+        filled += count;
+        previous = repeated;
+    }
+    return BlockOk;
+}
+
+}  // namespace
+
+int DecodeDynamicBlock(InflateState* s) {
+    uint32_t lengthCount, distanceCount, codeLengthCount;
+    int r = ReadField(s, 5, &lengthCount);
+    if (r == BlockOk) r = ReadField(s, 5, &distanceCount);
+    if (r == BlockOk) r = ReadField(s, 4, &codeLengthCount);
+    if (r != BlockOk) return r;
+    lengthCount += 257;
+    distanceCount += 1;
+    codeLengthCount += 4;
+    if (lengthCount > MaxLengthCodes || distanceCount > MaxDistanceCodes) return BlockDataError;
+
+    uint8_t lengths[MaxLengthCodes + MaxDistanceCodes];
+    uint8_t codeLengths[CodeLengthSymbols] = {};
+    for (uint32_t i = 0; i < codeLengthCount; i++) {
+        uint32_t length;
+        r = ReadField(s, 3, &length);
+        if (r != BlockOk) return r;
+        codeLengths[CodeLengthOrder[i]] = static_cast<uint8_t>(length);
+    }
+    DecodeEntry* tree;
+    int bits;
+    r = BuildDecodeTable(codeLengths, CodeLengthSymbols, CodeLengthSymbols, nullptr, nullptr,
+                         CodeLengthLookupBits, &tree, &bits);
+    if (r != 0) {
+        if (r == 1) FreeDecodeTable(tree);
+        return r;
+    }
+    r = ReadCodeLengths(s, tree, bits, lengths, lengthCount + distanceCount);
+    FreeDecodeTable(tree);
+    if (r != BlockOk) return r;
+
+    DecodeEntry* lengthTree;
+    int lengthBits;
+    r = BuildDecodeTable(lengths, lengthCount, 257, LengthBase, LengthExtra, LiteralLookupBits,
+                         &lengthTree, &lengthBits);
+    if (r != 0) {
+        if (r == 1) FreeDecodeTable(lengthTree);
+        return r;
+    }
+    DecodeEntry* distanceTree;
+    int distanceBits;
+    r = BuildDecodeTable(lengths + lengthCount, distanceCount, 0, DistanceBase, DistanceExtra,
+                         DistanceLookupBits, &distanceTree, &distanceBits);
+    if (r != 0) {
+        if (r == 1) FreeDecodeTable(distanceTree);
+        FreeDecodeTable(lengthTree);
+        return r;
+    }
+    r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    FreeDecodeTable(lengthTree);
+    FreeDecodeTable(distanceTree);
+    return r != BlockOk ? BlockDataError : BlockOk;
+}

@@ -1,0 +1,13 @@
+// The general heap as the decoder uses it: its state, its window and its table blocks.
+//
+// Test hook: after FailDecoderAllocationsAfter(n), the allocation n + 1 and every later one
+// fail until the hook is set again (-1: never fail). DecoderBlocksInUse counts the blocks
+// handed out and not yet released, so a test can see that nothing was left behind.
+#pragma once
+#include <cstddef>
+
+void* AllocateDecoderBlock(size_t size);  // nullptr when the heap is exhausted
+void ReleaseDecoderBlock(void* block);    // nullptr is ignored
+
+void FailDecoderAllocationsAfter(long count);
+long DecoderBlocksInUse();

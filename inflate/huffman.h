@@ -1,0 +1,57 @@
+// Multi-level lookup tables for the canonical Huffman codes of a deflate stream.
+//
+// A tree is a chain of table blocks. A table of j index bits is one block of 2^j + 1
+// entries: entry 0 links to the block allocated next for the same tree (nullptr for the
+// last), and the table proper starts at entry 1, which is where every reference points.
+// The chain starts with the first-level table, so the tree is released by walking it.
+#pragma once
+#include <cstdint>
+
+// `op` of an entry:
+//   0..13   a length or distance: `op` extra bits follow the code, `value` is the base
+//   15      a simple symbol of 256 or more (the end of block), `value` is the symbol
+//   16      a simple symbol below 256 (a literal, or a code-length symbol), `value` is it
+//   17..32  a link: drop `bits`, then index `table` with `op` - 16 further bits
+//   99      no code has this bit pattern, or its symbol is not allowed
+enum : uint8_t {
+    OpEndOfBlock = 15,
+    OpLiteral = 16,
+    OpLinkBase = 16,
+    OpInvalid = 99,
+};
+
+struct DecodeEntry {
+    uint8_t op;
+    uint8_t bits;  // bits to drop: the code's bits at this level, or for a link the tree's lookup bits
+    union {
+        uint16_t value;       // symbol or base value
+        DecodeEntry* table;   // link: the deeper table; entry 0 of a block: the next block
+    };
+};
+
+constexpr int MaxCodeLength = 15;
+constexpr int MaxSymbols = 288;
+constexpr int LiteralLookupBits = 9;   // first-level bits of a dynamic literal/length table
+constexpr int DistanceLookupBits = 6;  // first-level bits of a dynamic distance table
+
+// Bases and extra-bit counts of the length symbols 257..287 and the distance symbols 0..29.
+// Symbols 286 and 287 carry 99 extra bits, so they decode as invalid codes.
+extern const uint16_t LengthBase[31];
+extern const uint16_t LengthExtra[31];
+extern const uint16_t DistanceBase[30];
+extern const uint16_t DistanceExtra[30];
+
+// Builds the tree of n code lengths (0..15, 0: no code). Symbols below simpleCount stand for
+// themselves; symbol simpleCount + m takes base[m] and extra[m]. requestedBits is the first
+// level's width, raised to the shortest and lowered to the longest length; the width used
+// is stored in *lookupBits.
+// 0: complete code (also: all lengths 0, giving *table = nullptr and 0 bits; and a code
+//    whose longest length is 1); 1: incomplete, built, free patterns decode as op 99;
+// 2: over-subscribed lengths, nothing allocated; 3: out of memory, nothing left allocated.
+// The caller frees the tree after results 0 and 1.
+int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint16_t* base,
+                     const uint16_t* extra, int requestedBits, DecodeEntry** table,
+                     int* lookupBits);
+
+// Releases every block of the tree (nullptr allowed); returns 0.
+int FreeDecodeTable(DecodeEntry* table);

@@ -1,0 +1,34 @@
+// The byte source of the inflate decoder: the entry's compressed bytes in 5000-byte chunks
+// through ReadWithVolumeSwitch, deciphered when the entry is encrypted, then ten zero bytes.
+//
+// A chunk is deciphered in place right after it is read, over the bytes that belong to the
+// entry, in stream order and with the per-byte rule of the cipher; every byte the source
+// hands out from `inBuffer` is therefore plain, and the decoder may take whole words of it.
+#pragma once
+#include <cstdint>
+
+#include "archive/state.h"
+
+constexpr int InputPadBytes = 10;  // zero bytes delivered behind the entry's last byte
+
+// The slow path: the limit, the trailing zero bytes, and the refill with its volume switch.
+int16_t RefillInputByte(uint16_t* byteCell);
+
+// Stores the next byte in *byteCell and returns 8, or returns 0 when the source has nothing
+// more (the trailing zero bytes are used up, or the read failed).
+inline int16_t NextInputByte(uint16_t* byteCell) {
+    if (sfx.inTotal < sfx.inLimit && sfx.inIndex < sfx.inFill) {
+        *byteCell = sfx.inBuffer[sfx.inIndex++];
+        sfx.inTotal++;
+        return 8;
+    }
+    return RefillInputByte(byteCell);
+}
+
+// Bytes of the current chunk that may be taken at once: in the buffer and within the limit.
+inline LONG BufferedInputBytes() {
+    LONG inChunk = sfx.inFill - sfx.inIndex;
+    LONG inEntry = sfx.inLimit - sfx.inTotal;
+    LONG n = inChunk < inEntry ? inChunk : inEntry;
+    return n > 0 ? n : 0;
+}

@@ -1,0 +1,263 @@
+// Decoding the literal/length and distance symbols of one block into the window.
+//
+// Two paths share the work. The fast path runs while the input chunk holds at least 8 more
+// bytes of the entry and the window has room for a whole match: it keeps the bit buffer in a
+// 64-bit register, refills it with one unaligned word (bits above the count are then the
+// stream's own next bits, so refilling them again is harmless), and copies matches in
+// words. At its end it hands the whole bytes it did not use back to the input chunk, so the
+// state's 32-bit buffer holds what it would have held. The careful path decodes one symbol
+// at a time through NeedBits, splitting copies at the window's end and flushing there; it
+// serves the last bytes of each chunk and of the entry and the last match of each window.
+#include <cstring>
+
+#include "inflate/bit_buffer.h"
+#include "inflate/blocks.h"
+
+namespace {
+
+constexpr int Continue = -1;  // a path stopped without a result: the other one goes on
+
+// What an empty tree decodes to: every lookup meets an invalid code.
+const DecodeEntry EmptyTree[1] = {{OpInvalid, 0, {0}}};
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;  // the host is little-endian, as the bit order of the stream needs
+}
+
+inline void Copy8(uint8_t* dst, const uint8_t* src) {
+    uint64_t v;
+    memcpy(&v, src, 8);
+    memcpy(dst, &v, 8);
+}
+
+inline void Copy4(uint8_t* dst, const uint8_t* src) {
+    uint32_t v;
+    memcpy(&v, src, 4);
+    memcpy(dst, &v, 4);
+}
+
+// Copies a match whose source lies wholly before its destination in the window and whose
+// destination ends inside it. Bytes repeat when the distance is shorter than the length.
+inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
+    const uint8_t* src = dst - distance;
+    uint8_t* end = dst + length;
+    if (distance >= 8) {
+        // Every word read lies at least 8 bytes behind the word written, so it is final.
+        if (length >= 8) {
+            do {
+                Copy8(dst, src);
+                dst += 8;
+                src += 8;
+            } while (dst + 8 <= end);
+            if (dst < end) Copy8(end - 8, end - 8 - distance);
+        } else if (length >= 4) {
+            Copy4(dst, src);
+            Copy4(end - 4, end - 4 - distance);
+        } else {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    } else if (distance == 1) {
+        memset(dst, src[0], length);
+    } else {
+        while (dst < end) *dst++ = *src++;
+    }
+}
+
+// Copies a match in runs that never cross the window's end at either side, flushing when the
+// destination reaches it. 0, or 3 after a failed flush.
+int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
+    uint32_t d = s->windowPos - distance;
+    while (length > 0) {
+        d &= WindowSize - 1;
+        uint32_t run = WindowSize - (d > s->windowPos ? d : s->windowPos);
+        if (run > length) run = length;
+        length -= run;
+        uint8_t* dst = s->window + s->windowPos;
+        const uint8_t* src = s->window + d;
+        if (s->windowPos - d >= run) {
+            // No overlap, or the source ahead of the destination: a forward block copy.
+            memmove(dst, src, run);
+        } else {
+            for (uint32_t i = 0; i < run; i++) dst[i] = src[i];
+        }
+        s->windowPos += run;
+        d += run;
+        if (s->windowPos == WindowSize) {
+            if (FlushWindow(s, WindowSize)) return BlockStopped;
+            s->windowPos = 0;
+        }
+    }
+    return BlockOk;
+}
+
+int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                const DecodeEntry* distanceTree, int distanceBits) {
+    // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
+    if (sfx.cancelRequested) return BlockStopped;
+    const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
+    const uint8_t* in = start;
+    const uint8_t* const inEnd = start + BufferedInputBytes();
+    uint8_t* const window = s->window;
+    uint32_t pos = s->windowPos;
+    uint64_t bits = s->bitBuffer;
+    uint32_t count = s->bitCount;
+    const uint32_t lengthMask = MaskBits[lengthBits];
+    const uint32_t distanceMask = MaskBits[distanceBits];
+    const bool wholeWindowBehind = s->outputPos != 0;
+    int result = Continue;
+
+    while (inEnd - in >= 8 && pos < WindowSize - MaxMatchLength) {
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+
+        const DecodeEntry* e = &lengthTree[bits & lengthMask];
+        uint32_t op = e->op;
+        while (op > OpLinkBase) {
+            if (op == OpInvalid) {
+                result = BlockDataError;
+                goto done;
+            }
+            bits >>= e->bits;
+            count -= e->bits;
+            e = &e->table[bits & MaskBits[op - OpLinkBase]];
+            op = e->op;
+        }
+        bits >>= e->bits;
+        count -= e->bits;
+        if (op == OpLiteral) {
+            window[pos++] = static_cast<uint8_t>(e->value);
+            continue;
+        }
+        if (op == OpEndOfBlock) {
+            result = BlockOk;
+            break;
+        }
+        uint32_t length = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+        bits >>= op;
+        count -= op;
+
+        e = &distanceTree[bits & distanceMask];
+        op = e->op;
+        while (op > OpLinkBase) {
+            if (op == OpInvalid) {
+                result = BlockDataError;
+                goto done;
+            }
+            bits >>= e->bits;
+            count -= e->bits;
+            e = &e->table[bits & MaskBits[op - OpLinkBase]];
+            op = e->op;
+        }
+        bits >>= e->bits;
+        count -= e->bits;
+        uint32_t distance = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+        bits >>= op;
+        count -= op;
+
+        if (distance <= pos) {
+            CopyMatch(window + pos, distance, length);
+            pos += length;
+        } else if (wholeWindowBehind) {
+            // The source starts in the previous round of the window and may cross its end.
+            s->windowPos = pos;
+            CopyRuns(s, distance, length);  // the destination ends inside: no flush
+            pos = s->windowPos;
+        } else {
+            // Reaches before the entry's first byte: those window bytes were never written.
+            result = BlockDataError;
+            break;
+        }
+    }
+done:
+    // Hand back the whole bytes not used, as far as they came from this run's chunk.
+    uint32_t unused = count >> 3;
+    if (unused > static_cast<uint32_t>(in - start)) unused = static_cast<uint32_t>(in - start);
+    in -= unused;
+    count -= unused * 8;
+    bits &= (uint64_t{1} << count) - 1;
+    sfx.inIndex = static_cast<int16_t>(in - sfx.inBuffer);
+    sfx.inTotal += static_cast<LONG>(in - start);
+    s->bitBuffer = static_cast<uint32_t>(bits);
+    s->bitCount = count;
+    s->windowPos = pos;
+    return result;
+}
+
+// Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
+// code, 3 for a cancel; a dry source is a data error.
+int CarefulLookup(InflateState* s, const DecodeEntry* tree, int treeBits, const DecodeEntry** entry) {
+    if (!NeedBits(s, treeBits)) return BlockDataError;
+    if (sfx.cancelRequested) return BlockStopped;
+    const DecodeEntry* e = &tree[LowBits(s, treeBits)];
+    while (e->op > OpLinkBase) {
+        if (e->op == OpInvalid) return BlockDataError;
+        DropBits(s, e->bits);
+        uint32_t more = e->op - OpLinkBase;
+        if (!NeedBits(s, more)) return BlockDataError;
+        if (sfx.cancelRequested) return BlockStopped;
+        e = &e->table[LowBits(s, more)];
+    }
+    DropBits(s, e->bits);
+    *entry = e;
+    return BlockOk;
+}
+
+int CarefulExtra(InflateState* s, uint32_t n, uint32_t* value) {
+    if (!NeedBits(s, n)) return BlockDataError;
+    if (sfx.cancelRequested) return BlockStopped;
+    *value += LowBits(s, n);
+    DropBits(s, n);
+    return BlockOk;
+}
+
+int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                  const DecodeEntry* distanceTree, int distanceBits) {
+    const DecodeEntry* e;
+    int r = CarefulLookup(s, lengthTree, lengthBits, &e);
+    if (r != BlockOk) return r;
+    if (e->op == OpLiteral) {
+        s->window[s->windowPos++] = static_cast<uint8_t>(e->value);
+        if (s->windowPos == WindowSize) {
+            if (FlushWindow(s, WindowSize)) return BlockStopped;
+            s->windowPos = 0;
+        }
+        return Continue;
+    }
+    if (e->op == OpEndOfBlock) return BlockOk;
+    uint32_t length = e->value;
+    r = CarefulExtra(s, e->op, &length);
+    if (r != BlockOk) return r;
+    r = CarefulLookup(s, distanceTree, distanceBits, &e);
+    if (r != BlockOk) return r;
+    uint32_t distance = e->value;
+    r = CarefulExtra(s, e->op, &distance);
+    if (r != BlockOk) return r;
+    if (s->outputPos == 0 && distance > s->windowPos) return BlockDataError;
+    r = CopyRuns(s, distance, length);
+    return r != BlockOk ? r : Continue;
+}
+
+}  // namespace
+
+int DecodeSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                  const DecodeEntry* distanceTree, int distanceBits) {
+    if (!lengthTree) {
+        lengthTree = EmptyTree;
+        lengthBits = 0;
+    }
+    if (!distanceTree) {
+        distanceTree = EmptyTree;
+        distanceBits = 0;
+    }
+    while (true) {
+        int r = FastSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
+        if (r != Continue) return r;
+        r = CarefulSymbol(s, lengthTree, lengthBits, distanceTree, distanceBits);
+        if (r != Continue) return r;
+    }
+}
