@@ -101,6 +101,11 @@ void Tell(const char* text, const char* name) {
     MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
 
+// Zips made on other systems may mark a folder by its trailing "/" alone.
+bool NamesFolder(const char* name, uint16_t length) {
+    return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
 bool FileExists(const char* path) {
     DosStat status;
     return dos_stat(path, &status) == 0 && !(status.attributes & DosDirectory);
@@ -217,7 +222,7 @@ void ExtractAll() {
             proceed = 0;
         } else if (composed == EntryPath::DotDot) {
             proceed = 0;
-        } else if (info.attributes & DosDirectory) {
+        } else if ((info.attributes & DosDirectory) || NamesFolder(name, nameLength)) {
             ShortenPath(sfx.destDir, path);
             CreateParentFolders(path);
             dos_setfileattr(path, 0);

@@ -79,13 +79,13 @@ protected:
         CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
     }
 
-    // Makes a zip in the content folder with a shell command run there.
-    std::string Zip(const std::string& command, const std::string& name = "test.zip") {
+    // Makes a zip with a shell command run in the content folder; "{}" stands for the zip.
+    std::string Zip(std::string command, const std::string& name = "test.zip") {
         std::string zip = work.path() + "/" + name;
+        command.replace(command.find("{}"), 2, Quote(zip));
         int status;
-        std::string output = RunCommand("cd " + Quote(content.path()) + " && " + command +
-                                            " " + Quote(zip) + " 2>&1",
-                                        &status);
+        std::string output =
+            RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
         EXPECT_EQ(status, 0) << output;
         return zip;
     }
@@ -115,7 +115,9 @@ std::map<std::string, struct stat> Tree(const std::string& root) {
     return tree;
 }
 
-void ExpectSameTree(const std::string& ours, const std::string& theirs) {
+// Read-only is compared only where the archive carries MS-DOS attributes; zips that keep
+// Unix modes alone give unzip a permission the program does not read.
+void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes) {
     auto a = Tree(ours), b = Tree(theirs);
     std::vector<std::string> namesA, namesB;
     for (auto& [k, v] : a) namesA.push_back(k);
@@ -128,7 +130,8 @@ void ExpectSameTree(const std::string& ours, const std::string& theirs) {
         EXPECT_EQ(ReadHostFile(ours + "/" + name), ReadHostFile(theirs + "/" + name)) << name;
         // MS-DOS times have a 2-second step; unzip may use a finer time from an extra field.
         EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
-        EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
+        if (dosAttributes)
+            EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
     }
 }
 
@@ -153,6 +156,7 @@ struct ToolCase {
     const char* tool;     // must be on PATH
     const char* command;  // run in the content folder, the zip's path appended
     const char* password; // typed into the password dialog; null when not encrypted
+    bool dosAttributes;   // the tool writes MS-DOS attributes beside Unix modes
 };
 
 class IndependentTools : public Driver, public ::testing::WithParamInterface<ToolCase> {};
@@ -180,26 +184,26 @@ TEST_P(IndependentTools, ExtractLikeUnzip) {
     std::string oracle = dest.path() + "/unzip";
     std::string pass = c.password ? std::string("-P ") + c.password + " " : "";
     ASSERT_TRUE(RunShell("unzip -q -o " + pass + Quote(zip) + " -d " + Quote(oracle)));
-    ExpectSameTree(out, oracle);
+    ExpectSameTree(out, oracle, c.dosAttributes);
 }
 
 const ToolCase toolCases[] = {
-    {"zip_level0", "zip", "zip -q -r -0", nullptr},
-    {"zip_level1", "zip", "zip -q -r -1", nullptr},
-    {"zip_level6", "zip", "zip -q -r -6", nullptr},
-    {"zip_level9", "zip", "zip -q -r -9", nullptr},
-    {"zip_password", "zip", "zip -q -r -P s3cret", "s3cret"},
+    {"zip_level0", "zip", "zip -q -r -0 {} .", nullptr, true},
+    {"zip_level1", "zip", "zip -q -r -1 {} .", nullptr, true},
+    {"zip_level6", "zip", "zip -q -r -6 {} .", nullptr, true},
+    {"zip_level9", "zip", "zip -q -r -9 {} .", nullptr, true},
+    {"zip_password", "zip", "zip -q -r -P s3cret {} .", "s3cret", true},
     {"python_stored", "python3",
      "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED);"
-     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\"",
-     nullptr},
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
+     nullptr, false},
     {"python_deflated", "python3",
      "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
-     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\"",
-     nullptr},
-    {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 dummy >/dev/null; 7z a -bd -bso0 -tzip -mm=Deflate -mx=7", nullptr},
-    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word", "Pa55word"},
-    {"bsdtar", "bsdtar", "bsdtar --format zip -cf - . >", nullptr},
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
+     nullptr, false},
+    {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 {} .", nullptr, true},
+    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word {} .", "Pa55word", true},
+    {"bsdtar", "bsdtar", "bsdtar --format zip -cf {} .", nullptr, false},
 };
 INSTANTIATE_TEST_SUITE_P(Archives, IndependentTools, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -239,7 +243,7 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
 
 TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
     FillContent(content);
-    Load(Zip("zip -q -r -6"));
+    Load(Zip("zip -q -r -6 {} ."));
     ExtractAll();
     LONG last = -1;
     for (const Report& r : reports) {
@@ -260,7 +264,7 @@ protected:
             content.Write(name, std::string("new ") + name);
             dest.Write(std::string("out/") + name, "old");
         }
-        Load(Zip("zip -q one.txt two.txt three.txt"), "--confirm-overwrite");
+        Load(Zip("zip -q {} one.txt two.txt three.txt"), "--confirm-overwrite");
     }
     std::string Text(const char* name) { return ReadHostFile(out + "/" + name); }
 };
@@ -299,7 +303,7 @@ TEST_F(Driver, ReadOnlyFileReplacedWithoutQuestion) {
     content.Write("ro.txt", "fresh");
     std::string old = dest.Write("out/ro.txt", "stale");
     chmod(old.c_str(), 0444);
-    Load(Zip("zip -q ro.txt"));
+    Load(Zip("zip -q {} ro.txt"));
     ExtractAll();
     EXPECT_EQ(ReadHostFile(out + "/ro.txt"), "fresh");
     EXPECT_TRUE(FinishedWith(1));
@@ -314,7 +318,7 @@ protected:
         content.Write("second.txt", "2");
         fs::create_directories(out + "/first.txt");
         dest.Write("out/first.txt/keep", "x");
-        Load(Zip("zip -q first.txt second.txt"));
+        Load(Zip("zip -q {} first.txt second.txt"));
     }
 };
 
@@ -353,8 +357,8 @@ TEST_F(Blocked, CancelEndsTheRun) {
 TEST_F(Driver, TwoPasswordsTwoPrompts) {
     content.Write("a.txt", std::string(3000, 'a'));
     content.Write("b.txt", std::string(3000, 'b'));
-    Zip("zip -q -P first a.txt");
-    std::string zip = Zip("zip -q -P second b.txt");
+    Zip("zip -q -P first {} a.txt");
+    std::string zip = Zip("zip -q -P second {} b.txt");
     Load(zip);
     ScriptedUser user;
     user.then([](Screen& s) {
@@ -376,7 +380,7 @@ TEST_F(Driver, TwoPasswordsTwoPrompts) {
 
 TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
     content.Write("a.txt", "secret text");
-    Load(Zip("zip -q -P right a.txt"));
+    Load(Zip("zip -q -P right {} a.txt"));
     ScriptedUser user;
     user.then([](Screen& s) {
         s.type("wrong");
@@ -400,7 +404,7 @@ void Damage(const std::string& zip, const std::string& entry, size_t at) {
 TEST_F(Driver, DamagedDataCaughtByItsCrc) {
     content.Write("bad.txt", std::string(4000, 'q'));
     content.Write("good.txt", "fine");
-    std::string zip = Zip("zip -q -0 bad.txt good.txt");
+    std::string zip = Zip("zip -q -0 {} bad.txt good.txt");
     Damage(zip, "bad.txt", 100);
     Load(zip);
     ScriptedUser user;
