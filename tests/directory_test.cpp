@@ -1,6 +1,8 @@
 // The zip directory of self-extractors built by mksfx around zips from real tools.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,13 +92,22 @@ TEST_F(Directory, StubReportsWhatUnzipReports) {
     Totals unzip = UnzipTotals(zip);
     ASSERT_GT(unzip.entries, 0);
 
-    // The stub itself, run as the program it is.
-    std::string printed = RunCommand(Quote(exe), &status);
+    // The stub itself, run as the program it is, in quiet mode: it extracts into its current
+    // folder what unzip lists.
+    std::string quiet = zip + ".quiet.exe";
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet -o " + Quote(quiet) +
+                       " " + Quote(zip)),
+              0);
+    TempDir run;
+    RunCommand("cd " + Quote(run.path()) + " && " + Quote(quiet), &status);
     EXPECT_EQ(status, 1);
-    char expected[128];
-    snprintf(expected, sizeof expected, "This archive contains %ld file(s) totaling %ld bytes\n",
-             static_cast<long>(unzip.entries), static_cast<long>(unzip.total));
-    EXPECT_EQ(printed, expected);
+    long entries = 0, bytes = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(run.path())) {
+        entries++;
+        if (e.is_regular_file()) bytes += static_cast<long>(e.file_size());
+    }
+    EXPECT_EQ(entries, unzip.entries);
+    EXPECT_EQ(bytes, unzip.total);
 
     // The combined file is still a zip to other tools, its offsets made absolute.
     RunCommand("unzip -tq " + Quote(exe), &status);

@@ -130,8 +130,9 @@ void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dos
         EXPECT_EQ(ReadHostFile(ours + "/" + name), ReadHostFile(theirs + "/" + name)) << name;
         // MS-DOS times have a 2-second step; unzip may use a finer time from an extra field.
         EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
-        if (dosAttributes)
+        if (dosAttributes) {
             EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
+        }
     }
 }
 
@@ -158,6 +159,8 @@ struct ToolCase {
     const char* password; // typed into the password dialog; null when not encrypted
     bool dosAttributes;   // the tool writes MS-DOS attributes beside Unix modes
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
 
 class IndependentTools : public Driver, public ::testing::WithParamInterface<ToolCase> {};
 

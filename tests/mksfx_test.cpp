@@ -148,7 +148,7 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
 }
 
 TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {
-    ASSERT_EQ(Build("--title T"), 0);
+    ASSERT_EQ(Build("--title T --quiet"), 0);
     // The largest values the fields can hold: the program header they sit in stays unused.
     std::vector<uint8_t> file = ReadBytes(out);
     file[0x1E0] = 0xFF;
@@ -156,19 +156,22 @@ TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {
     file[0x1E2] = 0xFF;
     WriteBytes(out, file);
     fs::permissions(out, fs::perms::owner_exec, fs::perm_options::add);
+    // Run in quiet mode, it extracts into its current folder.
+    TempDir run;
     int status;
-    std::string printed = RunCommand(Quote(out), &status);
+    RunCommand("cd " + Quote(run.path()) + " && " + Quote(out), &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(printed, "This archive contains 3 file(s) totaling 5013 bytes\n");
+    EXPECT_EQ(run.Read("hello.txt"), "Hello, world\n");
+    EXPECT_EQ(run.Read("sub/data.bin"), std::string(5000, '\x42'));
     StartUpOn(out);
     EXPECT_EQ(sfx.moreVolumes, 0xFF);
 }
 
 TEST(Stub, WithoutTrailerSaysSo) {
     int status;
-    std::string printed = RunCommand(Quote(BuildPath("sfxstub")) + " 2>&1", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(printed.find("holds no archive"), std::string::npos) << printed;
+    // The bare stub tells that it holds no archive (in a message box) and ends with 2.
+    RunCommand(Quote(BuildPath("sfxstub")) + " 2>&1", &status);
+    EXPECT_EQ(status, 2);
 }
 
 }  // namespace
