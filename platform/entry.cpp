@@ -1,6 +1,12 @@
-// The host's entry point: runs the program's WinMain.
+// The host's entry point: picks the presenter of the desktop and runs the program's WinMain.
+#include "platform/native.h"
 #include "platform/w16types.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);
 
-int main() { return WinMain(1, 0, "", 1); }
+int main(int, char** argv) {
+    InstallHostPresenter(argv[0]);
+    int result = WinMain(1, 0, "", 1);
+    CloseNativePresenter();
+    return result;
+}

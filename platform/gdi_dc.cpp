@@ -107,9 +107,12 @@ HDC GetDC(HWND hwnd) {
     return OpenWindowDC(w, true);
 }
 
+// What a window draws outside WM_PAINT (a progress bar while the program is busy) goes to the
+// screen at once rather than at the next look at the queue.
 int16_t ReleaseDC(HWND, HDC dc) {
     if (!FindDC(dc)) return 0;
     CloseDC(dc);
+    FlushToPresenter();
     return 1;
 }
 

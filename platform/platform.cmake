@@ -26,3 +26,7 @@ target_link_libraries(w16 PUBLIC Freetype::Freetype PNG::PNG)
 # like a module's resource section, so the two libraries refer to each other.
 target_link_libraries(w16 PUBLIC sfx)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/artifacts)
+
+# The native presenter shows the windows on the host's desktop (X11 or Wayland).
+find_package(SDL2 REQUIRED)
+target_link_libraries(w16 PUBLIC SDL2::SDL2)

@@ -14,10 +14,18 @@ struct Framebuffer {
     uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
 };
 
-// One visible top-level window as the presenter sees it: its framebuffer at a screen position.
+// One visible top-level window as the presenter sees it: its framebuffer at a screen position,
+// with what a desktop needs to show it as a window of its own (the pointers stay valid for the
+// call that receives the view).
 struct SurfaceView {
     const Framebuffer* pixels;
     int x, y;
+    uint16_t id = 0;             // the window's handle, stable while the window exists
+    uint16_t owner = 0;          // the top-level window it belongs to (dialogs), or 0
+    const char* title = "";      // in the program's code page (1252)
+    bool topmost = false;        // kept above every window that is not topmost
+    bool active = false;         // the window that takes the keyboard
+    bool popup = false;          // no caption: a menu that takes no focus of its own
 };
 
 struct ScreenRect { int left, top, right, bottom; };

@@ -168,7 +168,15 @@ void FlushToPresenter() {
     std::vector<SurfaceView> stack;
     for (HWND h : u.zOrder) {
         Window* w = FindWindow(h);
-        if (w && (w->style & WS_VISIBLE) && w->surface) stack.push_back(SurfaceView{w->surface.get(), w->x, w->y});
+        if (!w || !(w->style & WS_VISIBLE) || !w->surface) continue;
+        SurfaceView view{w->surface.get(), w->x, w->y};
+        view.id = w->handle;
+        view.owner = w->owner;
+        view.title = w->text.c_str();
+        view.topmost = w->topmost;
+        view.active = u.active == w->handle;
+        view.popup = !HasCaption(w);
+        stack.push_back(view);
     }
     ScreenRect dirty = u.dirty;
     u.dirty = ScreenRect{0, 0, 0, 0};

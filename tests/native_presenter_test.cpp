@@ -1,0 +1,382 @@
+// The window layer on a real X server (a private Xvfb): each top-level window is a desktop
+// window of its own, found by its title, placed and stacked as the layer says, showing the
+// layer's pixels; mouse and keys given by xdotool come back as the layer's messages.
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/native.h"
+#include "platform/windows.h"
+#include "support/fixtures.h"
+#include "support/scripted_user.h"
+#include "support/xserver.h"
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> seen;
+std::map<HWND, COLORREF> fill;  // client colour of each probe window
+bool captureOnPress = false;
+
+LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            if (captureOnPress) SetCapture(hwnd);
+            seen.push_back(Seen{hwnd, message, wParam, lParam});
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == hwnd) ReleaseCapture();
+            seen.push_back(Seen{hwnd, message, wParam, lParam});
+            return 0;
+        case WM_MOUSEMOVE: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSCHAR:
+            seen.push_back(Seen{hwnd, message, wParam, lParam});
+            return 0;
+        case WM_SYSKEYDOWN:
+            seen.push_back(Seen{hwnd, message, wParam, lParam});
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            auto it = fill.find(hwnd);
+            HBRUSH brush = CreateSolidBrush(it == fill.end() ? GetSysColor(COLOR_BTNFACE) : it->second);
+            RECT c;
+            GetClientRect(hwnd, &c);
+            FillRect(dc, &c, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default: break;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+constexpr DWORD kFramed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr uint32_t kFace = 0xC0C0C0, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kCaption = 0x000080;
+
+class NativePresenterTest : public ::testing::Test {
+protected:
+    static XServer* server;
+    static Presenter* native;
+    static std::string why;
+
+    static void SetUpTestSuite() {
+        server = new XServer(1024, 768);
+        if (!server->running()) return;
+        setenv("DISPLAY", server->display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        native = OpenNativePresenter(&why);
+        if (native) InstallPresenter(native);
+    }
+    static void TearDownTestSuite() {
+        headless::Reset();
+        InstallPresenter(nullptr);
+        CloseNativePresenter();
+        native = nullptr;
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->running()) << server->failure();
+        ASSERT_NE(native, nullptr) << why;
+        headless::Reset();
+        seen.clear();
+        fill.clear();
+        captureOnPress = false;
+        WNDCLASS wc{};
+        wc.lpfnWndProc = ProbeProc;
+        wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        wc.lpszClassName = "Probe";
+        ASSERT_TRUE(RegisterClass(&wc));
+        Settle();
+    }
+    void TearDown() override {
+        headless::Reset();
+        Settle();
+    }
+
+    static HWND Open(const char* title, int x, int y, int width, int height, HWND owner = 0, DWORD style = kFramed) {
+        HWND w = CreateWindow("Probe", title, style, int16_t(x), int16_t(y), int16_t(width), int16_t(height), owner, 0, 1,
+                              nullptr);
+        ShowWindow(w, SW_SHOW);
+        return w;
+    }
+
+    // Handles what is queued, then gives the desktop a moment and handles what came of it.
+    static void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    static void Settle() {
+        for (int i = 0; i < 10; i++) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        Pump();
+    }
+    // Pumps until the condition holds (at most a few seconds).
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    static void Xdo(const std::string& args) {
+        int status = 1;
+        server->run("xdotool " + args, &status);
+        EXPECT_EQ(status, 0) << "xdotool " << args;
+    }
+    static int Count(UINT message, HWND hwnd = 0) {
+        int n = 0;
+        for (const Seen& s : seen) n += s.message == message && (!hwnd || s.hwnd == hwnd);
+        return n;
+    }
+    static const Seen* Last(UINT message) {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->message == message) return &*it;
+        return nullptr;
+    }
+    static std::string Typed(UINT message = WM_CHAR) {
+        std::string s;
+        for (const Seen& e : seen)
+            if (e.message == message) s += static_cast<char>(e.wParam);
+        return s;
+    }
+    static std::string Dump() {
+        std::string out;
+        char line[80];
+        for (const Seen& e : seen) {
+            std::snprintf(line, sizeof line, "%04X %X %08X\n", unsigned(e.message), unsigned(e.wParam), unsigned(e.lParam));
+            out += line;
+        }
+        return out;
+    }
+    static Picture Shot(const std::string& name) { return server->screenshot(ArtifactPath(name)); }
+    static std::string Rect(HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+               std::to_string(r.bottom - r.top);
+    }
+};
+
+XServer* NativePresenterTest::server = nullptr;
+Presenter* NativePresenterTest::native = nullptr;
+std::string NativePresenterTest::why;
+
+TEST_F(NativePresenterTest, EachWindowIsADesktopWindowWithItsTitlePlaceAndPixels) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    HWND main = Open("Native Probe", 0, 0, 300, 200);
+    // Centred the way the program centres its windows.
+    SetWindowPos(main, 0, int16_t((1024 - 300) / 2), int16_t((768 - 200) / 2), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    std::string id = server->windowNamed("Native Probe");
+    ASSERT_FALSE(id.empty()) << server->run("xdotool search --name .");
+    EXPECT_EQ(server->geometry(id), "362,284 300x200");
+    EXPECT_EQ(Rect(main), "362,284 300x200");
+
+    Picture shot = Shot("native_probe");
+    ASSERT_GT(shot.width, 0);
+    EXPECT_EQ(shot.at(362 + 150, 284 + 120), kFace) << "the client area";
+    EXPECT_EQ(shot.at(362 + 280, 284 + 10), kCaption) << "the active caption, drawn by the layer";
+    EXPECT_EQ(shot.at(362, 284), 0x000000u) << "the frame's outer line";
+
+    // A new title is the desktop's title too; a moved window moves on the desktop.
+    SetWindowText(main, "Native Probe \xE9t\xE9");  // code page 1252
+    MoveWindow(main, 100, 50, 320, 220, TRUE);
+    Settle();
+    EXPECT_EQ(server->run("xdotool getwindowname " + id), "Native Probe \xC3\xA9t\xC3\xA9\n") << "in UTF-8";
+    EXPECT_EQ(server->geometry(id), "100,50 320x220");
+    shot = Shot("native_probe_moved");
+    EXPECT_EQ(shot.at(100 + 300, 50 + 200), kFace);
+}
+
+TEST_F(NativePresenterTest, ClicksArriveAtTheirClientPointAndCaptureFollowsTheButton) {
+    HWND main = Open("Click Probe", 200, 150, 300, 200);
+    Settle();
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    Xdo("mousemove " + std::to_string(origin.x + 40) + " " + std::to_string(origin.y + 30) + " click 1");
+    ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONUP) == 1; }));
+    ASSERT_EQ(Count(WM_LBUTTONDOWN, main), 1);
+    EXPECT_EQ(Last(WM_LBUTTONDOWN)->lParam, MAKELPARAM(40, 30));
+    EXPECT_EQ(Last(WM_LBUTTONDOWN)->wParam, 1u) << "MK_LBUTTON";
+    EXPECT_EQ(Last(WM_LBUTTONUP)->lParam, MAKELPARAM(40, 30));
+
+    // A press that captures gets the moves and the release outside the window too.
+    captureOnPress = true;
+    seen.clear();
+    Xdo("mousemove " + std::to_string(origin.x + 10) + " " + std::to_string(origin.y + 10) +
+        " mousedown 1 mousemove 20 20 mouseup 1");
+    ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONUP) == 1; }));
+    EXPECT_EQ(Last(WM_LBUTTONUP)->hwnd, main);
+    EXPECT_EQ(Last(WM_LBUTTONUP)->lParam, MAKELPARAM(20 - origin.x, 20 - origin.y)) << "client point left of the window";
+    EXPECT_EQ(GetCapture(), 0);
+}
+
+TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage1252) {
+    HWND main = Open("Key Probe", 100, 100, 300, 200);
+    Settle();
+    Xdo("type --delay 20 'C:\\Out 1'");
+    ASSERT_TRUE(PumpUntil([] { return Typed().size() == 8; })) << Typed();
+    EXPECT_EQ(Typed(), "C:\\Out 1");
+    EXPECT_EQ(Count(WM_KEYDOWN, main), Count(WM_KEYUP, main)) << "every key goes down and up";
+    std::string keys;
+    for (const Seen& s : seen)
+        if (s.message == WM_KEYDOWN && s.wParam != 0x10) keys += static_cast<char>(s.wParam);
+    EXPECT_EQ(keys, "C\xBA\xDCOUT 1") << "letters, ';' key, '\\' key, space and digit";
+
+    seen.clear();
+    Xdo("key Return Escape Tab BackSpace Left Delete F1");
+    ASSERT_TRUE(PumpUntil([] { return Count(WM_KEYUP) == 7; }));
+    std::vector<WPARAM> down;
+    for (const Seen& s : seen)
+        if (s.message == WM_KEYDOWN) down.push_back(s.wParam);
+    EXPECT_EQ(down, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE, VK_TAB, 0x08, VK_LEFT, VK_DELETE, 0x70}));
+    EXPECT_EQ(Typed(), "\r\x1B\t\x08") << "as TranslateMessage types them; arrows, Delete and F1 type nothing";
+
+    // Alt with a letter is a system key with a system character, for the mnemonics.
+    seen.clear();
+    Xdo("key alt+n");
+    ASSERT_TRUE(PumpUntil([] { return Count(WM_SYSCHAR) == 1; }));
+    ASSERT_GE(Count(WM_SYSKEYDOWN), 2);
+    EXPECT_EQ(seen.front().message, WM_SYSKEYDOWN);
+    EXPECT_EQ(seen.front().wParam, static_cast<WPARAM>(VK_MENU));
+    EXPECT_EQ(Last(WM_SYSKEYDOWN)->wParam, static_cast<WPARAM>('N'));
+    EXPECT_EQ(Last(WM_SYSCHAR)->wParam, static_cast<WPARAM>('n'));
+    EXPECT_EQ(Count(WM_CHAR), 0);
+
+    // A character outside the keyboard's map still arrives, in code page 1252. (xdotool maps
+    // it to a spare key for a moment, so the program reads its keys while xdotool runs.)
+    seen.clear();
+    server->run("sh -c \"LC_ALL=C.UTF-8 xdotool type --delay 50 '\xC3\xA9\xE2\x82\xAC'\" >/dev/null 2>&1 &");
+    ASSERT_TRUE(PumpUntil([] { return Typed().size() == 2; })) << Dump();
+    EXPECT_EQ(Typed(), "\xE9\x80");
+}
+
+TEST_F(NativePresenterTest, DraggingTheCaptionMovesTheDesktopWindow) {
+    HWND main = Open("Drag Probe", 200, 200, 300, 200);
+    Settle();
+    std::string id = server->windowNamed("Drag Probe");
+    ASSERT_EQ(server->geometry(id), "200,200 300x200");
+    // Press on the caption, move in steps, release.
+    Xdo("mousemove 300 210 mousedown 1 mousemove 340 230 mousemove 380 250 mousemove 400 260 mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return Rect(main) == "300,250 300x200"; })) << Rect(main);
+    Settle();
+    EXPECT_EQ(server->geometry(id), "300,250 300x200");
+    Picture shot = Shot("native_dragged");
+    EXPECT_EQ(shot.at(300 + 280, 250 + 10), kCaption);
+    EXPECT_EQ(shot.at(300 + 150, 250 + 100), kFace);
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 0) << "the caption is not the client area";
+}
+
+TEST_F(NativePresenterTest, GetMessageSleepsInTheDisplayUntilInputComesAndPeekMessageNeverWaits) {
+    HWND main = Open("Wait Probe", 100, 100, 200, 150);
+    Settle();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "nothing is pending, and Peek does not wait for it";
+    // A key comes a second from now; GetMessage sleeps until then.
+    server->run("sh -c 'sleep 1; xdotool key a' >/dev/null 2>&1 &");
+    std::clock_t cpu = std::clock();
+    auto wall = std::chrono::steady_clock::now();
+    bool got = false;
+    while (!got && GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        got = Count(WM_KEYDOWN, main) > 0;
+    }
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    double busy = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Last(WM_KEYDOWN)->wParam, static_cast<WPARAM>('A'));
+    EXPECT_GT(waited, 0.5);
+    EXPECT_LT(busy, waited / 4) << "GetMessage spins instead of sleeping: " << busy << " s of CPU in " << waited << " s";
+}
+
+TEST_F(NativePresenterTest, PaintingThroughGetDcReachesTheScreenWithoutAPump) {
+    HWND main = Open("Paint Probe", 100, 100, 300, 200);
+    Settle();
+    // A busy program draws a bar and goes on working without looking at its queue.
+    HDC dc = GetDC(main);
+    RECT bar{20, 50, 220, 74};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &bar, blue);
+    DeleteObject(blue);
+    ReleaseDC(main, dc);
+    POINT p{100, 60};
+    ClientToScreen(main, &p);
+    Picture shot = Shot("native_getdc");
+    EXPECT_EQ(shot.at(p.x, p.y), kBlue);
+    POINT face{100, 120};
+    ClientToScreen(main, &face);
+    EXPECT_EQ(shot.at(face.x, face.y), kFace);
+}
+
+TEST_F(NativePresenterTest, OwnedAndTopmostWindowsStayAboveAndADisabledOwnerStillRepaints) {
+    HWND owner = Open("Owner Probe", 100, 100, 400, 300);
+    fill[owner] = RGB(255, 255, 255);
+    InvalidateRect(owner, nullptr, TRUE);
+    Settle();
+    HWND dialog = Open("Dialog Probe", 250, 200, 300, 200, owner);
+    fill[dialog] = RGB(0, 0, 255);
+    InvalidateRect(dialog, nullptr, TRUE);
+    EnableWindow(owner, FALSE);  // modal, as a dialog box makes its owner
+    Settle();
+    EXPECT_FALSE(server->windowNamed("Dialog Probe").empty());
+    EXPECT_EQ(GetActiveWindow(), dialog);
+
+    // A click on the owner gives it nothing and leaves the dialog on top.
+    Xdo("mousemove 150 200 click 1");
+    Settle();
+    EXPECT_EQ(Count(WM_LBUTTONDOWN, owner), 0);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    // The owner keeps painting while disabled.
+    fill[owner] = RGB(0, 255, 0);
+    InvalidateRect(owner, nullptr, TRUE);
+    Settle();
+    Picture shot = Shot("native_modal");
+    EXPECT_EQ(shot.at(150, 200), 0x00FF00u) << "the owner repainted";
+    EXPECT_EQ(shot.at(400, 300), kBlue) << "the dialog above its owner";
+
+    // A topmost window stays above a window shown after it.
+    HWND top = Open("Topmost Probe", 600, 400, 200, 150);
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    fill[top] = RGB(255, 0, 0);
+    InvalidateRect(top, nullptr, TRUE);
+    EnableWindow(owner, TRUE);
+    Settle();
+    HWND later = Open("Later Probe", 650, 450, 200, 150);
+    fill[later] = RGB(255, 255, 0);
+    InvalidateRect(later, nullptr, TRUE);
+    Settle();
+    shot = Shot("native_topmost");
+    EXPECT_EQ(shot.at(700, 500), 0xFF0000u) << "the topmost window covers the later one";
+    EXPECT_EQ(shot.at(820, 580), 0xFFFF00u);
+
+    // A window that goes leaves what was under it shown again.
+    DestroyWindow(dialog);
+    Settle();
+    shot = Shot("native_uncovered");
+    EXPECT_EQ(shot.at(400, 300), 0x00FF00u);
+    EXPECT_TRUE(server->windowNamed("Dialog Probe").empty());
+}
+
+}  // namespace
