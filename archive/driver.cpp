@@ -257,7 +257,13 @@ void ExtractAll() {
                 }
             }
             if (proceed) {
-                sfx.sizesKnown = local.compressedSize != 0 || local.uncompressedSize == 0;
+                // The local sizes are 0 when a data descriptor follows the data; a single
+                // volume's central header always has them, so there they decide.
+                const LONG knownCompressed = sfx.multiVolume ? local.compressedSize
+                                                             : central.compressedSize;
+                const LONG knownUncompressed = sfx.multiVolume ? local.uncompressedSize
+                                                               : central.uncompressedSize;
+                sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
                 ShortenPath(sfx.destDir, path);
                 dos_setfileattr(path, 0);
                 RemoveFile(path);

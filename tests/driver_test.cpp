@@ -422,6 +422,30 @@ TEST_F(Driver, DamagedDataCaughtByItsCrc) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
+// Written to a stream that cannot seek, the local headers hold sizes of 0 and a data
+// descriptor follows each entry's data; the central directory has the real sizes.
+TEST_F(Driver, StoredEntriesWithDataDescriptors) {
+    std::string zip = work.path() + "/streamed.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "class Stream:\n"
+                          "    def __init__(s, f): s.f = f\n"
+                          "    def write(s, b): return s.f.write(b)\n"
+                          "    def flush(s): pass\n"
+                          "z=zipfile.ZipFile(Stream(open(sys.argv[1],'wb')),'w',zipfile.ZIP_STORED)\n"
+                          "z.writestr('a.txt', 'stored with a descriptor\\n' * 40)\n"
+                          "z.writestr('b.txt', 'second')\n"
+                          "z.close()",
+                          Quote(zip)));
+    ASSERT_EQ(ReadZipEntries(zip).at(0).localFlags & 8, 8);
+    Load(zip);
+    ExtractAll();
+    std::string expected;
+    for (int i = 0; i < 40; i++) expected += "stored with a descriptor\n";
+    EXPECT_EQ(ReadHostFile(out + "/a.txt"), expected);
+    EXPECT_EQ(ReadHostFile(out + "/b.txt"), "second");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
 TEST_F(Driver, NamesThatLeaveTheFolderAreSkipped) {
     std::string zip = work.path() + "/slip.zip";
     ASSERT_TRUE(RunPython("import zipfile,sys\n"
