@@ -24,8 +24,10 @@ build:
 demo: setup build
 	@sh tools/demo.sh $(BUILD)
 
+# The tests never reach the desktop of whoever runs them: those that show windows start their
+# own Xvfb.
 test: setup build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && DISPLAY= WAYLAND_DISPLAY= ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory check-sanitize
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; any report
