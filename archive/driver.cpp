@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
+
 const char CopyingText[] = " Copying: %s";
 const char CanceledText[] = " Copy Canceled";
 const char ErrorCaption[] = "Extraction Error";
@@ -244,7 +246,10 @@ void ExtractAll() {
             }
             if (sfx.confirmOverwrite) {
                 ShortenPath(sfx.destDir, path);
-                HFILE existing = _lopen(path, OF_READ);
+                // The kernel takes names in the Windows code page, the archive's are DOS.
+                char ansi[AnsiPathSize];
+                OemToAnsi(path, ansi);
+                HFILE existing = _lopen(ansi, OF_READ);
                 if (existing != HFILE_ERROR) {
                     _lclose(existing);
                     int16_t answer = AskOverwrite();
@@ -272,15 +277,15 @@ void ExtractAll() {
                                       info.compressedSize - header, info.uncompressedSize,
                                       encrypted);
                 if (sfx.cancelRequested) break;
-                if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) {
-                    result = 0;
-                    // A wrong password can pass the one-byte test: ask for it again.
-                    if (encrypted) memset(sfx.password, 0, sizeof sfx.password);
-                }
-                if (result == 1)
+                if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) result = 0;
+                if (result == 1) {
                     SetDateAndTime(path, info);
-                else
+                } else {
                     damaged = FileExists(path);
+                    // A wrong password can pass the one-byte test and then give data that
+                    // fails to inflate or to match the CRC-32: a retry asks for it again.
+                    if (damaged && encrypted) ClearSecret(sfx.password, sizeof sfx.password);
+                }
             }
         }
 

@@ -6,44 +6,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "archive/driver.h"
 #include "archive/state.h"
 #include "platform/windows.h"
+#include "support/extraction.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
+#include "volumes/cipher.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the run reported to the main window.
-struct Report {
-    UINT message;
-    LONG value;
-    std::string text;  // status text; empty when lParam was 0
-};
-std::vector<Report> reports;
-
-LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_EXTRACT_STATUS || message == WM_EXTRACT_FINISHED) {
-        reports.push_back({message, static_cast<LONG>(wParam),
-                           lParam ? reinterpret_cast<const char*>(lParam) : ""});
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-bool HaveTool(const std::string& tool) {
-    int status;
-    RunCommand("command -v " + tool + " >/dev/null", &status);
-    return status == 0;
-}
 
 class Driver : public HeadlessTest {
 protected:
@@ -70,12 +48,7 @@ protected:
             << messages;
         StartUpOn(exe);
         ASSERT_GE(sfx.archiveFile, 0);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = RecorderProc;
-        wc.lpszClassName = "Recorder";
-        RegisterClass(&wc);
-        sfx.mainWindow = CreateWindow("Recorder", "Recorder", WS_POPUP, 0, 0, 10, 10, 0, 0, 1,
-                                      nullptr);
+        sfx.mainWindow = CreateRecorderWindow(&reports);
         CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
     }
 
@@ -102,39 +75,8 @@ protected:
 
     TempDir work, content, dest;
     std::string out;
+    std::vector<Report> reports;
 };
-
-// Every file and folder below root: relative path -> host status.
-std::map<std::string, struct stat> Tree(const std::string& root) {
-    std::map<std::string, struct stat> tree;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        lstat(e.path().c_str(), &st);
-        tree[fs::relative(e.path(), root).string()] = st;
-    }
-    return tree;
-}
-
-// Read-only is compared only where the archive carries MS-DOS attributes; zips that keep
-// Unix modes alone give unzip a permission the program does not read.
-void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes) {
-    auto a = Tree(ours), b = Tree(theirs);
-    std::vector<std::string> namesA, namesB;
-    for (auto& [k, v] : a) namesA.push_back(k);
-    for (auto& [k, v] : b) namesB.push_back(k);
-    ASSERT_EQ(namesA, namesB);
-    for (auto& [name, st] : a) {
-        const struct stat& other = b[name];
-        ASSERT_EQ(S_ISDIR(st.st_mode), S_ISDIR(other.st_mode)) << name;
-        if (S_ISDIR(st.st_mode)) continue;
-        EXPECT_EQ(ReadHostFile(ours + "/" + name), ReadHostFile(theirs + "/" + name)) << name;
-        // MS-DOS times have a 2-second step; unzip may use a finer time from an extra field.
-        EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
-        if (dosAttributes) {
-            EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
-        }
-    }
-}
 
 // A small tree with text, binary, an empty file, a nested folder and a read-only file.
 void FillContent(TempDir& content) {
@@ -235,9 +177,7 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
     EXPECT_TRUE(fs::is_directory(out + "/docs/sub"));
     EXPECT_EQ(ReadHostFile(out + "/a/b/c.txt"), "implicit folders");
     // A status line for each entry, folders included, each with its full path.
-    std::vector<std::string> statuses;
-    for (const Report& r : reports)
-        if (r.message == WM_EXTRACT_STATUS && !r.text.empty()) statuses.push_back(r.text);
+    std::vector<std::string> statuses = StatusTexts(reports);
     ASSERT_EQ(statuses.size(), 3u);
     EXPECT_EQ(statuses[0], " Copying: " + HostAsDos(out) + "\\docs");
     EXPECT_EQ(statuses[2], " Copying: " + HostAsDos(out) + "\\a\\b\\c.txt");
@@ -302,6 +242,27 @@ TEST_F(Overwrite, YesToAllStopsAsking) {
     EXPECT_EQ(sfx.confirmOverwrite, 0);
 }
 
+// Archive names are in the DOS code page: byte 0x82 is "é" there but "‚" in the Windows one,
+// so the existing file is only found when the name is converted before the kernel's open.
+TEST_F(Driver, OverwriteQuestionForANameOutsideAscii) {
+    std::string zip = work.path() + "/oem.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('caf#.txt', 'new')\n"
+                          "z.close()\n"
+                          "b=open(sys.argv[1],'rb').read().replace(b'caf#.txt', b'caf\\x82.txt')\n"
+                          "open(sys.argv[1],'wb').write(b)",
+                          Quote(zip)));
+    dest.Write("out/caf\xc3\xa9.txt", "old");
+    Load(zip, "--confirm-overwrite");
+    ScriptedUser user;
+    user.answer("Confirm Overwrite", "&No");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/caf\xc3\xa9.txt"), "old");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
 TEST_F(Driver, ReadOnlyFileReplacedWithoutQuestion) {
     content.Write("ro.txt", "fresh");
     std::string old = dest.Write("out/ro.txt", "stale");
@@ -357,12 +318,46 @@ TEST_F(Blocked, CancelEndsTheRun) {
     EXPECT_EQ(sfx.destDir, HostAsDos(out));  // the folder as it was before the run
 }
 
+// Whether the password passes the one-byte test of the entry's encryption header.
+bool PassesCheck(const ZipEntryBytes& e, const std::string& password) {
+    CopyString(sfx.password, password.c_str(), MaxPasswordLength + 1);
+    bool passes = CheckPassword(reinterpret_cast<const uint8_t*>(e.data.data()),
+                                PasswordCheckValue(e.localFlags, e.localCrc, e.localTime));
+    ClearSecret(sfx.password, sizeof sfx.password);
+    return passes;
+}
+
+// Zips the files with Info-ZIP, one command per password. The headers are random and a
+// wrong password passes the test one time in 256: the zip is made again until none of the
+// others passes for an entry, so the prompts come exactly when the test expects them.
+std::string ZipWithPasswords(const std::string& folder, const std::string& zip,
+                             const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::vector<std::string>& wrong = {}) {
+    for (int attempt = 0; attempt < 50; attempt++) {
+        fs::remove(zip);
+        for (const auto& [file, password] : files)
+            EXPECT_TRUE(RunShell("cd " + Quote(folder) + " && zip -q -P " + Quote(password) + " " +
+                                 Quote(zip) + " " + Quote(file)));
+        std::vector<ZipEntryBytes> entries = ReadZipEntries(zip);
+        bool clean = entries.size() == files.size();
+        for (size_t i = 0; clean && i < entries.size(); i++) {
+            std::vector<std::string> others = wrong;
+            for (const auto& f : files)
+                if (f.second != files[i].second) others.push_back(f.second);
+            for (const std::string& other : others)
+                if (PassesCheck(entries[i], other)) clean = false;
+        }
+        if (clean) return zip;
+    }
+    ADD_FAILURE() << "no zip without a chance match of a wrong password";
+    return zip;
+}
+
 TEST_F(Driver, TwoPasswordsTwoPrompts) {
     content.Write("a.txt", std::string(3000, 'a'));
     content.Write("b.txt", std::string(3000, 'b'));
-    Zip("zip -q -P first {} a.txt");
-    std::string zip = Zip("zip -q -P second {} b.txt");
-    Load(zip);
+    Load(ZipWithPasswords(content.path(), work.path() + "/two.zip",
+                          {{"a.txt", "first"}, {"b.txt", "second"}}));
     ScriptedUser user;
     user.then([](Screen& s) {
         s.type("first");
@@ -383,7 +378,8 @@ TEST_F(Driver, TwoPasswordsTwoPrompts) {
 
 TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
     content.Write("a.txt", "secret text");
-    Load(Zip("zip -q -P right {} a.txt"));
+    Load(ZipWithPasswords(content.path(), work.path() + "/one.zip", {{"a.txt", "right"}},
+                          {"wrong"}));
     ScriptedUser user;
     user.then([](Screen& s) {
         s.type("wrong");
@@ -394,6 +390,49 @@ TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(sfx.cancelRequested, 1);
     EXPECT_FALSE(fs::exists(out + "/a.txt"));
+}
+
+// A wrong password that happens to pass the one-byte test yields data that fails to inflate
+// (deflated) or to match the CRC-32 (stored): the entry fails as damaged, and the password
+// is forgotten so that the retry asks again.
+TEST_F(Driver, WrongPasswordPassingTheTestIsCaughtAndAskedAgain) {
+    std::string text;
+    for (int i = 0; i < 500; i++) text += "confidential line " + std::to_string(i) + "\n";
+    content.Write("a.txt", text);
+    for (const char* level : {"-0", "-6"}) {
+        SCOPED_TRACE(level);
+        std::string zip = Zip(std::string("zip -q ") + level + " -P right {} a.txt",
+                              std::string("lucky") + level + ".zip");
+        ZipEntryBytes entry = ReadZipEntries(zip).at(0);
+        std::string lucky;
+        for (int i = 0; lucky.empty() && i < 100000; i++)
+            if (PassesCheck(entry, "guess" + std::to_string(i))) lucky = "guess" + std::to_string(i);
+        ASSERT_FALSE(lucky.empty());
+        CloseArchive();
+        fs::remove_all(out);
+        reports.clear();
+        Load(zip);
+        ScriptedUser user;
+        user.then([lucky](Screen& s) {
+            s.type(lucky);
+            s.pressEnter();
+        });
+        user.then([](Screen& s) {
+            EXPECT_NE(s.describe().find("damaged or could not be written"), std::string::npos)
+                << s.describe();
+            s.clickButton("Yes");
+        });
+        user.then([](Screen& s) {
+            EXPECT_EQ(s.title(), "Vellorin Self-Extracting Archive");
+            s.type("right");
+            s.pressEnter();
+        });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_EQ(ReadHostFile(out + "/a.txt"), text);
+        EXPECT_STREQ(sfx.password, "right");
+        EXPECT_TRUE(FinishedWith(1));
+    }
 }
 
 // Flips one byte of the entry's stored data in the zip.

@@ -1,0 +1,90 @@
+#include "support/extraction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "archive/state.h"
+#include "support/fixtures.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<Report>* recorded = nullptr;
+
+LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_EXTRACT_STATUS || message == WM_EXTRACT_FINISHED) {
+        if (recorded)
+            recorded->push_back({message, static_cast<LONG>(wParam),
+                                 lParam ? reinterpret_cast<const char*>(lParam) : "",
+                                 sfx.volumeIndex});
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Every file and folder below root: relative path -> host status.
+std::map<std::string, struct stat> Tree(const std::string& root,
+                                        const std::vector<std::string>& except) {
+    std::map<std::string, struct stat> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(e.path(), root).string();
+        if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        tree[name] = st;
+    }
+    return tree;
+}
+
+}  // namespace
+
+HWND CreateRecorderWindow(std::vector<Report>* reports) {
+    recorded = reports;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecorderProc;
+    wc.lpszClassName = "Recorder";
+    RegisterClass(&wc);
+    return CreateWindow("Recorder", "Recorder", WS_POPUP, 0, 0, 10, 10, 0, 0, 1, nullptr);
+}
+
+std::vector<std::string> StatusTexts(const std::vector<Report>& reports) {
+    std::vector<std::string> texts;
+    for (const Report& r : reports)
+        if (r.message == WM_EXTRACT_STATUS && !r.text.empty()) texts.push_back(r.text);
+    return texts;
+}
+
+bool HaveTool(const std::string& tool) {
+    int status;
+    RunCommand("command -v " + tool + " >/dev/null", &status);
+    return status == 0;
+}
+
+// Read-only is compared only where the archive carries MS-DOS attributes; zips that keep
+// Unix modes alone give unzip a permission the program does not read.
+void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes,
+                    const std::vector<std::string>& except) {
+    auto a = Tree(ours, except), b = Tree(theirs, except);
+    std::vector<std::string> namesA, namesB;
+    for (auto& [k, v] : a) namesA.push_back(k);
+    for (auto& [k, v] : b) namesB.push_back(k);
+    ASSERT_EQ(namesA, namesB);
+    for (auto& [name, st] : a) {
+        const struct stat& other = b[name];
+        ASSERT_EQ(S_ISDIR(st.st_mode), S_ISDIR(other.st_mode)) << name;
+        if (S_ISDIR(st.st_mode)) continue;
+        EXPECT_TRUE(ReadHostFile(ours + "/" + name) == ReadHostFile(theirs + "/" + name)) << name;
+        // MS-DOS times have a 2-second step; unzip may use a finer time from an extra field.
+        EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
+        if (dosAttributes) {
+            EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
+        }
+    }
+}

@@ -1,0 +1,31 @@
+// What an extraction run reports to its main window, and the comparison of the tree it
+// extracted with the one unzip extracts from the same zip.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+// One report sent to the main window.
+struct Report {
+    UINT message;
+    LONG value;
+    std::string text;     // status text; empty when lParam was 0
+    uint16_t volume;      // the volume open when the report came
+};
+
+// Creates a top-level window that records every WM_EXTRACT_STATUS and WM_EXTRACT_FINISHED
+// into *reports (which must outlive it).
+HWND CreateRecorderWindow(std::vector<Report>* reports);
+
+// The status texts of the reports in order (progress-only reports left out).
+std::vector<std::string> StatusTexts(const std::vector<Report>& reports);
+
+// True when the tool is on PATH.
+bool HaveTool(const std::string& tool);
+
+// Same files and folders, same bytes, modification times within the 2-second MS-DOS step,
+// and, where the archive carries MS-DOS attributes, the same read-only state. Names listed
+// in except are left out of the comparison on both sides.
+void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes,
+                    const std::vector<std::string>& except = {});
