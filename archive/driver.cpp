@@ -310,7 +310,8 @@ void ExtractAll() {
             if (answer == IDYES) {
                 if (!sfx.multiVolume) {
                     retry = true;
-                } else if (sfx.volumeIndex == volumeOfEntry) {
+                } else if (sfx.volumeIndex == volumeOfEntry && sfx.archiveFile >= 0) {
+                    // The entry's volume is still open (a switch that failed has closed it).
                     sfx.archivePos = localHeaderPos;
                     retry = true;
                 } else {

@@ -23,7 +23,7 @@ LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (recorded)
             recorded->push_back({message, static_cast<LONG>(wParam),
                                  lParam ? reinterpret_cast<const char*>(lParam) : "",
-                                 sfx.volumeIndex});
+                                 sfx.volumeIndex, sfx.archivePos, sfx.archiveSize});
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);

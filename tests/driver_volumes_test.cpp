@@ -1,0 +1,428 @@
+// Multi-volume sets made by mksfx's split mode, extracted end to end by the extraction run
+// across their volumes and compared with what unzip extracts from the original zip: all
+// volumes in one folder, the disk prompt on drive A, the part-location dialog for other
+// drives, progress measured within each volume, encrypted entries, and retries.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/driver.h"
+#include "archive/state.h"
+#include "platform/dos.h"
+#include "platform/settings.h"
+#include "support/extraction.h"
+#include "support/fixtures.h"
+#include "support/scripted_user.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t StubSize = 4096;
+constexpr const char* Password = "sesame";
+constexpr const char* Caption = "Vellorin Self-Extracting Archive";
+
+std::string RandomBytes(size_t n, uint32_t seed) {
+    std::string bytes(n, 0);
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 23);
+    }
+    return bytes;
+}
+
+class DriverVolumes : public HeadlessTest {
+protected:
+    void SetUp() override {
+        hostDirectory = fs::current_path();
+        HeadlessTest::SetUp();
+        WriteBytes(dir.path() + "/stub.exe", FakeStub(StubSize));
+        out = dir.path() + "/out";
+        fs::create_directories(out);
+        // Small first, so that it lies in the first volume; random data is stored, text is
+        // deflated; the encrypted pair is stored and deflated too.
+        std::string text;
+        for (int i = 0; i < 9000; i++) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+        dir.Write("files/small.txt", "a small file\n");
+        dir.Write("files/random.bin", RandomBytes(45000, 1));
+        dir.Write("files/docs/lines.txt", text);
+        dir.Write("files/docs/empty.txt", "");
+        dir.Write("files/docs/deep/more.txt", text.substr(0, 20000));
+        fs::create_directories(dir.path() + "/files/empty folder");
+        std::string locked = dir.Write("files/locked.txt", "read-only\n");
+        chmod(locked.c_str(), 0444);
+        dir.Write("files/secret.txt", text.substr(0, 40000));
+        dir.Write("files/secret.bin", RandomBytes(15000, 2));
+        zip = dir.path() + "/set.zip";
+        ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -r " + Quote(zip) +
+                             " small.txt random.bin docs 'empty folder' locked.txt && zip -q -P " +
+                             Password + " " + Quote(zip) + " secret.txt secret.bin"));
+    }
+    void TearDown() override {
+        // The layer keeps the process's directory in step with the DOS one.
+        fs::current_path(hostDirectory);
+        CloseArchive();
+        unsetenv("W16_DRIVE_A");
+        W16ReloadSettings();
+        HeadlessTest::TearDown();
+    }
+
+    // Splits the zip into volumes of volumeSize bytes in folder; returns the volume count.
+    int Split(const std::string& folder, size_t volumeSize, const std::string& form,
+              const std::string& from = "") {
+        fs::create_directories(folder);
+        std::string output;
+        int status = RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " -o " +
+                                  Quote(folder + "/SETUP.EXE") + " --volume-size " +
+                                  std::to_string(volumeSize) + " --cut-sizes " + form + " " +
+                                  Quote(from.empty() ? zip : from),
+                              &output);
+        EXPECT_EQ(status, 0) << output;
+        int count = 0;
+        for (auto& f : fs::directory_iterator(folder)) {
+            (void)f;
+            count++;
+        }
+        return count;
+    }
+
+    // Runs the start-up on the first volume, with a window that records the reports.
+    void Start(const std::string& first) {
+        ASSERT_EQ(StartUpOn(first), TrailerResult::Read);
+        ASSERT_EQ(sfx.multiVolume, 1);
+        reports.clear();
+        sfx.mainWindow = CreateRecorderWindow(&reports);
+        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+    }
+    void EnterFolder(const std::string& dosFolder) {
+        dos_setdrive(dosFolder[0] - 'A' + 1);
+        ASSERT_EQ(dos_chdir(dosFolder.c_str()), 0);
+    }
+
+    // The tree unzip extracts from the original zip.
+    std::string Oracle() {
+        std::string oracle = dir.path() + "/unzip";
+        EXPECT_TRUE(RunShell("unzip -q -o -P " + std::string(Password) + " " + Quote(zip) +
+                             " -d " + Quote(oracle)));
+        return oracle;
+    }
+    bool FinishedWith(LONG value) const {
+        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
+               reports.back().value == value;
+    }
+    static std::function<void(Screen&)> TypePassword() {
+        return [](Screen& s) {
+            EXPECT_NE(s.describe().find("is encrypted"), std::string::npos) << s.describe();
+            s.type(Password);
+            s.pressEnter();
+        };
+    }
+
+    TempDir dir;
+    std::string zip, out;
+    std::vector<Report> reports;
+    fs::path hostDirectory;
+};
+
+// Every volume in the current folder: found without a prompt; the only question is the
+// password, asked once for both encrypted entries.
+TEST_F(DriverVolumes, AllVolumesInOneFolder) {
+    struct Case {
+        size_t room;  // archive bytes per volume
+        const char* form;
+    };
+    const Case cases[] = {
+        {20000, "real"},
+        {20000, "zero"},
+        {6000, "zero"},  // entries over three and more volumes
+        {6000, "real"},
+        {1000000, "real"},  // one volume holds it all
+    };
+    std::string oracle = Oracle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + " " + c.form);
+        std::string set = dir.path() + "/set-" + std::to_string(c.room) + c.form;
+        int volumes = Split(set, StubSize + 12 + c.room, c.form);
+        ASSERT_GE(volumes, c.room > 100000 ? 1 : 4);
+        fs::remove_all(out);
+        Start(set + "/SETUP.EXE");
+        EnterFolder(HostAsDos(set));
+        ScriptedUser user;
+        user.then(TypePassword());
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_EQ(sfx.cancelRequested, 0);
+        EXPECT_EQ(sfx.volumeIndex, volumes);
+        EXPECT_TRUE(FinishedWith(1));
+        ExpectSameTree(out, oracle, true);
+        CloseArchive();
+    }
+}
+
+// Each entry's progress is the position of its local header within the volume that holds
+// it: it climbs through a volume and starts again in the next; the sink sends nothing of its
+// own (no total is known).
+TEST_F(DriverVolumes, ProgressIsMeasuredWithinEachVolume) {
+    std::string set = dir.path() + "/set";
+    int volumes = Split(set, StubSize + 12 + 20000, "real");
+    Start(set + "/SETUP.EXE");
+    EnterFolder(HostAsDos(set));
+    ScriptedUser user;
+    user.then(TypePassword());
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    std::vector<Report> status;
+    for (const Report& r : reports) {
+        if (r.message != WM_EXTRACT_STATUS) continue;
+        EXPECT_FALSE(r.text.empty()) << "a progress report without a status text";
+        status.push_back(r);
+    }
+    ASSERT_EQ(status.size(), ReadZipEntries(zip).size());
+    int drops = 0;
+    for (size_t i = 0; i < status.size(); i++) {
+        const Report& r = status[i];
+        SCOPED_TRACE(r.text);
+        std::string name = r.volume == 1 ? "SETUP.EXE" : "SETUP" + std::to_string(r.volume) + ".EXE";
+        std::vector<uint8_t> volume = ReadBytes(set + "/" + name);
+        ASSERT_LE(static_cast<size_t>(r.archivePos) + 4, volume.size());
+        EXPECT_EQ(std::string(volume.begin() + r.archivePos, volume.begin() + r.archivePos + 4),
+                  "PK\3\4");
+        EXPECT_EQ(r.value, static_cast<LONG>(r.archivePos * 1000 / volume.size()));
+        if (i == 0) continue;
+        if (r.volume == status[i - 1].volume) {
+            EXPECT_GT(r.value, status[i - 1].value);
+        }
+        if (r.value < status[i - 1].value) drops++;
+    }
+    EXPECT_EQ(status.back().volume, volumes);
+    EXPECT_GE(drops, 1);
+}
+
+// The set started from drive A: each next volume comes through the disk prompt, the user
+// changing the disk (the folder's contents) before clicking OK.
+TEST_F(DriverVolumes, DiskPromptOnDriveA) {
+    std::string set = dir.path() + "/set", floppy = dir.path() + "/floppy";
+    int volumes = Split(set, StubSize + 12 + 20000, "zero");
+    ASSERT_GE(volumes, 5);
+    auto insertDisk = [set, floppy](int number) {
+        fs::remove_all(floppy);
+        fs::create_directories(floppy);
+        std::string name = number == 1 ? "SETUP.EXE" : "SETUP" + std::to_string(number) + ".EXE";
+        fs::copy_file(set + "/" + name, floppy + "/" + name);
+    };
+    insertDisk(1);
+    setenv("W16_DRIVE_A", floppy.c_str(), 1);
+    W16ReloadSettings();
+    Start(floppy + "/SETUP.EXE");
+    ASSERT_STREQ(sfx.exePath, "A:\\SETUP.EXE");
+    EnterFolder("A:\\");
+
+    // One step per disk and one for the password, which comes between two disks, wherever
+    // the encrypted entries lie.
+    ScriptedUser user;
+    int nextDisk = 2;
+    bool passwordAsked = false;
+    for (int step = 0; step < volumes; step++) {
+        user.then([&, insertDisk](Screen& s) {
+            if (s.describe().find("is encrypted") != std::string::npos) {
+                EXPECT_FALSE(passwordAsked);
+                passwordAsked = true;
+                s.type(Password);
+                s.pressEnter();
+                return;
+            }
+            EXPECT_EQ(s.title(), Caption);
+            std::string prompt = "Please insert disk " + std::to_string(nextDisk) + " in drive A:";
+            EXPECT_NE(s.describe().find(prompt), std::string::npos) << s.describe();
+            insertDisk(nextDisk++);
+            s.clickButton("OK");
+        });
+    }
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(passwordAsked);
+    EXPECT_EQ(nextDisk, volumes + 1);
+    EXPECT_EQ(sfx.volumeIndex, volumes);
+    EXPECT_EQ(sfx.cancelRequested, 0);
+    EXPECT_TRUE(FinishedWith(1));
+    ExpectSameTree(out, Oracle(), true);
+}
+
+// Started from drive C with the later parts elsewhere: the part-location dialog suggests the
+// program's own path, and the user types where the next part is.
+TEST_F(DriverVolumes, PartLocationDialogForOtherDrives) {
+    std::string set = dir.path() + "/cd", parts = dir.path() + "/parts";
+    int volumes = Split(set, StubSize + 12 + 20000, "real");
+    fs::create_directories(parts);
+    for (int number = 2; number <= volumes; number++) {
+        std::string name = "SETUP" + std::to_string(number) + ".EXE";
+        fs::rename(set + "/" + name, parts + "/" + name);
+    }
+    Start(set + "/SETUP.EXE");
+    EnterFolder(HostAsDos(dir.path()));
+    std::string exePath = HostAsDos(set + "/SETUP.EXE");
+    std::string typed = HostAsDos(parts + "/SETUP.EXE");
+
+    ScriptedUser user;
+    int dialogs = 0;
+    bool passwordAsked = false;
+    for (int step = 0; step < volumes; step++) {  // volumes - 1 parts and the password
+        user.then([&, exePath, typed](Screen& s) {
+            if (s.describe().find("is encrypted") != std::string::npos) {
+                EXPECT_FALSE(passwordAsked);
+                passwordAsked = true;
+                s.type(Password);
+                s.pressEnter();
+                return;
+            }
+            dialogs++;
+            EXPECT_EQ(s.text(s.controlById(112)), "Please enter the location of part " +
+                                                      std::to_string(dialogs + 1) +
+                                                      " of the archive.");
+            HWND field = s.controlById(111);
+            EXPECT_EQ(s.text(field), exePath);
+            s.clickCenter(field);
+            s.press(VK_END);
+            for (size_t i = 0; i < exePath.size(); i++) s.pressBackspace();
+            s.type(typed);
+            s.pressEnter();
+        });
+    }
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(dialogs, volumes - 1);
+    EXPECT_EQ(sfx.volumeIndex, volumes);
+    EXPECT_TRUE(FinishedWith(1));
+    ExpectSameTree(out, Oracle(), true);
+}
+
+// An entry that cannot be created (a folder stands in its place) lies within its volume:
+// Yes after the folder is gone extracts it on the second pass.
+TEST_F(DriverVolumes, RetryWithinAVolume) {
+    std::string set = dir.path() + "/set";
+    Split(set, StubSize + 12 + 20000, "zero");
+    fs::create_directories(out + "/small.txt");
+    dir.Write("out/small.txt/in the way", "x");
+    Start(set + "/SETUP.EXE");
+    EnterFolder(HostAsDos(set));
+    ScriptedUser user;
+    user.then([this](Screen& s) {
+        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\small.txt (this file might currently be "
+                                                     "in use)"),
+                  std::string::npos)
+            << s.describe();
+        fs::remove_all(out + "/small.txt");
+        s.clickButton("Yes");
+    });
+    user.then(TypePassword());
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    ExpectSameTree(out, Oracle(), true);
+}
+
+// A damaged entry whose data ran on into the next volume: its header lies in a volume that
+// is closed now, so the retry is refused with a message and the run goes on.
+TEST_F(DriverVolumes, RetryRefusedAfterTheDataRanIntoTheNextVolume) {
+    std::vector<uint8_t> bytes = ReadBytes(zip);
+    for (const ZipEntryBytes& e : ReadZipEntries(zip))
+        if (e.name == "random.bin") bytes[e.dataOffset + 100] ^= 0x55;
+    std::string damaged = dir.path() + "/damaged.zip";
+    WriteBytes(damaged, bytes);
+    for (const char* form : {"real", "zero"}) {
+        SCOPED_TRACE(form);
+        std::string set = dir.path() + "/set-" + form;
+        Split(set, StubSize + 12 + 20000, form, damaged);
+        fs::remove_all(out);
+        Start(set + "/SETUP.EXE");
+        EnterFolder(HostAsDos(set));
+        ScriptedUser user;
+        user.then([this](Screen& s) {
+            EXPECT_NE(s.describe().find(HostAsDos(out) + "\\random.bin (the file's data is "
+                                                         "damaged or could not be written)"),
+                      std::string::npos)
+                << s.describe();
+            s.clickButton("Yes");
+        });
+        user.then([](Screen& s) {
+            EXPECT_NE(s.describe().find("cannot be extracted again"), std::string::npos)
+                << s.describe();
+            s.clickButton("OK");
+        });
+        user.then(TypePassword());
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_TRUE(FinishedWith(1));
+        ExpectSameTree(out, Oracle(), true, {"random.bin"});
+        CloseArchive();
+    }
+}
+
+// The next part cannot be found and the user cancels the dialog in the middle of an entry:
+// the entry fails, and a retry is refused, since its volume is closed; the next entry's scan
+// asks once more, and Cancel there ends the set.
+TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
+    std::string set = dir.path() + "/set";
+    Split(set, StubSize + 12 + 20000, "real");
+    fs::rename(set + "/SETUP2.EXE", dir.path() + "/SETUP2.EXE");
+    Start(set + "/SETUP.EXE");
+    EnterFolder(HostAsDos(dir.path() + "/files"));
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("location of part 2"), std::string::npos) << s.describe();
+        s.clickButton("Cancel");
+    });
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("random.bin (the file's data is damaged"), std::string::npos)
+            << s.describe();
+        s.clickButton("Yes");
+    });
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("cannot be extracted again"), std::string::npos)
+            << s.describe();
+        s.clickButton("OK");
+    });
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("location of part 2"), std::string::npos) << s.describe();
+        s.clickButton("Cancel");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/small.txt"), "a small file\n");
+    EXPECT_EQ(sfx.cancelRequested, 0);
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+// Cancel in the disk prompt stops the run like any cancel: nothing further is extracted and
+// no completion is reported.
+TEST_F(DriverVolumes, CancelInTheDiskPromptStops) {
+    std::string set = dir.path() + "/set", floppy = dir.path() + "/floppy";
+    Split(set, StubSize + 12 + 20000, "real");
+    fs::create_directories(floppy);
+    fs::copy_file(set + "/SETUP.EXE", floppy + "/SETUP.EXE");
+    setenv("W16_DRIVE_A", floppy.c_str(), 1);
+    W16ReloadSettings();
+    Start(floppy + "/SETUP.EXE");
+    EnterFolder("A:\\");
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("Please insert disk 2 in drive A:"), std::string::npos)
+            << s.describe();
+        s.clickButton("Cancel");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(sfx.cancelRequested, 1);
+    EXPECT_FALSE(FinishedWith(1));
+    EXPECT_FALSE(fs::exists(out + "/secret.bin"));
+    EXPECT_EQ(sfx.destDir, HostAsDos(out));
+}
+
+}  // namespace
