@@ -8,6 +8,7 @@
 // state's 32-bit buffer holds what it would have held. The careful path decodes one symbol
 // at a time through NeedBits, splitting copies at the window's end and flushing there; it
 // serves the last bytes of each chunk and of the entry and the last match of each window.
+#include <cstddef>
 #include <cstring>
 
 #include "inflate/bit_buffer.h"
@@ -32,39 +33,52 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
     memcpy(dst, &v, 8);
 }
 
-inline void Copy4(uint8_t* dst, const uint8_t* src) {
-    uint32_t v;
-    memcpy(&v, src, 4);
-    memcpy(dst, &v, 4);
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    uint8_t v[16];
+    memcpy(v, src, 16);
+    memcpy(dst, v, 16);
 }
 
-// Copies a match whose source lies wholly before its destination in the window and whose
-// destination ends inside it. Bytes repeat when the distance is shorter than the length.
+// Copies a match whose source lies wholly before its destination in the window, for a
+// destination that ends at least 16 bytes before the window's end. The copy goes in whole
+// words and may run up to 15 bytes past the match's end; those window bytes still hold
+// history, so they are saved before and put back after.
 inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
-    const uint8_t* src = dst - distance;
-    uint8_t* end = dst + length;
-    if (distance >= 8) {
-        // Every word read lies at least 8 bytes behind the word written, so it is final.
-        if (length >= 8) {
-            do {
-                Copy8(dst, src);
-                dst += 8;
-                src += 8;
-            } while (dst + 8 <= end);
-            if (dst < end) Copy8(end - 8, end - 8 - distance);
-        } else if (length >= 4) {
-            Copy4(dst, src);
-            Copy4(end - 4, end - 4 - distance);
-        } else {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
+    uint8_t* const end = dst + length;
+    if (distance < 8) {
+        if (distance == 1) {
+            memset(dst, dst[-1], length);
+            return;
         }
-    } else if (distance == 1) {
-        memset(dst, src[0], length);
-    } else {
-        while (dst < end) *dst++ = *src++;
+        // A pattern of period p repeats at every multiple of p: write bytes until a multiple
+        // of at least 8 lies behind, then go on in words from that farther distance.
+        uint32_t wider = distance * ((8 + distance - 1) / distance);
+        uint8_t* const bytesEnd = length < wider - distance ? end : dst + (wider - distance);
+        while (dst < bytesEnd) {
+            *dst = dst[-static_cast<ptrdiff_t>(distance)];
+            dst++;
+        }
+        if (dst == end) return;
+        distance = wider;
     }
+    uint8_t saved[16];
+    memcpy(saved, end, 16);
+    // Every word read lies at least its own width behind the word written, so it is final.
+    const uint8_t* src = dst - distance;
+    if (distance >= 16) {
+        do {
+            Copy16(dst, src);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else {
+        do {
+            Copy8(dst, src);
+            dst += 8;
+            src += 8;
+        } while (dst < end);
+    }
+    memcpy(end, saved, 16);
 }
 
 // Copies a match in runs that never cross the window's end at either side, flushing when the
@@ -94,83 +108,108 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
     return BlockOk;
 }
 
-int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+__attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                 const DecodeEntry* distanceTree, int distanceBits) {
     // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
     if (sfx.cancelRequested) return BlockStopped;
     const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
     const uint8_t* in = start;
-    const uint8_t* const inEnd = start + BufferedInputBytes();
+    // Each round takes at most 8 bytes and writes at most one whole match.
+    const uint8_t* const inLast = start + BufferedInputBytes() - 8;
     uint8_t* const window = s->window;
-    uint32_t pos = s->windowPos;
+    uint8_t* out = window + s->windowPos;
+    uint8_t* const outLast = window + WindowSize - MaxMatchLength - 2 - 16;
     uint64_t bits = s->bitBuffer;
     uint32_t count = s->bitCount;
     const uint32_t lengthMask = MaskBits[lengthBits];
     const uint32_t distanceMask = MaskBits[distanceBits];
-    const bool wholeWindowBehind = s->outputPos != 0;
     int result = Continue;
+    if (in > inLast || out > outLast) goto done;
 
-    while (inEnd - in >= 8 && pos < WindowSize - MaxMatchLength) {
-        bits |= Load64(in) << count;
-        in += (63 - count) >> 3;
-        count |= 56;
-
+    // After a refill all 64 bits are the stream's, `count` of them owned; a symbol takes at
+    // most 48, so the next code's entry can be looked up before the next refill.
+    bits |= Load64(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+    {
         const DecodeEntry* e = &lengthTree[bits & lengthMask];
-        uint32_t op = e->op;
-        while (op > OpLinkBase) {
-            if (op == OpInvalid) {
-                result = BlockDataError;
-                goto done;
-            }
-            bits >>= e->bits;
-            count -= e->bits;
-            e = &e->table[bits & MaskBits[op - OpLinkBase]];
-            op = e->op;
-        }
-        bits >>= e->bits;
-        count -= e->bits;
-        if (op == OpLiteral) {
-            window[pos++] = static_cast<uint8_t>(e->value);
-            continue;
-        }
-        if (op == OpEndOfBlock) {
-            result = BlockOk;
-            break;
-        }
-        uint32_t length = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
-        bits >>= op;
-        count -= op;
+        while (true) {
+            uint32_t op = e->op;
+            if (op == OpLiteral) {
+                bits >>= e->bits;
+                count -= e->bits;
+                *out++ = static_cast<uint8_t>(e->value);
+                e = &lengthTree[bits & lengthMask];
+                if (e->op == OpLiteral) {
+                    // A second literal fits the bits of this refill.
+                    bits >>= e->bits;
+                    count -= e->bits;
+                    *out++ = static_cast<uint8_t>(e->value);
+                    e = &lengthTree[bits & lengthMask];
+                }
+            } else {
+                while (op > OpLinkBase) {
+                    if (op == OpInvalid) {
+                        result = BlockDataError;
+                        goto done;
+                    }
+                    bits >>= e->bits;
+                    count -= e->bits;
+                    e = &e->table[bits & MaskBits[op - OpLinkBase]];
+                    op = e->op;
+                }
+                bits >>= e->bits;
+                count -= e->bits;
+                if (op == OpLiteral) {
+                    *out++ = static_cast<uint8_t>(e->value);
+                } else if (op == OpEndOfBlock) {
+                    result = BlockOk;
+                    goto done;
+                } else {
+                    uint32_t length = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    bits >>= op;
+                    count -= op;
 
-        e = &distanceTree[bits & distanceMask];
-        op = e->op;
-        while (op > OpLinkBase) {
-            if (op == OpInvalid) {
-                result = BlockDataError;
-                goto done;
-            }
-            bits >>= e->bits;
-            count -= e->bits;
-            e = &e->table[bits & MaskBits[op - OpLinkBase]];
-            op = e->op;
-        }
-        bits >>= e->bits;
-        count -= e->bits;
-        uint32_t distance = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
-        bits >>= op;
-        count -= op;
+                    e = &distanceTree[bits & distanceMask];
+                    op = e->op;
+                    while (op > OpLinkBase) {
+                        if (op == OpInvalid) {
+                            result = BlockDataError;
+                            goto done;
+                        }
+                        bits >>= e->bits;
+                        count -= e->bits;
+                        e = &e->table[bits & MaskBits[op - OpLinkBase]];
+                        op = e->op;
+                    }
+                    bits >>= e->bits;
+                    count -= e->bits;
+                    uint32_t distance = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    bits >>= op;
+                    count -= op;
 
-        if (distance <= pos) {
-            CopyMatch(window + pos, distance, length);
-            pos += length;
-        } else if (wholeWindowBehind) {
-            // The source starts in the previous round of the window and may cross its end.
-            s->windowPos = pos;
-            CopyRuns(s, distance, length);  // the destination ends inside: no flush
-            pos = s->windowPos;
-        } else {
-            // Reaches before the entry's first byte: those window bytes were never written.
-            result = BlockDataError;
-            break;
+                    uint32_t pos = static_cast<uint32_t>(out - window);
+                    if (distance <= pos) {
+                        CopyMatch(out, distance, length);
+                        out += length;
+                    } else if (s->outputPos != 0) {
+                        // The source starts in the window's previous round and may cross its
+                        // end; the destination ends inside, so there is no flush.
+                        s->windowPos = pos;
+                        CopyRuns(s, distance, length);
+                        out = window + s->windowPos;
+                    } else {
+                        // Before the entry's first byte: window bytes that were never written.
+                        result = BlockDataError;
+                        goto done;
+                    }
+                }
+                e = &lengthTree[bits & lengthMask];
+            }
+            if (in > inLast || out > outLast) break;
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
         }
     }
 done:
@@ -184,8 +223,22 @@ done:
     sfx.inTotal += static_cast<LONG>(in - start);
     s->bitBuffer = static_cast<uint32_t>(bits);
     s->bitCount = count;
-    s->windowPos = pos;
+    s->windowPos = static_cast<uint32_t>(out - window);
     return result;
+}
+
+__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                const DecodeEntry* distanceTree, int distanceBits) {
+    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
+}
+int FastSymbolsPlain(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                const DecodeEntry* distanceTree, int distanceBits) {
+    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
+}
+int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                const DecodeEntry* distanceTree, int distanceBits) {
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    return bmi2 ? FastSymbolsBmi2(s, lengthTree, lengthBits, distanceTree, distanceBits) : FastSymbolsPlain(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
 
 // Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
