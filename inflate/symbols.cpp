@@ -81,6 +81,20 @@ inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
     memcpy(end, saved, 16);
 }
 
+// Copies a match whose source lies at least 16 bytes ahead of its destination and at least
+// 16 bytes before the window's end, in words; the bytes after the match are kept as above.
+inline void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
+    uint8_t* const end = dst + length;
+    uint8_t saved[16];
+    memcpy(saved, end, 16);
+    do {
+        Copy16(dst, src);
+        dst += 16;
+        src += 16;
+    } while (dst < end);
+    memcpy(end, saved, 16);
+}
+
 // Copies a match in runs that never cross the window's end at either side, flushing when the
 // destination reaches it. 0, or 3 after a failed flush.
 int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
@@ -193,11 +207,19 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                         CopyMatch(out, distance, length);
                         out += length;
                     } else if (s->outputPos != 0) {
-                        // The source starts in the window's previous round and may cross its
-                        // end; the destination ends inside, so there is no flush.
-                        s->windowPos = pos;
-                        CopyRuns(s, distance, length);
-                        out = window + s->windowPos;
+                        // The source lies in the window's previous round, ahead of the
+                        // destination. Words read there are never ones this copy writes.
+                        uint32_t from = pos + WindowSize - distance;
+                        if (from + length + 16 <= WindowSize && WindowSize - distance >= 16) {
+                            CopyAhead(out, window + from, length);
+                            out += length;
+                        } else {
+                            // It crosses the window's end: in runs. The destination ends
+                            // inside, so there is no flush.
+                            s->windowPos = pos;
+                            CopyRuns(s, distance, length);
+                            out = window + s->windowPos;
+                        }
                     } else {
                         // Before the entry's first byte: window bytes that were never written.
                         result = BlockDataError;
