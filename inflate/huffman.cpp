@@ -104,6 +104,7 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
                 }
                 block[0].op = 0;
                 block[0].bits = 0;
+                block[0].value = 0;
                 block[0].table = nullptr;
                 if (lastBlock)
                     lastBlock->table = block + 1;
@@ -117,6 +118,7 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
                     DecodeEntry link;
                     link.op = static_cast<uint8_t>(OpLinkBase + j);
                     link.bits = static_cast<uint8_t>(l);
+                    link.value = 0;
                     link.table = block + 1;
                     current[level - 1][code >> (done - l)] = link;
                 }
@@ -125,6 +127,7 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
             DecodeEntry entry;
             entry.bits = static_cast<uint8_t>(k - done);
             entry.value = 0;
+            entry.table = nullptr;
             if (next >= valueCount) {
                 entry.op = OpInvalid;  // a dummy code: a free pattern of an incomplete code
             } else {

@@ -20,13 +20,12 @@ enum : uint8_t {
     OpInvalid = 99,
 };
 
+// The three small fields come first, so one 32-bit read takes them all.
 struct DecodeEntry {
     uint8_t op;
-    uint8_t bits;  // bits to drop: the code's bits at this level, or for a link the tree's lookup bits
-    union {
-        uint16_t value;       // symbol or base value
-        DecodeEntry* table;   // link: the deeper table; entry 0 of a block: the next block
-    };
+    uint8_t bits;        // bits to drop: the code's bits at this level, or for a link the lookup bits
+    uint16_t value;      // symbol or base value
+    DecodeEntry* table;  // link: the deeper table; entry 0 of a block: the next block
 };
 
 constexpr int MaxCodeLength = 15;

@@ -19,13 +19,21 @@ namespace {
 constexpr int Continue = -1;  // a path stopped without a result: the other one goes on
 
 // What an empty tree decodes to: every lookup meets an invalid code.
-const DecodeEntry EmptyTree[1] = {{OpInvalid, 0, {0}}};
+const DecodeEntry EmptyTree[1] = {{OpInvalid, 0, 0, nullptr}};
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     memcpy(&v, p, 8);
     return v;  // the host is little-endian, as the bit order of the stream needs
 }
+
+inline uint32_t EntryWord(const DecodeEntry* e) {
+    uint32_t w;
+    memcpy(&w, e, 4);
+    return w;
+}
+
+inline uint32_t EntryBits(uint32_t word) { return (word >> 8) & 0xFF; }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
     uint64_t v;
@@ -146,59 +154,65 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
     in += (63 - count) >> 3;
     count |= 56;
     {
+        // Entries are read as one word: op in the low byte, then bits, then value.
         const DecodeEntry* e = &lengthTree[bits & lengthMask];
         while (true) {
-            uint32_t op = e->op;
-            if (op == OpLiteral) {
-                bits >>= e->bits;
-                count -= e->bits;
-                *out++ = static_cast<uint8_t>(e->value);
+            uint32_t w = EntryWord(e);
+            if ((w & 0xFF) == OpLiteral) {
+                bits >>= EntryBits(w);
+                count -= EntryBits(w);
+                *out++ = static_cast<uint8_t>(w >> 16);
                 e = &lengthTree[bits & lengthMask];
-                if (e->op == OpLiteral) {
+                w = EntryWord(e);
+                if ((w & 0xFF) == OpLiteral) {
                     // A second literal fits the bits of this refill.
-                    bits >>= e->bits;
-                    count -= e->bits;
-                    *out++ = static_cast<uint8_t>(e->value);
+                    bits >>= EntryBits(w);
+                    count -= EntryBits(w);
+                    *out++ = static_cast<uint8_t>(w >> 16);
                     e = &lengthTree[bits & lengthMask];
                 }
             } else {
+                uint32_t op = w & 0xFF;
                 while (op > OpLinkBase) {
                     if (op == OpInvalid) {
                         result = BlockDataError;
                         goto done;
                     }
-                    bits >>= e->bits;
-                    count -= e->bits;
+                    bits >>= EntryBits(w);
+                    count -= EntryBits(w);
                     e = &e->table[bits & MaskBits[op - OpLinkBase]];
-                    op = e->op;
+                    w = EntryWord(e);
+                    op = w & 0xFF;
                 }
-                bits >>= e->bits;
-                count -= e->bits;
+                bits >>= EntryBits(w);
+                count -= EntryBits(w);
                 if (op == OpLiteral) {
-                    *out++ = static_cast<uint8_t>(e->value);
+                    *out++ = static_cast<uint8_t>(w >> 16);
                 } else if (op == OpEndOfBlock) {
                     result = BlockOk;
                     goto done;
                 } else {
-                    uint32_t length = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits) & MaskBits[op]);
                     bits >>= op;
                     count -= op;
 
                     e = &distanceTree[bits & distanceMask];
-                    op = e->op;
+                    w = EntryWord(e);
+                    op = w & 0xFF;
                     while (op > OpLinkBase) {
                         if (op == OpInvalid) {
                             result = BlockDataError;
                             goto done;
                         }
-                        bits >>= e->bits;
-                        count -= e->bits;
+                        bits >>= EntryBits(w);
+                        count -= EntryBits(w);
                         e = &e->table[bits & MaskBits[op - OpLinkBase]];
-                        op = e->op;
+                        w = EntryWord(e);
+                        op = w & 0xFF;
                     }
-                    bits >>= e->bits;
-                    count -= e->bits;
-                    uint32_t distance = e->value + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    bits >>= EntryBits(w);
+                    count -= EntryBits(w);
+                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits) & MaskBits[op]);
                     bits >>= op;
                     count -= op;
 
