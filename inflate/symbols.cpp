@@ -35,6 +35,9 @@ inline uint32_t EntryWord(const DecodeEntry* e) {
 
 inline uint32_t EntryBits(uint32_t word) { return (word >> 8) & 0xFF; }
 
+// MaskBits[n] computed, which a processor with BMI2 does in one step without a table read.
+inline uint32_t LowMask(uint32_t n) { return static_cast<uint32_t>((uint64_t{1} << n) - 1); }
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
     uint64_t v;
     memcpy(&v, src, 8);
@@ -180,7 +183,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                     }
                     bits >>= EntryBits(w);
                     count -= EntryBits(w);
-                    e = &e->table[bits & MaskBits[op - OpLinkBase]];
+                    e = &e->table[bits & LowMask(op - OpLinkBase)];
                     w = EntryWord(e);
                     op = w & 0xFF;
                 }
@@ -192,7 +195,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                     result = BlockOk;
                     goto done;
                 } else {
-                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits) & LowMask(op));
                     bits >>= op;
                     count -= op;
 
@@ -206,13 +209,13 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                         }
                         bits >>= EntryBits(w);
                         count -= EntryBits(w);
-                        e = &e->table[bits & MaskBits[op - OpLinkBase]];
+                        e = &e->table[bits & LowMask(op - OpLinkBase)];
                         w = EntryWord(e);
                         op = w & 0xFF;
                     }
                     bits >>= EntryBits(w);
                     count -= EntryBits(w);
-                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits) & MaskBits[op]);
+                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits) & LowMask(op));
                     bits >>= op;
                     count -= op;
 
