@@ -37,7 +37,7 @@ int16_t CopyStoredEntry(int16_t archive) {
         if (left <= 0) break;
         if (n > left) n = left;
         if (sfx.encrypted)
-            for (LONG i = 0; i < n; i++) sfx.inBuffer[i] = DecipherByte(sfx.inBuffer[i]);
+            DecipherBytes(sfx.inBuffer, n);
         if (WriteOutput(sfx.inBuffer, sfx.inTotal, n) != n) return 0;  // a full disk
         sfx.inTotal += n;
         // The sink pumps messages, so the user may have cancelled meanwhile.

@@ -81,7 +81,9 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
                 level++;
                 done += l;
                 int limit = kmax - done < l ? kmax - done : l;
-                int j = k - done;
+                // A table that leads to deeper ones must take l bits, since each level
+                // starts l bits after the one above it: at most limit bits, then.
+                int j = k - done < limit ? k - done : limit;
                 int patterns = 1 << j;
                 if (patterns > rest && j < limit) {
                     // Grow the table while the longer codes under this prefix fill it.

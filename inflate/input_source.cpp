@@ -26,7 +26,7 @@ int16_t RefillInputByte(uint16_t* byteCell) {
             // it even when the new limit is already reached.
             LONG left = sfx.inLimit - sfx.inTotal;
             int count = left < 1 ? 1 : left < sfx.inFill ? static_cast<int>(left) : sfx.inFill;
-            for (int i = 0; i < count; i++) sfx.inBuffer[i] = DecipherByte(sfx.inBuffer[i]);
+            DecipherBytes(sfx.inBuffer, count);
         }
     }
     *byteCell = sfx.inBuffer[sfx.inIndex++];

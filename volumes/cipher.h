@@ -19,25 +19,41 @@ inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
 
 inline uint32_t Crc32Step(uint32_t crc, uint8_t b) { return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF]; }
 
-inline void UpdateKeys(uint8_t p) {
-    sfx.keys.key0 = Crc32Step(sfx.keys.key0, p);
-    sfx.keys.key1 = sfx.keys.key1 + (sfx.keys.key0 & 0xFF);
-    sfx.keys.key1 = sfx.keys.key1 * 134775813u + 1;
-    sfx.keys.key2 = Crc32Step(sfx.keys.key2, static_cast<uint8_t>(sfx.keys.key1 >> 24));
+// The key schedule on a given set of keys; the forms without one work on `sfx.keys`.
+inline void UpdateKeys(CipherKeys& k, uint8_t p) {
+    k.key0 = Crc32Step(k.key0, p);
+    k.key1 = k.key1 + (k.key0 & 0xFF);
+    k.key1 = k.key1 * 134775813u + 1;
+    k.key2 = Crc32Step(k.key2, static_cast<uint8_t>(k.key1 >> 24));
 }
 
-// The next key-stream byte; the keys do not change.
-inline uint8_t DecryptByte() {
-    uint16_t t = static_cast<uint16_t>((sfx.keys.key2 & 0xFFFF) | 2);
+inline uint8_t DecryptByte(const CipherKeys& k) {
+    uint16_t t = static_cast<uint16_t>((k.key2 & 0xFFFF) | 2);
     return static_cast<uint8_t>((static_cast<uint32_t>(t) * (t ^ 1)) >> 8);
 }
 
+inline uint8_t DecipherByte(CipherKeys& k, uint8_t c) {
+    uint8_t plain = c ^ DecryptByte(k);
+    UpdateKeys(k, plain);
+    return plain;
+}
+
+inline void UpdateKeys(uint8_t p) { UpdateKeys(sfx.keys, p); }
+
+// The next key-stream byte; the keys do not change.
+inline uint8_t DecryptByte() { return DecryptByte(sfx.keys); }
+
 // The per-byte rule shared by the password test, the stored copy and the inflate source:
 // the key-stream byte is taken before the keys advance, and they advance with the plain byte.
-inline uint8_t DecipherByte(uint8_t c) {
-    uint8_t plain = c ^ DecryptByte();
-    UpdateKeys(plain);
-    return plain;
+inline uint8_t DecipherByte(uint8_t c) { return DecipherByte(sfx.keys, c); }
+
+// The per-byte rule over count bytes in place, in order. The keys stay in locals meanwhile:
+// written back after every byte they would put a store and a load into the chain that links
+// one byte to the next.
+inline void DecipherBytes(uint8_t* data, long count) {
+    CipherKeys k = sfx.keys;
+    for (long i = 0; i < count; i++) data[i] = DecipherByte(k, data[i]);
+    sfx.keys = k;
 }
 
 // The value whose most significant byte the decrypted header's byte 11 must equal: the
