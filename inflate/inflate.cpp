@@ -32,6 +32,10 @@ int16_t InflateEntry() {
         uint32_t last = 0;
         if (DecodeBlock(s, &last) != BlockOk || sfx.cancelRequested) break;
         if (last) {
+            // The zero bytes behind the entry are there for look-ahead only: a last block
+            // that ended among them was cut short (zero bits end a fixed block).
+            int64_t usedBits = static_cast<int64_t>(sfx.inTotal) * 8 - s->bitCount;
+            if (usedBits > static_cast<int64_t>(sfx.inLimit) * 8) break;
             // The bytes still in the window; a failed write fails the entry.
             result = FlushWindow(s, s->windowPos) == BlockOk ? 1 : 0;
             break;
