@@ -92,24 +92,81 @@ desktop_shot() {
     import -window "${2:-root}" "$1"
 }
 
-# The colour of pixel ($2, $3) of the PNG file $1 as RRGGBB.
-desktop_pixel() {
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+# The colours (RRGGBB) of the points "x,y" $2... of the PNG file $1, one line, blank-separated.
+desktop_colours() {
+    file=$1
+    shift
+    format=""
+    for point in "$@"; do format="$format%[hex:u.p{$point}] "; done
+    convert "$file" -format "$format" info: 2>/dev/null
 }
 
-# Waits (up to $5 seconds, 10 by default) until the screen pixel at point ($2, $3) of window
-# $1 has the colour $4 (RRGGBB).
-desktop_wait_pixel() {
+# Waits (up to $2 seconds) until the screen shows, in window $1, the colours given as
+# "x,y=RRGGBB" (window coordinates, frame included) in $3...
+desktop_wait_look() {
+    id=$1
+    limit=$(( $2 * 10 ))
+    shift 2
+    set -- $(desktop_origin "$id") "$@"
+    ox=$1
+    oy=$2
+    shift 2
+    points=""
+    wanted=""
+    for spec in "$@"; do
+        x=${spec%%,*}
+        rest=${spec#*,}
+        points="$points $((ox + x)),$((oy + ${rest%%=*}))"
+        wanted="$wanted ${spec#*=}"
+    done
+    shot="${desktop_dir:-/tmp}/look.png"
     i=0
-    limit=$(( ${5:-10} * 10 ))
-    shot="${desktop_dir:-/tmp}/poll.png"
-    set -- "$1" "$2" "$3" "$4" "$5" $(desktop_origin "$1")
     while [ $i -lt $limit ]; do
-        import -window root -crop "1x1+$(($6 + $2))+$(($7 + $3))" +repage "$shot" 2>/dev/null &&
-            [ "$(desktop_pixel "$shot" 0 0)" = "$4" ] && return 0
+        if import -window root "$shot" 2>/dev/null; then
+            seen=$(desktop_colours "$shot" $points)
+            [ "$(echo $seen)" = "$(echo $wanted)" ] && return 0
+        fi
         i=$((i + 1))
         sleep 0.1
     done
-    echo "pixel ($2, $3) of window $1 never became $4 (it is $(desktop_pixel "$shot" 0 0))" >&2
+    echo "window $id never showed$wanted at$points (it shows $seen)" >&2
     return 1
+}
+
+# The wizard's main window: "Vellorin Self-Extracting Archive", a thick frame of 4 pixels and
+# a caption of 19 above the 480 x 300 client area (base units 8 and 16).
+wizard_title="Vellorin Self-Extracting Archive"
+wizard_x=4
+wizard_y=23
+
+# A point of the main window's client area as window coordinates: "x,y".
+wizard_point() {
+    echo "$(($1 + wizard_x)),$(($2 + wizard_y))"
+}
+
+# Clicks the client point ($2, $3) of main window $1.
+wizard_click() {
+    desktop_click "$1" $(($2 + wizard_x)) $(($3 + wizard_y))
+}
+wizard_click_next() { wizard_click "$1" 312 280; }
+wizard_click_back() { wizard_click "$1" 202 280; }
+wizard_click_cancel() { wizard_click "$1" 422 280; }  # also Finish on the last page
+wizard_click_folder() { wizard_click "$1" 240 105; }
+
+# Waits (up to $3 seconds, 10 by default) for page $2 of main window $1, told apart by what
+# lies at a few points clear of any text: the welcome text box's bottom left, the folder edit
+# box's top right, the progress bar's frame.
+wizard_wait_page() {
+    face=C0C0C0
+    white=FFFFFF
+    text_box=$(wizard_point 30 170)
+    folder_box=$(wizard_point 457 94)
+    bar=$(wizard_point 240 166)
+    case $2 in
+        0) set -- "$1" "${3:-10}" "$text_box=$white" "$bar=$white" ;;
+        1) set -- "$1" "${3:-10}" "$folder_box=$white" "$text_box=$face" ;;
+        2) set -- "$1" "${3:-10}" "$bar=000000" "$text_box=$face" "$folder_box=$face" ;;
+        3) set -- "$1" "${3:-10}" "$bar=$face" "$text_box=$face" "$folder_box=$face" ;;
+    esac
+    desktop_wait_look "$@"
 }
