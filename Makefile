@@ -37,7 +37,7 @@ check-sanitize: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
 	       -DSFX_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:exitcode=86 \
+	@cd $(ASAN_BUILD) && DISPLAY= WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:exitcode=86 \
 	    UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS)
 
 clean:

@@ -111,13 +111,14 @@ bool NativePresenter::Open(std::string* why) {
     return true;
 }
 
+// The windows go; the display connection stays until the process ends. Closing it would
+// unload the X libraries SDL opened, and what they keep for the whole run would then look lost
+// to a leak checker.
 void NativePresenter::Close() {
     for (auto& [id, n] : windows) Destroy(n);
     windows.clear();
     stacking.clear();
     pending.clear();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
 }
 
 void NativePresenter::Create(NativeWindow& n, const SurfaceView& v) {
@@ -392,12 +393,15 @@ NativePresenter* opened = nullptr;
 
 }  // namespace
 
+// Read by LeakSanitizer in the sanitizer build, unused otherwise: SDL's D-Bus connection
+// (screen saver, input methods) leaves a buffer of libdbus behind that only its shutdown frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 Presenter* OpenNativePresenter(std::string* why) {
     if (opened) return opened;
     auto* p = new NativePresenter;
     if (!p->Open(why)) {
         delete p;
-        SDL_Quit();
         return nullptr;
     }
     opened = p;

@@ -1,6 +1,7 @@
 #include "support/xserver.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,10 +20,13 @@ uint32_t Picture::at(int x, int y) const {
 
 XServer::XServer(int width, int height) {
     std::string number = dir_.path() + "/display";
+    // The shell stays to wait for the server, so the server is reaped when it ends.
     std::string command = "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
                           "x24 -nolisten tcp 3>" + Quote(number) + " >" + Quote(dir_.path() + "/log") +
-                          " 2>&1 & echo $!";
-    pid_ = std::atoi(RunCommand(command).c_str());
+                          " 2>&1 & echo $!; wait";
+    shell_ = popen(command.c_str(), "r");
+    char line[32] = "";
+    if (shell_ && std::fgets(line, sizeof line, shell_)) pid_ = std::atoi(line);
     if (pid_ <= 0) {
         failure_ = "Xvfb could not be started";
         return;
@@ -45,12 +49,8 @@ XServer::XServer(int width, int height) {
 }
 
 XServer::~XServer() {
-    if (pid_ <= 0) return;
-    RunCommand("kill " + std::to_string(pid_) + " 2>/dev/null");
-    if (display_.empty()) return;
-    // Its socket goes when it has ended.
-    std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 150 && fs::exists(socket); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid_ > 0) RunCommand("kill " + std::to_string(pid_) + " 2>/dev/null");
+    if (shell_) pclose(shell_);  // returns once the server has ended
 }
 
 std::string XServer::run(const std::string& command, int* status) const {

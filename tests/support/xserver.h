@@ -2,6 +2,7 @@
 // itself, stopped (by its process id) when the object goes.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "support/tempdir.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     TempDir dir_;
+    FILE* shell_ = nullptr;
     int pid_ = 0;
     std::string display_;
     std::string failure_;
