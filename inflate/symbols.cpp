@@ -187,17 +187,21 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                     w = EntryWord(e);
                     op = w & 0xFF;
                 }
-                bits >>= EntryBits(w);
-                count -= EntryBits(w);
                 if (op == OpLiteral) {
+                    bits >>= EntryBits(w);
+                    count -= EntryBits(w);
                     *out++ = static_cast<uint8_t>(w >> 16);
                 } else if (op == OpEndOfBlock) {
+                    bits >>= EntryBits(w);
+                    count -= EntryBits(w);
                     result = BlockOk;
                     goto done;
                 } else {
-                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits) & LowMask(op));
-                    bits >>= op;
-                    count -= op;
+                    // The code and its extra bits leave the buffer in one shift.
+                    uint32_t taken = EntryBits(w) + op;
+                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
+                    bits >>= taken;
+                    count -= taken;
 
                     e = &distanceTree[bits & distanceMask];
                     w = EntryWord(e);
@@ -213,11 +217,10 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
                         w = EntryWord(e);
                         op = w & 0xFF;
                     }
-                    bits >>= EntryBits(w);
-                    count -= EntryBits(w);
-                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits) & LowMask(op));
-                    bits >>= op;
-                    count -= op;
+                    taken = EntryBits(w) + op;
+                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
+                    bits >>= taken;
+                    count -= taken;
 
                     uint32_t pos = static_cast<uint32_t>(out - window);
                     if (distance <= pos) {
