@@ -7,8 +7,11 @@
 //   zlib        inflate fed the same 5000-byte chunks, 32 KiB of output at a time
 //   libdeflate  one call per stream on whole buffers
 //
-// Also: the stored copy of an encrypted entry (deciphering) against a plain stored copy.
-// Usage: inflate_bench [megabytes]
+// Each figure is the best of several rounds, the three decoders taking turns. Also: the
+// stored copy through ExtractEntry, plain and deciphered, beside the cipher alone on a buffer
+// in memory (its per-byte rule is one chain of dependent steps, which bounds it).
+// Usage: inflate_bench [megabytes]; BENCH_ROUNDS=n sets the rounds (7), BENCH_OURS_ONLY=1
+// leaves the peers out (for profiling).
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -28,6 +31,7 @@
 #include "inflate/inflate.h"
 #include "platform/dos.h"
 #include "platform/kernel.h"
+#include "volumes/cipher.h"
 
 namespace fs = std::filesystem;
 
@@ -183,7 +187,7 @@ int main(int argc, char** argv) {
     std::string out(8u << 20, 0);
     double best[3] = {1e9, 1e9, 1e9};
     bool ok = true;
-    int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5;
+    int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 7;
     for (int round = 0; round < rounds; round++) {
         double ours = 0;
         for (const Sample& s : samples)
@@ -209,10 +213,12 @@ int main(int argc, char** argv) {
     if (!ok) printf("MISMATCH: a decoder failed or its output differs\n");
     double mb = total / 1e6;
     printf("ours        %7.1f MB/s\n", mb / best[0]);
-    printf("zlib        %7.1f MB/s   (5000-byte chunks, 32 KiB outputs)\n", mb / best[1]);
-    printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
-    printf("ours / zlib       %.2fx   (goal >= 1.3)\n", best[1] / best[0]);
-    printf("ours / libdeflate %.2fx   (goal >= 0.6)\n", best[2] / best[0]);
+    if (!getenv("BENCH_OURS_ONLY")) {
+        printf("zlib        %7.1f MB/s   (5000-byte chunks, 32 KiB outputs)\n", mb / best[1]);
+        printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
+        printf("ours / zlib       %.2fx   (goal >= 1.3)\n", best[1] / best[0]);
+        printf("ours / libdeflate %.2fx   (goal >= 0.6)\n", best[2] / best[0]);
+    }
 
     // The stored copy with and without deciphering, on one 64 MB entry.
     std::string stored = folder + "/stored.bin";
@@ -237,8 +243,14 @@ int main(int argc, char** argv) {
             storedTime[encrypted] = std::min(storedTime[encrypted], Seconds(t));
             dos_close(sfx.archiveFile);
         }
-    printf("stored copy            %7.1f MB/s\n", total / 1e6 / storedTime[0]);
-    printf("stored copy, deciphered %6.1f MB/s\n", total / 1e6 / storedTime[1]);
+    std::vector<uint8_t> buffer(total);
+    auto t = std::chrono::steady_clock::now();
+    DecipherBytes(buffer.data(), static_cast<long>(buffer.size()));
+    double cipherTime = Seconds(t);
+    printf("stored copy              %7.1f MB/s\n", total / 1e6 / storedTime[0]);
+    printf("stored copy, deciphered  %7.1f MB/s\n", total / 1e6 / storedTime[1]);
+    printf("cipher alone, in memory  %7.1f MB/s\n", total / 1e6 / cipherTime);
     fs::remove_all(folder);
+    fs::remove(outputFile);
     return ok ? 0 : 1;
 }
