@@ -86,7 +86,7 @@ void FillContent(TempDir& content) {
     content.Write("docs/manual.txt", text);
     content.Write("docs/deep/er/notes.txt", text.substr(0, 777));
     std::string binary;
-    for (int i = 0; i < 70000; i++) binary += static_cast<char>((i * i + i / 7) & 0xFF);
+    for (unsigned i = 0; i < 70000; i++) binary += static_cast<char>((i * i + i / 7) & 0xFF);
     content.Write("bin/data.bin", binary);
     content.Write("empty.txt", "");
     fs::create_directories(content.path() + "/emptyfolder");
