@@ -8,6 +8,7 @@
 // state's 32-bit buffer holds what it would have held. The careful path decodes one symbol
 // at a time through NeedBits, splitting copies at the window's end and flushing there; it
 // serves the last bytes of each chunk and of the entry and the last match of each window.
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -27,6 +28,12 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;  // the host is little-endian, as the bit order of the stream needs
 }
 
+// The stream's bit order and the entry words below both take the host as little-endian.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(DecodeEntry, op) == 0 && offsetof(DecodeEntry, bits) == 1 &&
+              offsetof(DecodeEntry, value) == 2);
+
+// An entry's op, bits and value as one word: op in the low byte, then bits, then value.
 inline uint32_t EntryWord(const DecodeEntry* e) {
     uint32_t w;
     memcpy(&w, e, 4);
@@ -133,14 +140,20 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
     return BlockOk;
 }
 
-__attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                const DecodeEntry* distanceTree, int distanceBits) {
+// Decodes symbols while the chunk and the window leave room; Continue when it stopped for
+// lack of room, else the block's result. Built twice, see FastSymbols.
+__attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
+                                                          const DecodeEntry* lengthTree,
+                                                          int lengthBits,
+                                                          const DecodeEntry* distanceTree,
+                                                          int distanceBits) {
     // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
     if (sfx.cancelRequested) return BlockStopped;
     const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
     const uint8_t* in = start;
     // Each round takes at most 8 bytes and writes at most one whole match.
-    const uint8_t* const inLast = start + BufferedInputBytes() - 8;
+    const LONG buffered = BufferedInputBytes();
+    const uint8_t* const inLast = buffered >= 8 ? start + buffered - 8 : start;
     uint8_t* const window = s->window;
     uint8_t* out = window + s->windowPos;
     uint8_t* const outLast = window + WindowSize - MaxMatchLength - 2 - 16;
@@ -149,7 +162,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
     const uint32_t lengthMask = MaskBits[lengthBits];
     const uint32_t distanceMask = MaskBits[distanceBits];
     int result = Continue;
-    if (in > inLast || out > outLast) goto done;
+    if (buffered < 8 || out > outLast) goto done;
 
     // After a refill all 64 bits are the stream's, `count` of them owned; a symbol takes at
     // most 48, so the next code's entry can be looked up before the next refill.
@@ -157,7 +170,6 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s, const
     in += (63 - count) >> 3;
     count |= 56;
     {
-        // Entries are read as one word: op in the low byte, then bits, then value.
         const DecodeEntry* e = &lengthTree[bits & lengthMask];
         while (true) {
             uint32_t w = EntryWord(e);
@@ -269,18 +281,28 @@ done:
     return result;
 }
 
-__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                const DecodeEntry* distanceTree, int distanceBits) {
-    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
-}
 int FastSymbolsPlain(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                const DecodeEntry* distanceTree, int distanceBits) {
+                     const DecodeEntry* distanceTree, int distanceBits) {
     return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// With BMI2 the variable shifts and masks take one instruction each and no flags.
+__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s,
+                                                    const DecodeEntry* lengthTree, int lengthBits,
+                                                    const DecodeEntry* distanceTree,
+                                                    int distanceBits) {
+    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
+}
+#endif
+
 int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                 const DecodeEntry* distanceTree, int distanceBits) {
+#if defined(__x86_64__) || defined(__i386__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    return bmi2 ? FastSymbolsBmi2(s, lengthTree, lengthBits, distanceTree, distanceBits) : FastSymbolsPlain(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    if (bmi2) return FastSymbolsBmi2(s, lengthTree, lengthBits, distanceTree, distanceBits);
+#endif
+    return FastSymbolsPlain(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
 
 // Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
