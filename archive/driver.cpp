@@ -108,6 +108,16 @@ bool NamesFolder(const char* name, uint16_t length) {
     return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
 }
 
+// Clears the attributes of what stands at path and removes it if it is a file, so that an
+// existing file, read-only too, is replaced. Most paths are new: a look first spares both
+// calls (a name with wildcards goes to them all the same, since the look does not take it).
+void ClearPlace(const char* path) {
+    DosStat status;
+    if (!strpbrk(path, "*?") && dos_stat(path, &status) != 0) return;
+    dos_setfileattr(path, 0);
+    RemoveFile(path);
+}
+
 bool FileExists(const char* path) {
     DosStat status;
     return dos_stat(path, &status) == 0 && !(status.attributes & DosDirectory);
@@ -227,8 +237,7 @@ void ExtractAll() {
         } else if ((info.attributes & DosDirectory) || NamesFolder(name, nameLength)) {
             ShortenPath(sfx.destDir, path);
             CreateParentFolders(path);
-            dos_setfileattr(path, 0);
-            RemoveFile(path);
+            ClearPlace(path);
             MakeFolder(path);
             result = 1;
         } else {
@@ -256,10 +265,7 @@ void ExtractAll() {
                     if (answer == 2) sfx.confirmOverwrite = 0;
                     if (answer == 1) proceed = 0;
                 }
-                if (proceed) {
-                    dos_setfileattr(path, 0);
-                    RemoveFile(path);
-                }
+                if (proceed) ClearPlace(path);
             }
             if (proceed) {
                 // The local sizes are 0 when a data descriptor follows the data; a single
@@ -270,8 +276,7 @@ void ExtractAll() {
                                                                : central.uncompressedSize;
                 sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
                 ShortenPath(sfx.destDir, path);
-                dos_setfileattr(path, 0);
-                RemoveFile(path);
+                ClearPlace(path);
                 LONG header = encrypted ? EncryptionHeaderSize : 0;
                 result = ExtractEntry(path, sfx.archiveFile, dataOffset + header, info.method,
                                       info.compressedSize - header, info.uncompressedSize,

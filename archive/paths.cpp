@@ -10,8 +10,31 @@ namespace {
 constexpr int ShortBufferSize = 300;  // room for a shortened path handed to the classic calls
 }
 
+namespace {
+
+// True when the folder that holds the path's last component exists (in the form MakeFolder
+// would give it): then so does every folder on the way, and nothing needs to be made.
+bool ParentFolderExists(const char* path) {
+    const char* last = strrchr(path, '\\');
+    if (!last || last - path < 3) return false;
+    char parent[ShortBufferSize];
+    size_t length = static_cast<size_t>(last - path);
+    if (length >= sizeof parent) return false;
+    memcpy(parent, path, length);
+    parent[length] = 0;
+    char shortParent[ShortBufferSize];
+    ShortenPath(parent, shortParent);
+    DosStat status;
+    return dos_stat(shortParent, &status) == 0 && (status.attributes & DosDirectory);
+}
+
+}  // namespace
+
 void CreateParentFolders(char* path) {
     if (strlen(path) < 4) return;
+    // Files mostly go into a folder made for an earlier entry: one look at it spares a failed
+    // make for every folder on the way.
+    if (ParentFolderExists(path)) return;
     // Behind a drive and root such as "C:\"; the last component is the file itself.
     for (char* p = path + 3; *p; p++) {
         if (*p != '\\') continue;

@@ -175,18 +175,42 @@ uint32_t FoldCase(uint32_t u) {
 std::string FoldName(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) AppendUtf8(out, FoldCase(NextUtf8(utf8, &i)));
+    for (size_t i = 0; i < utf8.size();) {
+        // ASCII folds byte by byte; only the rest needs decoding.
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            i++;
+            continue;
+        }
+        AppendUtf8(out, FoldCase(NextUtf8(utf8, &i)));
+    }
     return out;
 }
 
 std::string NameToHost(const std::string& name, CodePage page) {
+    return NameToHost(name.data(), name.size(), page);
+}
+
+std::string NameToHost(const char* name, size_t length, CodePage page) {
     std::string out;
-    out.reserve(name.size());
-    for (unsigned char c : name) {
+    AppendNameToHost(out, name, length, page);
+    return out;
+}
+
+void AppendNameToHost(std::string& out, const char* name, size_t length, CodePage page) {
+    // Both code pages agree with ASCII below 0x80, where UTF-8 is the byte itself.
+    bool ascii = true;
+    for (size_t i = 0; i < length; i++) ascii &= static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii) {
+        out.append(name, length);
+        return;
+    }
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
         uint8_t a = page == CodePage::Oem ? OemByteToAnsi(c) : c;
         AppendUtf8(out, Cp1252ToUnicode(a));
     }
-    return out;
 }
 
 bool HostToName(const std::string& host, CodePage page, std::string* name) {

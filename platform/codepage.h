@@ -2,6 +2,7 @@
 // the kernel's _l* calls; host names are UTF-8. Both routes meet at the host through ANSI:
 // a DOS name becomes UTF-8 of OemToAnsi(name), an ANSI name UTF-8 of itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,8 @@ uint8_t AnsiByteToOem(uint8_t b);
 enum class CodePage { Oem, Ansi };
 // A name in the program's code page as host UTF-8 (DOS names pass through OemToAnsi first).
 std::string NameToHost(const std::string& name, CodePage page);
+std::string NameToHost(const char* name, size_t length, CodePage page);
+void AppendNameToHost(std::string& out, const char* name, size_t length, CodePage page);
 // A host UTF-8 name in the program's code page; false when some character has no equivalent
 // (the result then holds "_" in its place).
 bool HostToName(const std::string& host, CodePage page, std::string* name);

@@ -128,6 +128,7 @@ uint16_t MakeHostFolder(const char* path) {
     if (target.exists || target.leaf.empty()) return DosErrAccessDenied;
     if (mkdir(target.host.c_str(), 0777) != 0) return ErrnoToDos(errno);
     NoteCreated(target.parent, target.leaf);
+    NoteFolderMade(target.host);
     return 0;
 }
 

@@ -54,10 +54,18 @@ std::string Join(const std::string& root, const std::string& rel) {
 }
 
 std::string JoinAll(const std::string& root, const std::vector<std::string>& names, size_t n) {
-    std::string path = root;
-    for (size_t i = 0; i < n; i++) path = Join(path, names[i]);
+    size_t length = root.size();
+    for (size_t i = 0; i < n; i++) length += 1 + names[i].size();
+    std::string path;
+    path.reserve(length);
+    path = root;
+    for (size_t i = 0; i < n; i++) {
+        if (path != "/") path += '/';
+        path += names[i];
+    }
     return path;
 }
+
 
 std::vector<std::string> SplitHost(const std::string& rel) {
     std::vector<std::string> names;
@@ -198,6 +206,17 @@ void NoteCreated(const std::string& parent, const std::string& leaf) {
     Restamp(it->second, parent);
 }
 
+void NoteFolderMade(const std::string& host) {
+    // The folder is empty as made: its first lookup need not read it.
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (L().listings.size() >= MaxListings) layer.listings.clear();
+    Listing& listing = layer.listings[host];
+    listing.mtime = st.st_mtim;
+    listing.inode = st.st_ino;
+    listing.byFolded.clear();
+}
+
 void NoteRemoved(const std::string& parent, const std::string& leaf) {
     auto it = L().listings.find(parent);
     if (it == layer.listings.end()) return;
@@ -234,27 +253,60 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
     // A network name ("\\server\share") has no drive of ours.
     if (IsSeparator(p[0]) && IsSeparator(p[1])) return DosErrPathNotFound;
 
-    std::vector<std::string> names;
-    if (!IsSeparator(*p)) names = drive.cwd;
+    // The host path is joined as the names come, each one's place kept: the common case,
+    // every name spelled as on the host, builds one string and makes one call.
+    std::string exact;
+    exact.reserve(drive.root.size() + 2 * strlen(p) + 2);
+    exact = drive.root;
+    std::vector<size_t> ends;  // ends[i]: where the joined path stood before name i
+    ends.reserve(32);
+    auto separate = [&exact] {
+        if (exact.size() != 1 || exact[0] != '/') exact += '/';
+    };
+    if (!IsSeparator(*p)) {
+        for (const std::string& name : drive.cwd) {
+            ends.push_back(exact.size());
+            separate();
+            exact += name;
+        }
+    }
     while (*p) {
         while (IsSeparator(*p)) p++;
         const char* start = p;
         while (*p && !IsSeparator(*p)) p++;
         if (p == start) break;
-        std::string name = NameToHost(std::string(start, p - start), page);
-        if (name == "..") {
-            if (!names.empty()) names.pop_back();
+        size_t before = exact.size();
+        separate();
+        size_t at = exact.size();
+        AppendNameToHost(exact, start, static_cast<size_t>(p - start), page);
+        if (exact.size() - at == 2 && exact[at] == '.' && exact[at + 1] == '.') {
+            exact.resize(before);
+            if (!ends.empty()) {
+                exact.resize(ends.back());
+                ends.pop_back();
+            }
             continue;
         }
         // Trailing dots and spaces are not part of a DOS name ("README." is README).
-        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-        if (!name.empty()) names.push_back(name);
+        while (exact.size() > at && (exact.back() == '.' || exact.back() == ' ')) exact.pop_back();
+        if (exact.size() == at) {
+            exact.resize(before);
+            continue;
+        }
+        ends.push_back(before);
     }
+    const size_t n = ends.size();
+    // Name i of the joined path, and the path of its first i names.
+    auto name = [&](size_t i) {
+        size_t from = ends[i] + (exact[ends[i]] == '/' ? 1 : 0);
+        size_t to = i + 1 < n ? ends[i + 1] : exact.size();
+        return exact.substr(from, to - from);
+    };
+    auto prefix = [&](size_t i) { return i == 0 ? drive.root : exact.substr(0, ends[i]); };
 
     out->drive = d;
     out->root = drive.root;
     out->exists = false;
-    size_t n = names.size();
     if (n == 0) {
         out->host = out->parent = drive.root;
         out->leaf.clear();
@@ -264,28 +316,28 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
     }
 
     // The exact case first: one call when the host names match.
-    std::string exact = JoinAll(drive.root, names, n);
     if (stat(exact.c_str(), &out->st) == 0) {
-        out->host = exact;
-        out->parent = JoinAll(drive.root, names, n - 1);
-        out->leaf = names[n - 1];
+        out->parent = prefix(n - 1);
+        out->leaf = name(n - 1);
+        out->host = std::move(exact);
         out->exists = true;
         return 0;
     }
     if (errno != ENOENT && errno != ENOTDIR) return ErrnoToDos(errno);
 
     // The folder of the last name: exact, or found name by name ignoring case.
-    std::string dir = JoinAll(drive.root, names, n - 1);
+    std::string dir = prefix(n - 1);
     struct stat dirStat;
     bool exactFolder = stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode);
     if (!exactFolder) {
         dir = drive.root;
         if (stat(dir.c_str(), &dirStat) != 0) return DosErrPathNotFound;
         for (size_t i = 0; i + 1 < n; i++) {
-            std::string child = Join(dir, names[i]);
+            std::string wanted = name(i);
+            std::string child = Join(dir, wanted);
             struct stat childStat;
             if (stat(child.c_str(), &childStat) != 0 || !S_ISDIR(childStat.st_mode)) {
-                std::string host = FindFolded(dir, dirStat, names[i]);
+                std::string host = FindFolded(dir, dirStat, wanted);
                 if (host.empty()) return DosErrPathNotFound;
                 child = Join(dir, host);
                 if (stat(child.c_str(), &childStat) != 0 || !S_ISDIR(childStat.st_mode))
@@ -296,19 +348,19 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
         }
     }
     // The last name: exact within the folder found, else ignoring case, else new.
-    out->parent = dir;
-    out->leaf = names[n - 1];
+    out->leaf = name(n - 1);
     out->host = Join(dir, out->leaf);
     // (In the exact folder the exact name was tried first already.)
     out->exists = !exactFolder && stat(out->host.c_str(), &out->st) == 0;
     if (!out->exists) {
-        std::string leaf = FindFolded(dir, dirStat, names[n - 1]);
+        std::string leaf = FindFolded(dir, dirStat, out->leaf);
         if (!leaf.empty()) {
             out->leaf = leaf;
             out->host = Join(dir, leaf);
             out->exists = stat(out->host.c_str(), &out->st) == 0;
         }
     }
+    out->parent = std::move(dir);
     return 0;
 }
 

@@ -37,6 +37,7 @@ bool DosPathOf(const HostPath& path, std::string* dos);
 bool HostToDosPath(const std::string& host, std::string* dos);
 // Keeps the cached folder listings true after the layer's own changes.
 void NoteCreated(const std::string& parent, const std::string& leaf);
+void NoteFolderMade(const std::string& host);  // a folder the layer has just made, empty
 void NoteRemoved(const std::string& parent, const std::string& leaf);
 
 uint16_t ErrnoToDos(int err);

@@ -184,6 +184,24 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
+// A read-only file that bears a folder entry's name gives way to the folder.
+TEST_F(Driver, AFileInAFoldersPlaceGivesWay) {
+    std::string zip = work.path() + "/folder.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('docs/', '')\n"
+                          "z.writestr('docs/a.txt', 'inside')\n"
+                          "z.close()",
+                          Quote(zip)));
+    std::string stale = dest.Write("out/docs", "a file where the folder goes");
+    chmod(stale.c_str(), 0444);
+    Load(zip);
+    ExtractAll();
+    EXPECT_TRUE(fs::is_directory(out + "/docs"));
+    EXPECT_EQ(ReadHostFile(out + "/docs/a.txt"), "inside");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
 TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
     FillContent(content);
     Load(Zip("zip -q -r -6 {} ."));

@@ -163,6 +163,35 @@ TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {
     EXPECT_EQ(ReadAll("D:\\BIG\\OUTSIDE.TXT"), "outside");
 }
 
+// A tree of new folders, each with files, as an extraction makes it: the layer knows every
+// folder it made is empty, so it reads no listing, and names still resolve in any case.
+TEST_F(PlatformPaths, FoldersTheLayerMakesNeedNoListing) {
+    long before = W16ListingReads();
+    char folder[64], name[80];
+    for (int i = 0; i < 200; i++) {
+        snprintf(folder, sizeof folder, "D:\\Tree%03d", i);
+        ASSERT_EQ(dos_mkdir(folder), 0);
+        snprintf(folder, sizeof folder, "D:\\Tree%03d\\Sub", i);
+        ASSERT_EQ(dos_mkdir(folder), 0);
+        for (int k = 0; k < 3; k++) {
+            snprintf(name, sizeof name, "%s\\File%d.txt", folder, k);
+            DosStat status;
+            EXPECT_NE(dos_stat(name, &status), 0);  // the look before a file is made
+            HFILE f = _lcreat(name, 0);
+            ASSERT_NE(f, HFILE_ERROR) << name;
+            _lclose(f);
+        }
+    }
+    EXPECT_LE(W16ListingReads() - before, 2);
+    DosStat status;
+    EXPECT_EQ(dos_stat("D:\\TREE007\\SUB\\FILE2.TXT", &status), 0);
+    EXPECT_EQ(dos_stat("D:\\tree199\\sub\\file0.TXT", &status), 0);
+    // A file made behind the layer's back in a folder it made is found in another case.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dir.Write("Tree042/Sub/Outside.txt", "outside");
+    EXPECT_EQ(ReadAll("D:\\TREE042\\SUB\\OUTSIDE.TXT"), "outside");
+}
+
 TEST_F(PlatformPaths, CurrentDirectoryPerDrive) {
     dir.Write("Work/Data.txt", "data");
     dos_setdrive(4);
