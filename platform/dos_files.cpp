@@ -220,7 +220,8 @@ int dos_close_handle(int16_t handle) { return CloseHandle(handle); }
 
 int dos_stat(const char* path, DosStat* status) {
     HostPath target;
-    if (HasWildcard(path) || ResolvePath(path, CodePage::Oem, &target) || !target.exists)
+    // The run-time's stat finds nothing by an empty name (it is not the current directory).
+    if (!*path || HasWildcard(path) || ResolvePath(path, CodePage::Oem, &target) || !target.exists)
         return -1;
     status->attributes = HostAttributes(target.host, target.st, target.leaf);
     status->size = target.st.st_size > INT32_MAX ? INT32_MAX : static_cast<LONG>(target.st.st_size);

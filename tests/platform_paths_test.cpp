@@ -63,6 +63,7 @@ TEST_F(PlatformPaths, DrivesMapToHostFolders) {
     EXPECT_EQ(dos_stat("Q:\\", &st), -1);
     EXPECT_EQ(dos_stat("D:\\", &st), 0);
     EXPECT_EQ(st.attributes & DosDirectory, DosDirectory);
+    EXPECT_EQ(dos_stat("", &st), -1) << "an empty name is no folder, not even the current one";
     char cwd[260];
     EXPECT_EQ(dos_getdcwd(17, cwd, sizeof cwd), nullptr);
     EXPECT_STREQ(dos_getdcwd(4, cwd, sizeof cwd), "D:\\");
