@@ -21,6 +21,7 @@ const char MissingFolderCaption[] = "Destination Folder";
 const char CreationErrorText[] =
     "The self-extractor was unable to create the folder %s.  Please enter another folder name.";
 const char CreationErrorCaption[] = "Folder Creation Error";
+const char NoWindowText[] = "The self-extractor could not open its window.";
 
 void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
@@ -39,8 +40,11 @@ void ShowCreationError(HWND owner) {
 }
 
 // The driver runs inside a message handler; a close meanwhile counts as a confirmed abort.
+// That holds from the pump that paints the page first: a close it delivers would otherwise
+// destroy the window and post a quit that the driver's own pumps then swallow.
 void RunExtraction() {
     sfx.extractionRunning = 1;
+    PumpMessages();
     ExtractAll();
     sfx.extractionRunning = 0;
 }
@@ -87,7 +91,6 @@ void CheckDestination(HWND hwnd) {
     sfx.currentPage = 2;
     CreateProgressPage();
     Invalidate(hwnd);
-    PumpMessages();
     RunExtraction();
     if (sfx.cancelRequested) DestroyWindow(sfx.mainWindow);
 }
@@ -210,13 +213,14 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND CreateMainWindow() {
-    return CreateWindow(AppTitle, AppTitle, MainWindowStyle, 0, 0, 10, 10, 0, 0, sfx.instance,
-                        nullptr);
+    HWND window = CreateWindow(AppTitle, AppTitle, MainWindowStyle, 0, 0, 10, 10, 0, 0,
+                               sfx.instance, nullptr);
+    if (!window) MessageBox(0, NoWindowText, AppTitle, MB_OK | MB_ICONSTOP);
+    return window;
 }
 
 void QuietStart() {
     if (MakeDestination()) {
-        PumpMessages();
         RunExtraction();
         return;
     }

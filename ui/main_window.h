@@ -6,5 +6,6 @@ inline constexpr char AppTitle[] = "Vellorin Self-Extracting Archive";
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void QuietStart();
-// The main window of start-up, sized and shown on creation; 0 when it cannot be made.
+// The main window of start-up, sized and shown on creation; 0 when it cannot be made, after a
+// message box that says so.
 HWND CreateMainWindow();

@@ -6,10 +6,9 @@
 #include "platform/windows.h"
 #include "ui/main_window.h"
 #include "ui/pages.h"
+#include "ui/winmain.h"
 
 namespace {
-
-const char NoWindowText[] = "The self-extractor could not open its window.";
 
 // The heading font, and the heights of "Xj" in it and in the system font.
 void MeasureFonts() {
@@ -36,8 +35,6 @@ void EndRun() {
 
 }  // namespace
 
-// Exit codes: 1 the program ran (whatever the user chose), 0 the window class could not be
-// registered, 2 there was nothing to run: no archive in the file, or no window.
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     ResetState();
     StartUpState(instance);
@@ -57,13 +54,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     wc.lpszClassName = AppTitle;
     if (!RegisterClass(&wc)) {
         EndRun();
-        return 0;
+        return ExitClassNotRegistered;
     }
 
     if (ReadTrailer() == TrailerResult::Missing) {
         MessageBox(0, NoArchiveMessage, AppTitle, MB_OK | MB_ICONSTOP);
         EndRun();
-        return 2;
+        return ExitNothingToRun;
     }
     ChooseDefaultDestination();
     MeasureFonts();
@@ -71,14 +68,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     if (sfx.quietMode) {
         QuietStart();
         EndRun();
-        return 1;
+        return ExitRan;
     }
 
     sfx.mainWindow = CreateMainWindow();
     if (!sfx.mainWindow) {
-        MessageBox(0, NoWindowText, AppTitle, MB_OK | MB_ICONSTOP);
         EndRun();
-        return 2;
+        return ExitNothingToRun;
     }
     sfx.currentPage = 0;
     CreateWelcomePage();
@@ -89,5 +85,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
         DispatchMessage(&msg);
     }
     EndRun();
-    return 1;
+    return ExitRan;
 }
