@@ -1,0 +1,48 @@
+// The pages' two helpers: numbers with thousands separators, and dialog units in pixels.
+#include <gtest/gtest.h>
+
+#include "archive/state.h"
+#include "ui/pages.h"
+
+namespace {
+
+TEST(FormatThousands, GroupsOfThreeFromTheRight) {
+    struct Case {
+        LONG value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1005, "1,005"},
+        {999999, "999,999"},
+        {1000000, "1,000,000"},
+        {1000500, "1,000,500"},
+        {1000000000, "1,000,000,000"},
+        {2000000007, "2,000,000,007"},
+        {2147483647, "2,147,483,647"},
+        {-5000, "-5000"},  // negative values get no separators
+        {-2147483647 - 1, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        char text[14];
+        FormatThousands(c.value, text);
+        EXPECT_STREQ(text, c.text) << c.value;
+    }
+}
+
+// x DLU -> x * baseUnitX / 4, y DLU -> y * baseUnitY / 8, truncating.
+TEST(DialogUnits, ScaleByTheBaseUnits) {
+    ResetState();
+    sfx.baseUnitX = 8, sfx.baseUnitY = 16;
+    EXPECT_EQ(DluX(237), 474);
+    EXPECT_EQ(DluY(127), 254);
+    sfx.baseUnitX = 7, sfx.baseUnitY = 15;
+    EXPECT_EQ(DluX(3), 5);     // 21 / 4
+    EXPECT_EQ(DluY(133), 249);  // 1995 / 8
+    EXPECT_EQ(DluX(-3), -5);   // toward zero
+    ResetState();
+}
+
+}  // namespace
