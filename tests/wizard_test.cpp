@@ -122,17 +122,6 @@ void ExpectCountLine(HWND main, const std::string& line) {
     EXPECT_EQ(ClientPixel(main, 240, top - 3), Face());
 }
 
-// Replaces the text of an edit box as a person does: click into it, Home, Shift+End, type.
-void Retype(Screen& s, HWND edit, const std::string& text) {
-    s.clickCenter(edit);
-    s.press(VK_HOME);
-    headless::InjectKey(VK_SHIFT, 0, true);
-    s.press(VK_END);
-    headless::InjectKey(VK_SHIFT, 0, false);
-    if (text.empty()) s.press(VK_DELETE);
-    else s.type(text);
-}
-
 std::string EditText(HWND main) {
     char text[PathSize];
     GetWindowText(GetDlgItem(main, IdText), text, sizeof text);
@@ -276,7 +265,7 @@ TEST_F(Wizard, FourPagesExtractTheSameTreeAsUnzip) {
         EXPECT_EQ(EditText(main), HostAsDos(temp.path())) << "TEMP when the archive names no folder";
         ExpectBottomSeparator(main);
         s.screenshot("wizard_destination", main);
-        Retype(s, GetDlgItem(main, IdText), typed);
+        s.retype(GetDlgItem(main, IdText), typed);
         s.clickCenter(GetDlgItem(main, IdNext));
         // Acted out on the progress page, once the run pumps its messages.
         s.pressEnter();
@@ -497,7 +486,7 @@ TEST_F(Wizard, BackKeepsATypedPath) {
     ScriptedUser user;
     user.pressEnter();
     user.then([&](Screen& s) {
-        Retype(s, GetDlgItem(s.window(Title), IdText), typed);
+        s.retype(GetDlgItem(s.window(Title), IdText), typed);
         s.clickButton("< Back");
     });
     user.then([&](Screen& s) {
@@ -526,7 +515,7 @@ TEST_F(Wizard, MissingFolderIsCreatedOnlyAfterYes) {
     ScriptedUser user;
     user.pressEnter();
     user.then([&](Screen& s) {
-        Retype(s, GetDlgItem(s.window(Title), IdText), typed);
+        s.retype(GetDlgItem(s.window(Title), IdText), typed);
         s.clickButton("Next >");
     });
     user.then([&](Screen& s) {
@@ -575,7 +564,7 @@ TEST_P(RefusedFolder, ErrorBoxThenTheSamePage) {
     ScriptedUser user;
     user.pressEnter();
     user.then([&](Screen& s) {
-        Retype(s, GetDlgItem(s.window(Title), IdText), typed);
+        s.retype(GetDlgItem(s.window(Title), IdText), typed);
         s.clickButton("Next >");
     });
     if (!GetParam().file) {
@@ -838,7 +827,7 @@ TEST_F(Wizard, QuietFallsBackToTheDestinationPage) {
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, IdNext)));
         EXPECT_EQ(EditText(main), bad);
         s.screenshot("wizard_quiet_fallback", main);
-        Retype(s, GetDlgItem(main, IdText), HostAsDos(out));
+        s.retype(GetDlgItem(main, IdText), HostAsDos(out));
         s.clickButton("Next >");
     });
     user.then([&](Screen& s) {

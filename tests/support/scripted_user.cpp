@@ -152,6 +152,16 @@ void Screen::pressAltF4() {
     headless::InjectKey(VK_MENU, 0, false);
 }
 
+void Screen::retype(HWND edit, const std::string& text) {
+    clickCenter(edit);
+    press(VK_HOME);
+    headless::InjectKey(VK_SHIFT, 0, true);
+    press(VK_END);
+    headless::InjectKey(VK_SHIFT, 0, false);
+    if (text.empty()) press(VK_DELETE);
+    else type(text);
+}
+
 bool Screen::answer(const std::string& title, const std::string& button) {
     if (!SameText(this->title(), title)) {
         fail("The user expects the window \"" + title + "\" in front, to press \"" + button + "\".");

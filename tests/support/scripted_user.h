@@ -63,6 +63,9 @@ public:
     void pressBackspace();
     void pressAlt(char letter);
     void pressAltF4();
+    // Replaces an edit box's text as a person does: click into it, Home, Shift+End, then type
+    // (or Delete, for an empty text).
+    void retype(HWND edit, const std::string& text);
     // The active window must carry `title`; then its button `button` is clicked.
     bool answer(const std::string& title, const std::string& button);
 
