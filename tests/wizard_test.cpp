@@ -348,11 +348,13 @@ TEST_F(Wizard, FourPagesExtractTheSameTreeAsUnzip) {
         s.screenshot("wizard_completion", main);
         s.clickButton("Finish");
     });
+    int objects = headless::LiveGdiObjects();
     EXPECT_EQ(Run(), ExitRan);
     EXPECT_TRUE(user.finished());
     ExpectLikeUnzip(out);
     EXPECT_TRUE(fs::is_empty(temp.path()));
     EXPECT_EQ(headless::LiveDeviceContexts(), 0);
+    EXPECT_EQ(headless::LiveGdiObjects(), objects) << "brush, pen and heading font deleted";
 }
 
 struct CountCase {
@@ -470,6 +472,10 @@ TEST_F(Wizard, EnterTakesTheDefaultFolder) {
     user.pressEnter();
     user.then([&](Screen& s) {
         EXPECT_EQ(EditText(s.window(Title)), HostAsDos(out));
+        s.pressTab();
+    });
+    user.then([&](Screen& s) {
+        EXPECT_EQ(s.focus(), s.window(Title)) << "Tab moves to no control";
         s.pressEnter();
     });
     user.then([&](Screen& s) {
