@@ -233,17 +233,9 @@ void NativePresenter::Restack(const std::vector<SurfaceView>& stack) {
     focused = active;
 }
 
+// Windows that went are taken off the desktop last, once the keyboard has moved to the window
+// that is active now: keys typed meanwhile would otherwise go to no window at all.
 void NativePresenter::Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) {
-    std::set<uint16_t> live;
-    for (const SurfaceView& v : stack) live.insert(v.id);
-    for (auto it = windows.begin(); it != windows.end();) {
-        if (live.count(it->first)) {
-            ++it;
-            continue;
-        }
-        Destroy(it->second);
-        it = windows.erase(it);
-    }
     for (const SurfaceView& v : stack) {
         auto [it, created] = windows.try_emplace(v.id);
         NativeWindow& n = it->second;
@@ -260,6 +252,27 @@ void NativePresenter::Present(const std::vector<SurfaceView>& stack, const Scree
         CopyPixels(n, *v.pixels, dirty.left - n.x, dirty.top - n.y, dirty.right - n.x, dirty.bottom - n.y);
     }
     Restack(stack);
+    std::set<uint16_t> live;
+    for (const SurfaceView& v : stack) live.insert(v.id);
+    bool going = false;
+    for (auto& [id, n] : windows) going = going || !live.count(id);
+    if (!going) return;
+    // Keys the server sent to a window that goes would be dropped with it: one round trip to
+    // the server (the pointer query) brings everything sent before the focus moved, and the
+    // pump takes it in while the window still exists.
+    if (x11) {
+        int x, y;
+        SDL_GetGlobalMouseState(&x, &y);
+    }
+    SDL_PumpEvents();
+    for (auto it = windows.begin(); it != windows.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        Destroy(it->second);
+        it = windows.erase(it);
+    }
 }
 
 NativeWindow* NativePresenter::FromSdl(Uint32 sdlWindow) {

@@ -1,9 +1,11 @@
 # Driving the self-extractor's windows on an X display as a person would: a private Xvfb,
 # windows found by their titles, keys and clicks through xdotool, screenshots through
-# ImageMagick. Sourced by the demo and the desktop tests (POSIX sh).
+# ImageMagick. Sourced by the demo and the desktop tests (POSIX sh with "local", as dash and
+# bash have it; the functions keep their variables to themselves).
 
 # Starts Xvfb on a free display number and exports DISPLAY. Stop it with desktop_stop.
 desktop_start() {
+    local i
     desktop_dir=$(mktemp -d "${TMPDIR:-/tmp}/desktop.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$desktop_dir/display" \
         >"$desktop_dir/log" 2>&1 &
@@ -41,6 +43,7 @@ desktop_windows() {
 # Waits (up to $3 seconds, 10 by default) for a visible window titled $1 whose id is not in
 # the list $2, and prints its id.
 desktop_wait_window() {
+    local i limit id
     i=0
     limit=$(( ${3:-10} * 20 ))
     while [ $i -lt $limit ]; do
@@ -56,6 +59,7 @@ desktop_wait_window() {
 
 # Waits (up to $2 seconds, 10 by default) until window $1 is no longer visible.
 desktop_wait_gone() {
+    local i limit
     i=0
     limit=$(( ${2:-10} * 20 ))
     while [ $i -lt $limit ]; do
@@ -94,6 +98,7 @@ desktop_shot() {
 
 # The colours (RRGGBB) of the points "x,y" $2... of the PNG file $1, one line, blank-separated.
 desktop_colours() {
+    local file format point
     file=$1
     shift
     format=""
@@ -104,6 +109,7 @@ desktop_colours() {
 # Waits (up to $2 seconds) until the screen shows, in window $1, the colours given as
 # "x,y=RRGGBB" (window coordinates, frame included) in $3...
 desktop_wait_look() {
+    local id limit ox oy points wanted spec x rest shot i seen
     id=$1
     limit=$(( $2 * 10 ))
     shift 2
@@ -157,6 +163,7 @@ wizard_click_folder() { wizard_click "$1" 240 105; }
 # lies at a few points clear of any text: the welcome text box's bottom left, the folder edit
 # box's top right, the progress bar's frame.
 wizard_wait_page() {
+    local face white text_box folder_box bar
     face=C0C0C0
     white=FFFFFF
     text_box=$(wizard_point 30 170)

@@ -1,0 +1,106 @@
+#!/bin/bash
+# The wizard's dialogs on a real display (a private Xvfb), answered with xdotool as a person
+# would: the password dialog by typing (a wrong password first), and the abort dialog opened
+# with Escape while the extraction runs, continued once and confirmed once. Each run's files are
+# compared with unzip's.
+. "$2/tests/support/stub_run.sh"
+desktop_start 1024x768 || exit 1
+
+blue=0000FF
+white=FFFFFF
+
+# Larger plain files around an encrypted one: the password is asked with a part written, and
+# the rest takes a while.
+mkdir -p "$work/sample/data"
+seq 1 200000 > "$work/sample/data/first.txt"
+echo "The secret of the desktop test." > "$work/sample/data/secret.txt"
+seq 200001 900000 > "$work/sample/data/last.txt"
+# Without extended timestamps (-X) unzip sets the DOS times, as the stub does.
+(cd "$work/sample" && zip -q -X ../sample.zip data/first.txt &&
+    zip -q -X -P opensesame ../sample.zip data/secret.txt && zip -q -X ../sample.zip data/last.txt)
+
+# Runs the wizard to the password dialog; prints the main window's id, then the dialog's.
+to_the_password() {
+    local main password
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    xdotool key Return
+    # The password dialog carries the main window's title.
+    password=$(desktop_wait_window "$wizard_title" "$main") || return 1
+    echo "$main $password"
+}
+
+password_typed() {
+    dest="$work/password/out"
+    mkdir -p "$dest"
+    make_sfx "$work/password.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
+    run_stub "$work/password.exe"
+    set -- $(to_the_password) || return 1
+    [ $# = 2 ] || return 1
+    shot dialog-password >/dev/null
+    xdotool type --delay 15 "wrong"
+    xdotool key Return
+    # A wrong password is asked for again, in a new dialog.
+    desktop_wait_gone "$2" || return 1
+    again=$(desktop_wait_window "$wizard_title" "$1") || return 1
+    xdotool type --delay 15 "opensesame"
+    xdotool key Return
+    desktop_wait_gone "$again" || return 1
+    wizard_wait_page "$1" 3 || return 1
+    xdotool key Return
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$dest" opensesame
+}
+
+# Escape during the extraction: right behind the Return that closes the password dialog, so
+# the driver meets it at its next look at the queue, with the first half written.
+abort_continued_and_confirmed() {
+    dest="$work/abort/out"
+    mkdir -p "$dest"
+    make_sfx "$work/abort.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
+    run_stub "$work/abort.exe"
+    set -- $(to_the_password) || return 1
+    [ $# = 2 ] || return 1
+    main=$1
+    xdotool type --delay 15 "opensesame"
+    xdotool key --delay 0 Return Escape
+    abort=$(desktop_wait_window "Abort Extraction") || return 1
+    shot dialog-abort >/dev/null
+    set -- $(xdotool getwindowgeometry "$abort" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    desktop_drag "$abort" $(($1 / 2)) 10 512 30
+    desktop_wait_look "$main" 5 "$(wizard_point 46 178)=$blue" "$(wizard_point 433 178)=$white" ||
+        { echo "the bar does not show the first half done" >&2; return 1; }
+    shot dialog-abort-progress >/dev/null
+    # Escape leaves the dialog open; Enter chooses Continue.
+    xdotool key Escape
+    sleep 0.3
+    [ -n "$(desktop_windows "Abort Extraction")" ] || { echo "Escape closed the abort dialog" >&2; return 1; }
+    xdotool key Return
+    wizard_wait_page "$main" 3 || return 1
+    xdotool key Return
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$dest" opensesame || return 1
+
+    # Again, and this time the abort is confirmed: the window closes and the program ends,
+    # with the files before the cancel complete and the last one not written.
+    rm -rf "$dest" && mkdir -p "$dest"
+    run_stub "$work/abort.exe"
+    set -- $(to_the_password) || return 1
+    [ $# = 2 ] || return 1
+    main=$1
+    xdotool type --delay 15 "opensesame"
+    xdotool key --delay 0 Return Escape
+    desktop_wait_window "Abort Extraction" >/dev/null || return 1
+    xdotool key alt+n  # "Ca&ncel"
+    desktop_wait_gone "$main" || return 1
+    ended_normally || return 1
+    cmp -s "$work/sample/data/first.txt" "$dest/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
+    cmp -s "$work/sample/data/secret.txt" "$dest/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
+    ! cmp -s "$work/sample/data/last.txt" "$dest/data/last.txt" || { echo "last.txt was written after the cancel" >&2; return 1; }
+}
+
+password_typed || fail "the password dialog answered by typing"
+abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
+finish

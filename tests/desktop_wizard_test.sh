@@ -1,0 +1,122 @@
+#!/bin/bash
+# The wizard on a real display (a private Xvfb), driven with xdotool as a person would: the four
+# pages with Enter; a destination typed into the edit box with clicks on Next and Finish; the
+# overwrite question over the progress page. Each run's files are compared with unzip's, and
+# screenshots of the pages go to the build folder's artifacts.
+. "$2/tests/support/stub_run.sh"
+desktop_start 1024x768 || exit 1
+
+face=C0C0C0
+blue=0000FF
+white=FFFFFF
+
+# The sample, in a fixed order: the larger file "before.txt" comes ahead of "numbers.txt", so a
+# question about the latter finds the progress bar half full.
+mkdir -p "$work/sample/docs/deep"
+echo "Hello from the desktop test." > "$work/sample/readme.txt"
+seq 1 200000 > "$work/sample/docs/before.txt"
+printf 'long name %.0s' $(seq 1 300) > "$work/sample/docs/deep/Long File Name.txt"
+seq 200001 400000 > "$work/sample/docs/numbers.txt"
+# Without extended timestamps (-X) unzip sets the DOS times, as the stub does.
+(cd "$work/sample" && zip -q -X -r ../sample.zip readme.txt docs/before.txt docs/deep docs/numbers.txt)
+
+# Face colour at two corners of the client area of the main window on a screenshot.
+face_at_corners() {
+    colours=$(client_colours "$1" "$2" 2,2 476,296)
+    [ "$colours" = "$face $face" ] || { echo "client corners of $1 are $colours, not the face colour" >&2; return 1; }
+}
+
+enter_through_the_pages() {
+    dest="$work/enter/out"
+    make_sfx "$work/enter.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
+    run_stub "$work/enter.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    face_at_corners "$(shot wizard-welcome)" "$main" || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    face_at_corners "$(shot wizard-destination)" "$main" || return 1
+    xdotool key Return
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    shot wizard-create-folder >/dev/null
+    xdotool key Return  # Yes
+    wizard_wait_page "$main" 3 || return 1
+    face_at_corners "$(shot wizard-complete)" "$main" || return 1
+    xdotool key Return  # Finish
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$dest" || return 1
+    [ ! -e "$work/opened" ] || { echo "Finish opened $(cat "$work/opened") though the archive names no file" >&2; return 1; }
+}
+
+typed_destination_and_clicks() {
+    default="$work/typed/default"
+    wanted="$work/typed/My Files"
+    make_sfx "$work/typed.exe" "$work/sample.zip" --dest "$(dos_path "$default")" --open readme.txt || return 1
+    run_stub "$work/typed.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    wizard_click_next "$main"
+    wizard_wait_page "$main" 1 || return 1
+    wizard_click_folder "$main"
+    xdotool key Home shift+End
+    xdotool type --delay 15 "$(dos_path "$wanted")"
+    shot wizard-typed-destination >/dev/null
+    wizard_click_next "$main"
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    xdotool key Return  # Yes
+    wizard_wait_page "$main" 3 || return 1
+    wizard_click_cancel "$main"  # Finish
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$wanted" || return 1
+    [ ! -e "$default" ] || { echo "the default folder was created too" >&2; return 1; }
+    [ "$(cat "$work/opened" 2>/dev/null)" = "$wanted/readme.txt in $wanted" ] ||
+        { echo "Finish opened: $(cat "$work/opened" 2>/dev/null)" >&2; return 1; }
+}
+
+overwrite_question() {
+    dest="$work/over/out"
+    mkdir -p "$dest/docs"
+    echo "an older numbers file" > "$dest/docs/numbers.txt"
+    make_sfx "$work/over.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" --confirm-overwrite || return 1
+    run_stub "$work/over.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    xdotool key Return  # the folder exists: no question
+    question=$(desktop_wait_window "Confirm Overwrite") || return 1
+    shot wizard-overwrite-question >/dev/null
+    # The question is dragged aside by its caption to look at the progress page under it.
+    set -- $(xdotool getwindowgeometry "$question" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    desktop_drag "$question" $(($1 / 2)) 10 512 30
+    wizard_wait_page "$main" 2 || return 1
+    desktop_wait_look "$main" 5 "$(wizard_point 46 178)=$blue" "$(wizard_point 433 178)=$white" ||
+        { echo "the bar does not show the first half done" >&2; return 1; }
+    face_at_corners "$(shot wizard-progress)" "$main" || return 1
+    xdotool key alt+n  # keep the older file
+    wizard_wait_page "$main" 3 || return 1
+    xdotool key Return
+    ended_normally || return 1
+    [ "$(cat "$dest/docs/numbers.txt")" = "an older numbers file" ] || { echo "the kept file was replaced" >&2; return 1; }
+    cmp -s "$work/sample/docs/before.txt" "$dest/docs/before.txt" || { echo "before.txt is wrong" >&2; return 1; }
+
+    # Again: every file exists now, and "Yes to All" answers the first question for all.
+    run_stub "$work/over.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    xdotool key Return
+    desktop_wait_window "Confirm Overwrite" >/dev/null || return 1
+    xdotool key Tab space  # the second button, "Yes to All"
+    wizard_wait_page "$main" 3 || return 1
+    [ -z "$(desktop_windows "Confirm Overwrite")" ] || { echo "asked again after Yes to All" >&2; return 1; }
+    xdotool key Return
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$dest"
+}
+
+enter_through_the_pages || fail "the four pages with Enter"
+typed_destination_and_clicks || fail "a typed destination, Next and Finish clicked"
+overwrite_question || fail "the overwrite question"
+finish

@@ -1,0 +1,82 @@
+#!/bin/bash
+# The self-extractor where no display can be reached: the wizard ends at once with a message
+# and exit code 2; a quiet archive extracts without any window, and ends the same way only
+# when it has to ask something (a password, an overwrite, a folder it cannot create), having
+# replaced nothing.
+. "$2/tests/support/stub_run.sh"
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+mkdir -p "$work/sample/docs"
+echo "Hello from the test without a display." > "$work/sample/readme.txt"
+seq 1 50000 > "$work/sample/docs/numbers.txt"
+# Without extended timestamps (-X) unzip sets the DOS times, as the stub does.
+(cd "$work/sample" && zip -q -X -r ../plain.zip readme.txt docs)
+cp "$work/plain.zip" "$work/locked.zip"
+echo "behind a password" > "$work/sample/secret.txt"
+(cd "$work/sample" && zip -q -X -P secret ../locked.zip secret.txt)
+
+# run_quietly EXE: runs it to its end (at most 20 seconds); status in $stub_status, standard
+# error in $work/stderr.
+run_quietly() {
+    stub_status=0
+    timeout 20 "$1" 2>"$work/stderr" >/dev/null || stub_status=$?
+}
+
+# ends_for_want_of_a_display WINDOW: the run ended with code 2 and the one-line message that
+# names the window it could not show.
+ends_for_want_of_a_display() {
+    [ "$stub_status" = 2 ] || { echo "exit status $stub_status, not 2" >&2; return 1; }
+    grep -qx ".*: cannot show the window \"$1\": no display is available (DISPLAY and WAYLAND_DISPLAY are not set)\." \
+        "$work/stderr" || { echo "message: $(cat "$work/stderr")" >&2; return 1; }
+}
+
+wizard_ends_at_once() {
+    dest="$work/wizard/out"
+    make_sfx "$work/wizard.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" || return 1
+    run_quietly "$work/wizard.exe"
+    ends_for_want_of_a_display "$wizard_title" || return 1
+    [ ! -e "$dest" ] || { echo "the wizard extracted without being seen" >&2; return 1; }
+}
+
+quiet_extracts() {
+    dest="$work/quiet/out"
+    make_sfx "$work/quiet.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet || return 1
+    run_quietly "$work/quiet.exe"
+    [ "$stub_status" = 1 ] || { echo "exit status $stub_status: $(cat "$work/stderr")" >&2; return 1; }
+    [ ! -s "$work/stderr" ] || { echo "standard error: $(cat "$work/stderr")" >&2; return 1; }
+    same_as_unzip "$work/plain.zip" "$dest"
+}
+
+quiet_password_ends() {
+    dest="$work/locked/out"
+    make_sfx "$work/locked.exe" "$work/locked.zip" --dest "$(dos_path "$dest")" --quiet || return 1
+    run_quietly "$work/locked.exe"
+    ends_for_want_of_a_display "$wizard_title" || return 1  # the password dialog's title
+    cmp -s "$work/sample/docs/numbers.txt" "$dest/docs/numbers.txt" || { echo "numbers.txt missing" >&2; return 1; }
+    [ ! -e "$dest/secret.txt" ] || { echo "secret.txt was written without its password" >&2; return 1; }
+}
+
+quiet_overwrite_ends() {
+    dest="$work/over/out"
+    mkdir -p "$dest/docs"
+    echo "kept" > "$dest/docs/numbers.txt"
+    make_sfx "$work/over.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet --confirm-overwrite || return 1
+    run_quietly "$work/over.exe"
+    ends_for_want_of_a_display "Confirm Overwrite" || return 1
+    [ "$(cat "$dest/docs/numbers.txt")" = kept ] || { echo "the file was replaced unasked" >&2; return 1; }
+}
+
+quiet_folder_error_ends() {
+    echo "a file where the folder should be" > "$work/blocker"
+    make_sfx "$work/blocked.exe" "$work/plain.zip" --dest "$(dos_path "$work/blocker")" --quiet || return 1
+    run_quietly "$work/blocked.exe"
+    ends_for_want_of_a_display "Folder Creation Error" || return 1
+    [ "$(cat "$work/blocker")" = "a file where the folder should be" ] || { echo "the file was touched" >&2; return 1; }
+}
+
+wizard_ends_at_once || fail "the wizard without a display"
+quiet_extracts || fail "a quiet extraction without a display"
+quiet_password_ends || fail "a password asked without a display"
+quiet_overwrite_ends || fail "an overwrite question without a display"
+quiet_folder_error_ends || fail "a folder error without a display"
+finish
