@@ -408,7 +408,9 @@ NativePresenter* opened = nullptr;
 
 // Read by LeakSanitizer in the sanitizer build, unused otherwise: SDL's D-Bus connection
 // (screen saver, input methods) leaves a buffer of libdbus behind that only its shutdown frees.
+// That known one is not reported, and not counted on standard error either.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 Presenter* OpenNativePresenter(std::string* why) {
     if (opened) return opened;
