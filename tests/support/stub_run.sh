@@ -25,9 +25,16 @@ echo "\$1 in \$(pwd)" >> "$work/opened"
 EOF
 chmod +x "$work/bin/xdg-open"
 
+# A failed scenario leaves a screenshot and the list of windows behind, then stops the run.
 fail() {
-    echo "FAIL: $*" >&2
     failures=$((failures + 1))
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
+        shot "failed-$(basename "$0" .sh)-$failures" >/dev/null &&
+            echo "screen: $artifacts/failed-$(basename "$0" .sh)-$failures.png" >&2
+    fi
+    [ -s "$work/stderr" ] && echo "its standard error: $(cat "$work/stderr")" >&2
     stop_stub
 }
 
@@ -102,11 +109,10 @@ same_as_unzip() {
     diff "$work/times.ref" "$work/times.out" >&2 || { echo "modification times differ" >&2; return 1; }
 }
 
-# shot NAME WINDOW: a screenshot of the screen into the artefacts, and the file's name.
+# shot NAME: a screenshot of the screen, kept in the artefacts; prints the name of the test's
+# own copy, which checks read.
 shot() {
-    local file
-    file="$artifacts/$1.png"
-    desktop_shot "$file" && echo "$file"
+    desktop_shot "$work/$1.png" && cp "$work/$1.png" "$artifacts/$1.png" && echo "$work/$1.png"
 }
 
 # client_colours FILE WINDOW x,y...: colours of client points of the main window on a
