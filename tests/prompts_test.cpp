@@ -98,7 +98,8 @@ protected:
                     std::string cut = other.second.substr(0, MaxPasswordLength);
                     if (cut != own && PasswordOpens(entries[i], cut)) clean = false;
                 }
-                if (PasswordOpens(entries[i], "wrong")) clean = false;
+                for (const char* wrong : {"wrong", "stale"})
+                    if (PasswordOpens(entries[i], wrong)) clean = false;
             }
             if (clean) return entries;
         }

@@ -76,7 +76,8 @@ void CheckDestination(HWND hwnd) {
     if (dos_stat(sfx.destDir, &status) != 0) {
         char text[PathSize + 80];
         wsprintf(text, MissingFolderText, sfx.destDir);
-        if (MessageBox(hwnd, text, MissingFolderCaption, MB_YESNO) == IDNO) return;
+        // Only a Yes creates the folder: a box that could not be shown is no consent.
+        if (MessageBox(hwnd, text, MissingFolderCaption, MB_YESNO) != IDYES) return;
     }
     if (!MakeDestination()) {
         ShowCreationError(hwnd);
