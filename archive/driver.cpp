@@ -123,6 +123,50 @@ bool FileExists(const char* path) {
     return dos_stat(path, &status) == 0 && !(status.attributes & DosDirectory);
 }
 
+// In a multi-volume set, an entry whose data runs on past the end of the open volume and
+// was not read to its end (skipped, or failed before it got there): the rest of its data is
+// stepped over in the volumes that follow, rather than searched for the next header, where
+// the data itself (a stored zip's own headers) could be taken for an entry. dataStart: the
+// entry's data in the volume of its header (encryption header included); landing: where the
+// data was read up to when a read switched volumes (`tailSize` then tells what was left).
+// False when the next volume could not be opened: the set ends there.
+bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
+                  uint16_t volumeOfEntry) {
+    if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
+    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
+    const bool known = local.compressedSize != 0 || local.uncompressedSize == 0;
+    LONG over = 0;   // bytes of the entry beyond the end of the open volume
+    LONG seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
+    if (sfx.tailSize != 0) {
+        over = landing + sfx.tailSize - sfx.archiveSize;
+    } else if (sfx.volumeIndex != volumeOfEntry) {
+        return true;  // read on into a volume that gave no size: left to the scan
+    } else if (known) {
+        over = dataStart + local.compressedSize - sfx.archiveSize;
+    } else {
+        // The size comes with the next volume: the data runs to the end of this one.
+        seen = sfx.archiveSize - (dataStart + header);
+    }
+    if (seen < 0 && over <= 0) return true;
+    while (true) {
+        dos_close(sfx.archiveFile);
+        sfx.archiveFile = -1;
+        OpenNextVolume();
+        if (sfx.archivePos == 0) return false;
+        if (seen >= 0) {
+            over = sfx.continuationSize - seen;
+            seen = -1;
+        }
+        if (over < 0) over = 0;
+        LONG room = sfx.archiveSize - sfx.archivePos;
+        if (over <= room) {
+            sfx.archivePos += over;
+            return true;
+        }
+        over -= room;
+    }
+}
+
 }  // namespace
 
 void ExtractAll() {
@@ -294,6 +338,7 @@ void ExtractAll() {
             }
         }
 
+        const LONG landing = sfx.archivePos;  // multi-volume: where step 17 starts from
         if (sfx.multiVolume) {
             sfx.archivePos += sfx.tailSize != 0 ? sfx.tailSize : local.compressedSize;
             if (encrypted && sfx.archivePos >= EncryptionHeaderSize)
@@ -331,6 +376,10 @@ void ExtractAll() {
             index++;
         }
         sfx.destDir[base] = 0;
+        // The set could not be followed past this entry: its end, as after the last entry.
+        if (!retry && sfx.multiVolume &&
+            !StepOverRest(local, dataOffset, landing, volumeOfEntry))
+            break;
     }
 
     sfx.destDir[l0] = 0;

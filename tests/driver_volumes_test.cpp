@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -76,10 +77,10 @@ protected:
 
     // Splits the zip into volumes of volumeSize bytes in folder; returns the volume count.
     int Split(const std::string& folder, size_t volumeSize, const std::string& form,
-              const std::string& from = "") {
+              const std::string& from = "", const std::string& options = "") {
         fs::create_directories(folder);
         std::string output;
-        int status = RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " -o " +
+        int status = RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " " + options + " -o " +
                                   Quote(folder + "/SETUP.EXE") + " --volume-size " +
                                   std::to_string(volumeSize) + " --cut-sizes " + form + " " +
                                   Quote(from.empty() ? zip : from),
@@ -398,6 +399,40 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
     EXPECT_EQ(ReadHostFile(out + "/small.txt"), "a small file\n");
     EXPECT_EQ(sfx.cancelRequested, 0);
     EXPECT_TRUE(FinishedWith(1));
+}
+
+// An entry whose data runs on into the next volume is skipped (No to the overwrite
+// question), and that data is a zip of its own, stored: the walk steps over the whole entry,
+// so no header of the inner zip is taken for an entry of the set.
+TEST_F(DriverVolumes, ASkippedEntryIsSteppedOverWhole) {
+    for (int i = 0; i < 6; i++) dir.Write("inner/part" + std::to_string(i) + ".bin", RandomBytes(6000, 10 + i));
+    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/inner") + " && zip -q -0 ../files/inner.zip *.bin"));
+    dir.Write("files/after.txt", "after\n");
+    std::string outer = dir.path() + "/outer.zip";
+    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q " + Quote(outer) +
+                         " small.txt inner.zip after.txt"));
+    ASSERT_EQ(ReadZipEntries(outer).at(1).method, 0);
+    for (const char* form : {"real", "zero"}) {
+        SCOPED_TRACE(form);
+        std::string set = dir.path() + "/set-" + form;
+        ASSERT_GE(Split(set, StubSize + 12 + 15000, form, outer, "--confirm-overwrite"), 3);
+        fs::remove_all(out);
+        dir.Write("out/inner.zip", "old");
+        Start(set + "/SETUP.EXE");
+        EnterFolder(HostAsDos(set));
+        ScriptedUser user;
+        user.answer("Confirm Overwrite", "&No");
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_TRUE(FinishedWith(1));
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"after.txt", "inner.zip", "small.txt"}));
+        EXPECT_EQ(ReadHostFile(out + "/inner.zip"), "old");
+        EXPECT_EQ(ReadHostFile(out + "/after.txt"), "after\n");
+        CloseArchive();
+    }
 }
 
 // Cancel in the disk prompt stops the run like any cancel: nothing further is extracted and
