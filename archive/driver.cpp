@@ -57,9 +57,35 @@ bool ReadExactly(void* buffer, uint16_t count) {
     return dos_read(sfx.archiveFile, buffer, count) == static_cast<int16_t>(count);
 }
 
-bool ReadCentralHeader(CentralFileHeader* header) {
+// The central directory read ahead: its headers stand one behind the other, so most of them
+// come out of this window instead of a seek and two reads each.
+struct DirectoryWindow {
+    LONG start = -1;  // archive offset of bytes[0]; -1 when empty
+    int16_t fill = 0;
+    uint8_t bytes[1024];
+};
+
+// count bytes of the archive at offset, through the window; false when the file ends first.
+bool ReadDirectory(DirectoryWindow* w, LONG offset, void* buffer, uint16_t count) {
+    bool inside = w->start >= 0 && offset >= w->start && offset - w->start + count <= w->fill;
+    if (!inside) {
+        if (dos_seek(sfx.archiveFile, offset, 0) != offset) return false;
+        if (count > sizeof w->bytes) {
+            w->start = -1;
+            return ReadExactly(buffer, count);
+        }
+        int16_t n = dos_read(sfx.archiveFile, w->bytes, sizeof w->bytes);
+        w->start = offset;
+        w->fill = n > 0 ? n : 0;
+        if (count > w->fill) return false;
+    }
+    memcpy(buffer, w->bytes + (offset - w->start), count);
+    return true;
+}
+
+bool ReadCentralHeader(DirectoryWindow* w, LONG offset, CentralFileHeader* header) {
     uint8_t bytes[CentralFileHeaderSize];
-    if (!ReadExactly(bytes, sizeof bytes)) return false;
+    if (!ReadDirectory(w, offset, bytes, sizeof bytes)) return false;
     DecodeCentralFileHeader(bytes, header);
     return true;
 }
@@ -180,6 +206,7 @@ void ExtractAll() {
     const int base = static_cast<int>(strlen(sfx.destDir));
 
     LONG dirPos = sfx.dirOffset;
+    DirectoryWindow directory;
     sfx.bytesDone = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
 
@@ -202,9 +229,12 @@ void ExtractAll() {
         EntryInfo info{};
         bool headersRead;
         if (!sfx.multiVolume) {
-            headersRead = dos_seek(sfx.archiveFile, dirPos, 0) == dirPos &&
-                          ReadCentralHeader(&central) &&
-                          ReadName(name, central.nameLength);
+            // A name that cannot fit is not read whole: its first bytes serve the messages.
+            headersRead = ReadCentralHeader(&directory, dirPos, &central);
+            uint16_t take = central.nameLength < PathSize ? central.nameLength : PathSize - 1;
+            headersRead = headersRead &&
+                          ReadDirectory(&directory, dirPos + CentralFileHeaderSize, name, take);
+            name[take] = 0;
             nameLength = central.nameLength;
         } else {
             SeekNextLocalHeader();

@@ -432,8 +432,14 @@ int main(int argc, char** argv) {
             long start = 0;
             auto began = std::chrono::steady_clock::now();
             PeakMemory(exe, work + "/race", &peaks[i], &start);
-            printf("  %4.0f MB entry: peak %ld KB (the child started at %ld KB), %.2f s\n",
-                   sizes[i] / (1 << 20), peaks[i], start, Seconds(began));
+            double ours = Seconds(began);
+            began = std::chrono::steady_clock::now();
+            Run({"unzip", "-o", "-q", zip, "-d", work + "/unzipped"});
+            double unzip = Seconds(began);
+            printf("  %4.0f MB entry: peak %ld KB (the child started at %ld KB); "
+                   "%.2f s, unzip %.2f s\n",
+                   sizes[i] / (1 << 20), peaks[i], start, ours, unzip);
+            fs::remove_all(work + "/unzipped");
             fflush(stdout);
             fs::remove_all(work + "/race");
             fs::remove(zip);

@@ -184,6 +184,29 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
+// The archive is cut short after the start-up read its directory (a disk taken out, a file
+// replaced): the run stops at the first header it cannot read, says so, and reports a cancel.
+TEST_F(Driver, ADirectoryCutShortStopsTheRun) {
+    for (int i = 0; i < 40; i++) content.Write("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    std::string zip = Zip("zip -q {} f*.txt");
+    Load(zip);
+    ASSERT_EQ(sfx.entryCount, 40);
+    std::string exe = work.path() + "/setup.exe";
+    fs::resize_file(exe, fs::file_size(exe) - 22 - 1500);  // the end record and some headers
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("directory is damaged or incomplete"), std::string::npos)
+            << s.describe();
+        s.clickButton("OK");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/f0.txt"), "file 0");
+    EXPECT_EQ(sfx.cancelRequested, 1);
+    EXPECT_TRUE(FinishedWith(0));
+    EXPECT_EQ(sfx.destDir, HostAsDos(out));
+}
+
 // A read-only file that bears a folder entry's name gives way to the folder.
 TEST_F(Driver, AFileInAFoldersPlaceGivesWay) {
     std::string zip = work.path() + "/folder.zip";
