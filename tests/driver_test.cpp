@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ protected:
             << messages;
         StartUpOn(exe);
         ASSERT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports);
+        sfx.mainWindow = CreateRecorderWindow(&reports, [this](const Report& r) {
+            if (onReport) onReport(r);
+        });
         CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
     }
 
@@ -76,6 +79,7 @@ protected:
     TempDir work, content, dest;
     std::string out;
     std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;  // sees each report inside the run
 };
 
 // A small tree with text, binary, an empty file, a nested folder and a read-only file.
@@ -238,6 +242,80 @@ TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
     }
     EXPECT_EQ(last, 1000);
     EXPECT_EQ(sfx.bytesDone, sfx.totalSize);
+}
+
+// Nothing to copy: every status line carries progress 0.
+TEST_F(Driver, NoBytesToCopyMeansProgressZero) {
+    std::string zip = work.path() + "/nothing.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "z.writestr('folder/', '')\n"
+                          "z.writestr('folder/empty.txt', '')\n"
+                          "z.writestr('empty2.txt', '')\n"
+                          "z.close()",
+                          Quote(zip)));
+    Load(zip);
+    ASSERT_EQ(sfx.totalSize, 0);
+    ExtractAll();
+    EXPECT_EQ(StatusTexts(reports).size(), 3u);
+    for (const Report& r : reports) {
+        if (r.message == WM_EXTRACT_STATUS) {
+            EXPECT_EQ(r.value, 0) << r.text;
+        }
+    }
+    EXPECT_TRUE(fs::exists(out + "/folder/empty.txt"));
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+// Cancel reaches the run through `cancelRequested`, which the progress page's Cancel sets
+// while the run pumps messages. Seen at the top of a pass, it brings " Copy Canceled" and the
+// cancel report; seen inside a file, the run stops after it without a report.
+TEST_F(Driver, CancelDuringTheRun) {
+    std::string text;
+    for (int i = 0; i < 20000; i++) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    content.Write("big.txt", text);
+    std::string zip = work.path() + "/cancel.zip";
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                          "z.writestr('first/', '')\n"
+                          "z.write(sys.argv[2], 'big.txt')\n"
+                          "z.writestr('last.txt', 'last')\n"
+                          "z.close()",
+                          Quote(zip) + " " + Quote(content.path() + "/big.txt")));
+    struct Case {
+        const char* label;
+        bool (*when)(const Report&);  // the report at which the user cancels
+        bool reported;                // the run ends with " Copy Canceled" and a 0
+    };
+    const Case cases[] = {
+        {"between entries", [](const Report& r) { return r.text.find("first") != std::string::npos; }, true},
+        {"inside a file", [](const Report& r) { return r.message == WM_EXTRACT_STATUS && r.text.empty(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseArchive();
+        fs::remove_all(out);
+        reports.clear();
+        Load(zip);
+        bool (*when)(const Report&) = c.when;
+        onReport = [when](const Report& r) {
+            if (when(r)) sfx.cancelRequested = 1;
+        };
+        ExtractAll();
+        onReport = nullptr;
+        EXPECT_EQ(sfx.cancelRequested, 1);
+        EXPECT_FALSE(fs::exists(out + "/last.txt"));
+        EXPECT_EQ(sfx.destDir, HostAsDos(out));
+        EXPECT_FALSE(FinishedWith(1));
+        if (c.reported) {
+            ASSERT_GE(reports.size(), 2u);
+            EXPECT_EQ(reports[reports.size() - 2].text, " Copy Canceled");
+            EXPECT_TRUE(FinishedWith(0));
+            EXPECT_FALSE(fs::exists(out + "/big.txt"));
+        } else {
+            for (const Report& r : reports) EXPECT_NE(r.message, WM_EXTRACT_FINISHED);
+        }
+    }
 }
 
 class Overwrite : public Driver {
@@ -431,6 +509,9 @@ TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(sfx.cancelRequested, 1);
     EXPECT_FALSE(fs::exists(out + "/a.txt"));
+    // The run ends at once, with no report after the entry's status line.
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_EXTRACT_STATUS});
+    EXPECT_EQ(sfx.destDir, HostAsDos(out));
 }
 
 // A wrong password that happens to pass the one-byte test yields data that fails to inflate

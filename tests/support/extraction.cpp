@@ -17,13 +17,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<Report>* recorded = nullptr;
+std::function<void(const Report&)> observer;
 
 LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_EXTRACT_STATUS || message == WM_EXTRACT_FINISHED) {
-        if (recorded)
-            recorded->push_back({message, static_cast<LONG>(wParam),
-                                 lParam ? reinterpret_cast<const char*>(lParam) : "",
-                                 sfx.volumeIndex, sfx.archivePos, sfx.archiveSize});
+        Report report{message, static_cast<LONG>(wParam),
+                      lParam ? reinterpret_cast<const char*>(lParam) : "", sfx.volumeIndex,
+                      sfx.archivePos, sfx.archiveSize};
+        if (recorded) recorded->push_back(report);
+        if (observer) observer(report);
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -45,8 +47,10 @@ std::map<std::string, struct stat> Tree(const std::string& root,
 
 }  // namespace
 
-HWND CreateRecorderWindow(std::vector<Report>* reports) {
+HWND CreateRecorderWindow(std::vector<Report>* reports,
+                          std::function<void(const Report&)> onReport) {
     recorded = reports;
+    observer = std::move(onReport);
     WNDCLASS wc{};
     wc.lpfnWndProc = RecorderProc;
     wc.lpszClassName = "Recorder";

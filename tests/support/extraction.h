@@ -1,6 +1,7 @@
 // What an extraction run reports to its main window, and the comparison of the tree it
 // extracted with the one unzip extracts from the same zip.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ struct Report {
 };
 
 // Creates a top-level window that records every WM_EXTRACT_STATUS and WM_EXTRACT_FINISHED
-// into *reports (which must outlive it).
-HWND CreateRecorderWindow(std::vector<Report>* reports);
+// into *reports (which must outlive it); onReport, when given, sees each report as it comes
+// (as the main window's handler would, inside the run).
+HWND CreateRecorderWindow(std::vector<Report>* reports,
+                          std::function<void(const Report&)> onReport = nullptr);
 
 // The status texts of the reports in order (progress-only reports left out).
 std::vector<std::string> StatusTexts(const std::vector<Report>& reports);
