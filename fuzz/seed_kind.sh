@@ -1,0 +1,7 @@
+# The kind of seed each fuzz target takes (sourced by the fuzz scripts).
+seed_kind() {
+    case "$1" in
+        inflate) echo deflate ;;
+        *) echo sfx ;;
+    esac
+}
