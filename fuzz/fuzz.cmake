@@ -6,7 +6,8 @@ find_package(ZLIB REQUIRED)
 find_package(Python3 COMPONENTS Interpreter)
 
 add_library(fuzzsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/sandbox.cpp)
-target_link_libraries(fuzzsupport PUBLIC sfx ZLIB::ZLIB)
+# The scripted user's screen (tests/support) answers the program's questions.
+target_link_libraries(fuzzsupport PUBLIC testsupport ZLIB::ZLIB)
 target_include_directories(fuzzsupport PUBLIC ${CMAKE_SOURCE_DIR})
 
 file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_fuzz.cpp)
