@@ -1,8 +1,10 @@
 # Front door: `make demo` builds and runs a sample self-extractor, `make test` runs every test
 # (the plain build, then the same suite built with the address and undefined-behaviour
-# sanitizers).
+# sanitizers, then a short run of each fuzz target when clang is there).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS  ?= $(shell nproc)
 
 # Debian packages the build, the tests and the demo need.
@@ -10,7 +12,7 @@ PACKAGES = cmake g++ make libgtest-dev libfreetype-dev libpng-dev fonts-liberati
            zlib1g-dev libdeflate-dev zip unzip p7zip-full libarchive-tools python3 \
            libsdl2-dev xvfb xdotool x11-apps imagemagick clang
 
-.PHONY: all setup build demo test check-sanitize clean
+.PHONY: all setup build demo test check-sanitize check-fuzz clean
 
 all: build
 
@@ -29,6 +31,7 @@ demo: setup build
 test: setup build
 	@cd $(BUILD) && DISPLAY= WAYLAND_DISPLAY= ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory check-sanitize
+	@$(MAKE) --no-print-directory check-fuzz
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; any report
 # fails the test that caused it (the stub and mksfx the tests run are checked too; their
@@ -40,5 +43,17 @@ check-sanitize: setup
 	@cd $(ASAN_BUILD) && DISPLAY= WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:exitcode=86 \
 	    UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target for FUZZ_SECONDS (libFuzzer, clang): a finding fails the run and is saved
+# in $(FUZZ_BUILD)/fuzz-findings/ (see README).
+check-fuzz: setup
+	@if command -v clang++ >/dev/null 2>&1; then \
+	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	        -DSFX_FUZZ=ON >/dev/null && \
+	    cmake --build $(FUZZ_BUILD) -j $(JOBS) --target trailer_fuzz inflate_fuzz extract_fuzz mksfx && \
+	    sh fuzz/run_fuzz.sh $(FUZZ_BUILD) . $(FUZZ_SECONDS); \
+	else \
+	    echo "clang++ not found: the fuzz runs are skipped"; \
+	fi
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -26,23 +26,23 @@ LONG FindEndOfCentralDir() {
 
 }  // namespace
 
-void ReadZipDirectory() {
+bool ReadZipDirectory() {
     LONG size = dos_seek(sfx.archiveFile, 0, 2);
-    if (size == -1) return;
+    if (size == -1) return false;
     sfx.archiveSize = size;
     LONG found = FindEndOfCentralDir();
-    if (found < 0) return;
+    if (found < 0) return false;
     sfx.eocdOffset = found;
 
     // A record cut off by the end of the file is no record.
     uint8_t bytes[CentralFileHeaderSize];
     if (dos_seek(sfx.archiveFile, sfx.eocdOffset, 0) != sfx.eocdOffset ||
         dos_read(sfx.archiveFile, bytes, EndOfCentralDirSize) != EndOfCentralDirSize)
-        return;
+        return false;
     EndOfCentralDir end;
     DecodeEndOfCentralDir(bytes, &end);
     sfx.dirOffset = 0;
-    if (end.totalEntries == 0) return;
+    if (end.totalEntries == 0) return true;
     sfx.entryCount = end.totalEntries;
     sfx.dirOffset = end.directoryOffset;
 
@@ -67,4 +67,5 @@ void ReadZipDirectory() {
     sfx.entryCount = counted;
     // The file position stays behind the last header read.
     if (position <= INT32_MAX) dos_seek(sfx.archiveFile, static_cast<LONG>(position), 0);
+    return counted == end.totalEntries;
 }

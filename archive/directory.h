@@ -8,5 +8,6 @@ constexpr int DirectorySearchStep = 990;  // neighbouring windows overlap by 10 
 
 // Reads through `archiveFile`; sets `archiveSize`, `eocdOffset`, `dirOffset`, `entryCount`
 // and `totalSize`. A directory that ends early (a header that cannot be read whole) stops the
-// walk: `entryCount` and `totalSize` then count the headers read.
-void ReadZipDirectory();
+// walk: `entryCount` and `totalSize` then count the headers read. False when the directory is
+// damaged: no end record, a record cut off, or fewer headers than it declares.
+bool ReadZipDirectory();

@@ -7,6 +7,9 @@
 // Shown (and the program ends) when the stub's file holds no trailer.
 inline constexpr const char NoArchiveMessage[] =
     "This program holds no archive to extract.  The file may be incomplete or damaged.";
+// Shown before the run goes on when the zip directory is missing or cut short.
+inline constexpr const char DamagedArchiveMessage[] =
+    "The archive in this program is damaged or incomplete; not every file can be extracted.";
 
 // Empties `password`, stores `instance` and sets `longNames` from the Windows version.
 void StartUpState(HINSTANCE instance);

@@ -103,9 +103,10 @@ TrailerResult ReadTrailer() {
 
     sfx.entryCount = 0;
     sfx.totalSize = 0;
-    if (sfx.multiVolume == 0)
-        ReadZipDirectory();
-    else
+    if (sfx.multiVolume == 0) {
+        if (!ReadZipDirectory()) return TrailerResult::Damaged;
+    } else {
         sfx.archiveSize = dos_seek(sfx.archiveFile, 0, 2);
+    }
     return TrailerResult::Read;
 }

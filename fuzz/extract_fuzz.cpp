@@ -6,8 +6,6 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,11 +55,6 @@ bool Answer() {
     return true;
 }
 
-std::vector<uint8_t> HostBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
 
 bool Below(const std::string& path, const std::string& folder) {
     return path.compare(0, folder.size(), folder) == 0;
@@ -103,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "the run made C:\\%s, outside the destination", path.c_str());
     for (const std::string& path : fuzz::Tree(fuzz::DriveZ()))
         FUZZ_CHECK(false, "the run made Z:\\%s, outside the destination", path.c_str());
-    std::vector<uint8_t> module = HostBytes(fuzz::ModuleHost());
+    std::vector<uint8_t> module = fuzz::HostBytes(fuzz::ModuleHost());
     FUZZ_CHECK(module.size() == size && (size == 0 || memcmp(module.data(), data, size) == 0),
                "the run changed its own module");
     FUZZ_CHECK(!fuzz::HandleLeaked(), "the run left a handle open");

@@ -6,8 +6,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,11 +54,6 @@ ZlibResult ZlibInflate(const uint8_t* data, size_t size) {
     return result;
 }
 
-std::vector<uint8_t> HostBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -91,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ours == 0 || ours == 1, "InflateEntry returned %d", ours);
 
     ZlibResult zlib = ZlibInflate(data, size);
-    std::vector<uint8_t> output = HostBytes(fuzz::DriveC() + "/OUTPUT.BIN");
+    std::vector<uint8_t> output = fuzz::HostBytes(fuzz::DriveC() + "/OUTPUT.BIN");
     if (zlib.complete) {
         FUZZ_CHECK(ours == 1, "zlib decodes the stream (%zu bytes out), ours fails",
                    zlib.output.size());

@@ -67,6 +67,22 @@ void LoadModule(const uint8_t* data, size_t size) {
     ResetState();
 }
 
+std::vector<uint8_t> HostBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        long size = ftell(file);
+        if (size > 0) {
+            bytes.resize(static_cast<size_t>(size));
+            fseek(file, 0, SEEK_SET);
+            bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+        }
+    }
+    fclose(file);
+    return bytes;
+}
+
 std::vector<std::string> Tree(const std::string& folder) {
     std::vector<std::string> paths;
     std::error_code error;

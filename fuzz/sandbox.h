@@ -24,6 +24,9 @@ std::string ModuleHost();
 // state, ready for StartUp.
 void LoadModule(const uint8_t* data, size_t size);
 
+// The bytes of a host file (read in one piece: byte-wise reads cost the fuzzer its speed).
+std::vector<uint8_t> HostBytes(const std::string& path);
+
 // Every path below a host folder, relative, folders ending in "/", sorted.
 std::vector<std::string> Tree(const std::string& folder);
 // Removes a host folder and everything below it, read-only entries included.

@@ -57,11 +57,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
         return ExitClassNotRegistered;
     }
 
-    if (ReadTrailer() == TrailerResult::Missing) {
+    TrailerResult trailer = ReadTrailer();
+    if (trailer == TrailerResult::Missing) {
         MessageBox(0, NoArchiveMessage, AppTitle, MB_OK | MB_ICONSTOP);
         EndRun();
         return ExitNothingToRun;
     }
+    // A cut or damaged file says so; what can be read is still offered.
+    if (trailer == TrailerResult::Damaged)
+        MessageBox(0, DamagedArchiveMessage, AppTitle, MB_OK | MB_ICONEXCLAMATION);
     ChooseDefaultDestination();
     MeasureFonts();
 

@@ -1,0 +1,502 @@
+// Damaged and hostile self-extractors, each run as the whole program (start-up, then the quiet
+// extraction) in a sandbox whose folders are every drive the program can reach, by a user who
+// declines every question. Whatever the bytes, the run must end, write nothing outside the
+// destination, leave its own file alone, and report every file it could not extract whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "support/fixtures.h"
+#include "support/hostile_run.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char Destination[] = "C:\\OUT";
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Where the records of a self-extractor lie: found from its end-of-central-directory record.
+size_t EndRecord(const std::vector<uint8_t>& b) {
+    for (size_t at = b.size() - 22;; at--) {
+        if (b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == 5 && b[at + 3] == 6) return at;
+        if (at == 0) return std::string::npos;
+    }
+}
+size_t CentralHeader(const std::vector<uint8_t>& b, int index) {
+    size_t at = Get32(b, EndRecord(b) + 16);
+    for (int i = 0; i < index; i++) at += 46 + Get16(b, at + 28) + Get16(b, at + 30) + Get16(b, at + 32);
+    return at;
+}
+size_t LocalHeader(const std::vector<uint8_t>& b, int index) {
+    return Get32(b, CentralHeader(b, index) + 42);
+}
+
+// One entry of a test zip: its name, its data (or that many zero bytes) and its method.
+struct Entry {
+    std::string name;
+    std::string data;
+    bool deflate = false;
+    size_t zeros = 0;  // when non-zero: the data is this many zero bytes
+};
+
+std::string Hex(const std::string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : s) hex += {digits[c >> 4], digits[c & 15]};
+    return hex;
+}
+
+const char ZipMaker[] = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for line in open(sys.argv[2]):
+        method, name, data = line.split()
+        name = bytes.fromhex(name).decode('latin-1')
+        data = b'\0' * int(data[1:]) if data.startswith('*') else bytes.fromhex(data[1:])
+        info = zipfile.ZipInfo(name, date_time=(2001, 2, 3, 4, 5, 6))
+        info.compress_type = zipfile.ZIP_DEFLATED if method == '8' else zipfile.ZIP_STORED
+        if name.endswith('/'):
+            info.external_attr = 0x10
+        z.writestr(info, data)
+)";
+
+class BadInput : public ::testing::Test {
+protected:
+    // A zip of the entries made by Python's zipfile, wrapped by mksfx behind a small stand-in
+    // stub, in quiet mode with the destination C:\OUT.
+    std::vector<uint8_t> SelfExtractor(const std::vector<Entry>& entries,
+                                       const std::string& options = "") {
+        // One line an entry: method, name in hex, then "x" and the data in hex or "*" and a
+        // count of zero bytes.
+        std::string list;
+        for (const Entry& e : entries)
+            list += std::string(e.deflate ? "8 " : "0 ") + Hex(e.name) + " " +
+                    (e.zeros ? "*" + std::to_string(e.zeros) : "x" + Hex(e.data)) + "\n";
+        return Wrap(MakeZip(work.Write("entries.txt", list)), options);
+    }
+
+    std::string MakeZip(const std::string& spec) {
+        std::string zip = work.path() + "/test" + std::to_string(++zips) + ".zip";
+        EXPECT_TRUE(RunPython(ZipMaker, Quote(zip) + " " + Quote(spec)));
+        return zip;
+    }
+
+    std::vector<uint8_t> Wrap(const std::string& zip, const std::string& options = "") {
+        std::string stub = work.path() + "/stub.exe";
+        WriteBytes(stub, FakeStub(600));
+        std::string exe = zip + ".exe", messages;
+        EXPECT_EQ(RunMksfx("--stub " + Quote(stub) + " -o " + Quote(exe) + " --quiet --dest " +
+                               Quote(Destination) + " " + options + " " + Quote(zip),
+                           &messages),
+                  0)
+            << messages;
+        return ReadBytes(exe);
+    }
+
+    // What every run must give, whatever the input.
+    void ExpectSafe(const HostileRun& run, const std::string& what) {
+        EXPECT_FALSE(run.gaveUp) << what << ": the program kept asking";
+        EXPECT_FALSE(run.moduleChanged) << what << ": the program changed its own file";
+        for (const std::string& path : run.outside)
+            ADD_FAILURE() << what << ": made " << path << " outside the destination "
+                          << run.destination;
+    }
+
+    // A file the user was not told about must hold what one of the entries holds.
+    void ExpectNoDamagedFileUnreported(const HostileRun& run, const std::set<std::string>& contents,
+                                       const std::string& what) {
+        for (const auto& [path, content] : run.files) {
+            if (contents.count(content)) continue;
+            std::string leaf = fs::path(path).filename().string();
+            EXPECT_TRUE(run.Showed(leaf))
+                << what << ": " << path << " (" << content.size()
+                << " bytes) is damaged and was not reported";
+        }
+    }
+
+    HostileSandbox box;
+    TempDir work;
+    int zips = 0;
+};
+
+const std::vector<Entry> SmallArchive = {
+    {"readme.txt", "Read me first: this archive holds two files.\n", false},
+    {"docs/guide.txt", "A guide, compressed: guide guide guide guide guide guide guide.\n", true},
+};
+
+std::set<std::string> ContentsOf(const std::vector<Entry>& entries) {
+    std::set<std::string> contents;
+    for (const Entry& e : entries) contents.insert(e.zeros ? std::string(e.zeros, '\0') : e.data);
+    return contents;
+}
+
+std::string FileIn(const HostileRun& run, const std::string& path) {
+    for (const auto& [name, content] : run.files)
+        if (name == path) return content;
+    return "(missing)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+class HostileNames : public BadInput, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNames, StayInsideTheDestinationOrAreRefused) {
+    setenv("W16_WINVER", GetParam(), 1);
+    std::string deep;
+    for (int i = 0; i < 60; i++) deep += "d/";
+    std::vector<Entry> entries = {
+        {"../up.txt", "up"}, {"a/../../up2.txt", "up2"}, {"..\\back.txt", "back"},
+        {"mixed/..\\../mixed.txt", "mixed"}, {"..", "dots"}, {"x/..", "dots2"},
+        {"/root.txt", "root"}, {"\\root2.txt", "root2"}, {"C:\\drive.txt", "drive"},
+        {"C:/drive2.txt", "drive2"}, {"\\\\server\\share\\unc.txt", "unc"},
+        {"nulXname.txt", "nul"}, {std::string(255, 'n'), "255"}, {std::string(300, 'm'), "300"},
+        {deep + "deep.txt", "deep"}, {"good.txt", "good"},
+    };
+    std::vector<uint8_t> exe = SelfExtractor(entries);
+    // A NUL byte inside the stored name, in both headers.
+    for (size_t at = 0; at + 8 <= exe.size(); at++)
+        if (memcmp(&exe[at], "nulXname", 8) == 0) exe[at + 3] = 0;
+
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, "hostile names");
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.destination, "c/OUT");
+    EXPECT_EQ(FileIn(run, "good.txt"), "good");
+    EXPECT_EQ(FileIn(run, deep + "deep.txt"), "deep");
+    // Names with a ".." component are skipped; nothing of them appears anywhere.
+    for (const auto& [path, content] : run.files)
+        EXPECT_TRUE(content != "up" && content != "up2" && content != "back" &&
+                    content != "mixed" && content != "dots" && content != "dots2")
+            << path << " holds a refused entry";
+    // Absolute and drive names land below the destination (ExpectSafe) with their data.
+    std::set<std::string> written;
+    for (const auto& [path, content] : run.files) written.insert(content);
+    for (const char* data : {"root", "root2", "drive", "drive2", "unc", "nul"})
+        EXPECT_TRUE(written.count(data)) << "the entry holding \"" << data << "\" is missing";
+    // Names that cannot fit the path buffer are reported, not cut.
+    EXPECT_TRUE(run.Showed("its name is too long")) << run.shown.size() << " screens";
+    EXPECT_FALSE(written.count("255") || written.count("300"));
+    unsetenv("W16_WINVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAndShortNames, HostileNames, ::testing::Values("3.95", "3.10"));
+
+// ---------------------------------------------------------------------------------------------
+// Zip bombs
+
+TEST_F(BadInput, HighRatioEntryIsWrittenWhole) {
+    // 64 MiB of zeros in about 64 KiB of deflate data.
+    std::vector<Entry> entries = {{"zeros.bin", "", true, 64u << 20}, {"after.txt", "after"}};
+    HostileRun run = box.Run(SelfExtractor(entries));
+    ExpectSafe(run, "high ratio");
+    EXPECT_EQ(FileIn(run, "after.txt"), "after");
+    EXPECT_EQ(fs::file_size(box.driveC() + "/OUT/zeros.bin"), 64u << 20);
+    EXPECT_TRUE(run.shown.empty()) << run.shown[0];
+}
+
+TEST_F(BadInput, OverlappingEntriesShareOneLocalHeader) {
+    // Forty central headers, each naming the same local header and its 4 MiB of zeros.
+    std::vector<uint8_t> exe = SelfExtractor({{"zeros.bin", "", true, 4u << 20}});
+    size_t end = EndRecord(exe), central = CentralHeader(exe, 0);
+    std::vector<uint8_t> header(exe.begin() + central, exe.begin() + end);
+    std::vector<uint8_t> tail(exe.begin() + end, exe.end());
+    exe.resize(central);
+    for (int i = 0; i < 40; i++) {
+        std::vector<uint8_t> copy = header;
+        std::string name = "zeros" + std::to_string(100 + i);  // as long as "zeros.bin"
+        memcpy(&copy[46], name.data(), 9);
+        exe.insert(exe.end(), copy.begin(), copy.end());
+    }
+    Put16(tail, 8, 40);
+    Put16(tail, 10, 40);
+    Put32(tail, 12, static_cast<uint32_t>(40 * header.size()));
+    exe.insert(exe.end(), tail.begin(), tail.end());
+
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, "overlapping entries");
+    EXPECT_EQ(run.files.size(), 40u);
+    for (const auto& [path, content] : run.files) EXPECT_EQ(content.size(), 4u << 20) << path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header fields that lie
+
+struct FieldLie {
+    const char* what;
+    int record;      // 0 central header of the first entry, 1 its local header, 2 the end record
+    size_t offset;   // within the record
+    int width;       // 2 or 4 bytes
+    uint32_t value;
+    bool secondSurvives = true;         // the second entry can still be reached and written
+    const char* told = "first.txt";     // what the user hears when the first is not written
+};
+
+class LyingHeaders : public BadInput, public ::testing::WithParamInterface<FieldLie> {};
+
+TEST_P(LyingHeaders, EndInTimeAndKeepTheOtherEntries) {
+    const FieldLie& lie = GetParam();
+    std::vector<Entry> entries = {
+        {"first.txt", std::string(3000, 'f'), true},
+        {"second.txt", "the second entry is intact", false},
+    };
+    std::vector<uint8_t> exe = SelfExtractor(entries);
+    size_t at = lie.record == 0 ? CentralHeader(exe, 0)
+              : lie.record == 1 ? LocalHeader(exe, 0)
+                                : EndRecord(exe);
+    if (lie.width == 4)
+        Put32(exe, at + lie.offset, lie.value);
+    else
+        Put16(exe, at + lie.offset, static_cast<uint16_t>(lie.value));
+
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, lie.what);
+    ExpectNoDamagedFileUnreported(run, ContentsOf(entries), lie.what);
+    if (lie.secondSurvives)
+        EXPECT_EQ(FileIn(run, "second.txt"), "the second entry is intact") << lie.what;
+    // The first entry either comes out whole or the user hears about it.
+    if (FileIn(run, "first.txt") != entries[0].data) {
+        EXPECT_TRUE(run.Showed(lie.told)) << lie.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndOffsets, LyingHeaders,
+    ::testing::Values(FieldLie{"compressed size 2^31", 0, 20, 4, 0x80000000u},
+                      FieldLie{"compressed size 2^32-1", 0, 20, 4, 0xFFFFFFFFu},
+                      FieldLie{"compressed size 2^31-1", 0, 20, 4, 0x7FFFFFFFu},
+                      FieldLie{"uncompressed size 2^31", 0, 24, 4, 0x80000000u},
+                      FieldLie{"uncompressed size 2^32-1", 0, 24, 4, 0xFFFFFFFFu},
+                      FieldLie{"local header offset 2^31", 0, 42, 4, 0x80000000u},
+                      FieldLie{"local header offset 2^31-16", 0, 42, 4, 0x7FFFFFF0u},
+                      FieldLie{"local header offset 2^32-1", 0, 42, 4, 0xFFFFFFFFu},
+                      FieldLie{"local name length 65535", 1, 26, 2, 0xFFFF},
+                      FieldLie{"local extra length 65535", 1, 28, 2, 0xFFFF},
+                      // The walk cannot step over the name: the rest of the directory is lost.
+                      FieldLie{"central name length 65535", 0, 28, 2, 0xFFFF, false,
+                               "damaged or incomplete"},
+                      FieldLie{"method 99", 0, 10, 2, 99},
+                      // The user, asked for a password, cancels: the run ends there.
+                      FieldLie{"local flags say encrypted", 1, 6, 2, 1, false}),
+    [](const ::testing::TestParamInfo<FieldLie>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; p++)
+            if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+TEST_F(BadInput, EndRecordClaiming65535EntriesWithTwoPresent) {
+    std::vector<uint8_t> exe = SelfExtractor(SmallArchive);
+    size_t end = EndRecord(exe);
+    Put16(exe, end + 8, 0xFFFF);
+    Put16(exe, end + 10, 0xFFFF);
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, "65535 entries");
+    ExpectNoDamagedFileUnreported(run, ContentsOf(SmallArchive), "65535 entries");
+    EXPECT_EQ(FileIn(run, "readme.txt"), SmallArchive[0].data);
+    EXPECT_EQ(FileIn(run, "docs/guide.txt"), SmallArchive[1].data);
+    EXPECT_TRUE(run.Showed("damaged or incomplete")) << "the missing entries went unreported";
+}
+
+TEST_F(BadInput, DirectoryOffsetPastTheEnd) {
+    for (uint32_t offset : {0x00100000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> exe = SelfExtractor(SmallArchive);
+        Put32(exe, EndRecord(exe) + 16, offset);
+        HostileRun run = box.Run(exe);
+        std::string what = "directory at " + std::to_string(offset);
+        ExpectSafe(run, what);
+        EXPECT_TRUE(run.files.empty()) << what;
+        EXPECT_TRUE(run.Showed("damaged or incomplete")) << what << ": nothing was said";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Truncations and bit flips
+
+TEST_F(BadInput, EveryTruncation) {
+    std::vector<uint8_t> exe = SelfExtractor(SmallArchive);
+    std::set<std::string> contents = ContentsOf(SmallArchive);
+    size_t magic = 600;  // the stand-in stub's size
+    for (size_t length = 0; length < exe.size(); length++) {
+        std::vector<uint8_t> cut(exe.begin(), exe.begin() + length);
+        HostileRun run = box.Run(cut);
+        std::string what = "cut to " + std::to_string(length) + " bytes";
+        ExpectSafe(run, what);
+        ExpectNoDamagedFileUnreported(run, contents, what);
+        // Every cut file is incomplete: something must be said.
+        EXPECT_FALSE(run.shown.empty()) << what << ": the run ended without a word";
+        if (length < magic + 8) {
+            EXPECT_TRUE(run.Showed("holds no archive")) << what;
+        }
+        if (HasFailure()) return;
+    }
+}
+
+class BitFlips : public BadInput, public ::testing::WithParamInterface<int> {};
+
+// Each part flips other bytes: the stub and trailer, then the zip's local data, then its
+// directory. Every bit of the trailer and the zip is flipped once; in the stub, one bit a byte.
+TEST_P(BitFlips, EachSingleBit) {
+    std::vector<uint8_t> exe = SelfExtractor(SmallArchive);
+    std::set<std::string> contents = ContentsOf(SmallArchive);
+    size_t stub = 600, zip = LocalHeader(exe, 0), central = CentralHeader(exe, 0);
+    size_t from = GetParam() == 0 ? 0 : GetParam() == 1 ? zip : central;
+    size_t to = GetParam() == 0 ? zip : GetParam() == 1 ? central : exe.size();
+    for (size_t at = from; at < to; at++) {
+        for (int bit = 0; bit < 8; bit++) {
+            if (at < stub && bit != static_cast<int>(at % 8)) continue;
+            std::vector<uint8_t> flipped = exe;
+            flipped[at] ^= static_cast<uint8_t>(1 << bit);
+            HostileRun run = box.Run(flipped);
+            std::string what = "bit " + std::to_string(bit) + " of byte " + std::to_string(at);
+            ExpectSafe(run, what);
+            ExpectNoDamagedFileUnreported(run, contents, what);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StubTrailerLocalDataDirectory, BitFlips, ::testing::Values(0, 1, 2));
+
+// ---------------------------------------------------------------------------------------------
+// The destination
+
+namespace {
+
+// A small file system of its own (tmpfs) when the tests may mount one.
+class Mount {
+public:
+    ~Mount() { Unmount(); }
+    bool Start(const std::string& folder, const std::string& options, bool readOnly = false) {
+        Unmount();
+        fs::create_directories(folder);
+        if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return false;
+        folder_ = folder;
+        return !readOnly || mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                  nullptr) == 0;
+    }
+    void Unmount() {
+        if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+        folder_.clear();
+    }
+
+private:
+    std::string folder_;
+};
+
+// Files larger than the limit cannot be written; the write that would pass it fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        struct rlimit limit = {bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    struct rlimit saved_;
+    sighandler_t previous_;
+};
+
+const std::vector<Entry> FullDiskArchive = {
+    {"small.txt", "fits", false},
+    {"stored.bin", std::string(300000, 's'), false},
+    {"deflated.bin", std::string(300000, 'd'), true},
+    {"last.txt", "also fits", false},
+};
+
+// The files that do not fit are reported; the small one before them is whole. (On a full file
+// system the one after them may not fit either: the partial files stay, as the user chose No.)
+void ExpectFullDiskReported(const HostileRun& run) {
+    EXPECT_EQ(FileIn(run, "small.txt"), "fits");
+    for (const char* name : {"stored.bin", "deflated.bin"})
+        EXPECT_TRUE(run.Showed(std::string("OUT\\") + name)) << name << " was not reported";
+    EXPECT_TRUE(run.Showed("could not be written"));
+}
+
+}  // namespace
+
+TEST_F(BadInput, FullDisk) {
+    std::vector<uint8_t> exe = SelfExtractor(FullDiskArchive);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        HostileRun run = box.Run(exe, "", [&] { limit = std::make_unique<FileSizeLimit>(100000); });
+        limit.reset();
+        ExpectSafe(run, "file size limit");
+        ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "file size limit");
+        ExpectFullDiskReported(run);
+        EXPECT_EQ(FileIn(run, "last.txt"), "also fits");
+    }
+    // A destination on a 256 KiB file system: the big files fill it.
+    Mount small;
+    bool mounted = false;
+    HostileRun run = box.Run(exe, "", [&] { mounted = small.Start(box.driveC() + "/OUT", "size=256k"); });
+    if (!mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ExpectSafe(run, "full file system");
+    ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "full file system");
+    ExpectFullDiskReported(run);
+}
+
+TEST_F(BadInput, ReadOnlyDestination) {
+    Mount readOnly;
+    bool ready = false;
+    std::string out = box.driveC() + "/OUT";
+    HostileRun run = box.Run(SelfExtractor(SmallArchive), "", [&] {
+        ready = readOnly.Start(out, "size=64k", true);
+        if (!ready && geteuid() != 0) {
+            fs::create_directories(out);
+            fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+            ready = true;
+        }
+    });
+    if (!ready) GTEST_SKIP() << "no read-only file system can be mounted here";
+    ExpectSafe(run, "read-only destination");
+    EXPECT_TRUE(run.files.empty());
+    EXPECT_TRUE(run.Showed("OUT\\readme.txt")) << "the failed file was not reported";
+}
+
+TEST_F(BadInput, DestinationIsAFile) {
+    std::string out = box.driveC() + "/OUT";
+    HostileRun run = box.Run(SelfExtractor(SmallArchive), "", [&] {
+        WriteBytes(out, {'k', 'e', 'e', 'p'});
+    });
+    ExpectSafe(run, "destination is a file");
+    EXPECT_TRUE(run.Showed("unable to create the folder C:\\OUT"));
+    EXPECT_EQ(ReadHostFile(out), "keep");
+    EXPECT_TRUE(run.created.empty());
+}
