@@ -1,8 +1,9 @@
 // InflateEntry on an arbitrary raw deflate stream, read through the input source from a file
 // and written through the sink into another, checked against zlib: where zlib decodes the
 // stream to its end, ours succeeds with the same bytes (and the sink's CRC-32 of them); where
-// ours succeeds, zlib decodes the stream to its end too. zlib is given the same ten zero bytes
-// the input source delivers behind the entry.
+// ours succeeds, zlib decodes the stream to its end too. The zero bytes the input source
+// delivers behind the entry are look-ahead only: a stream that needs them is cut short, so
+// zlib gets the entry's bytes alone.
 #include <zlib.h>
 
 #include <cstring>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr char StreamDos[] = "C:\\STREAM.BIN";
 constexpr char OutputDos[] = "C:\\OUTPUT.BIN";
-constexpr int PadBytes = 10;
 
 struct ZlibResult {
     bool complete;       // the final block was decoded
@@ -29,7 +29,6 @@ struct ZlibResult {
 
 ZlibResult ZlibInflate(const uint8_t* data, size_t size) {
     std::vector<uint8_t> input(data, data + size);
-    input.resize(size + PadBytes, 0);
     ZlibResult result{false, false, {}};
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) fuzz::Fail("zlib cannot start");
