@@ -2,6 +2,7 @@
 // or the local headers one after the other (multi-volume), written below `destDir`.
 #include "archive/driver.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "archive/entry.h"
@@ -51,6 +52,15 @@ struct EntryInfo {
 void ReportCancel() {
     SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, 0, reinterpret_cast<LPARAM>(CanceledText));
     SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
+}
+
+// Offsets and sizes from the headers are signed 32-bit, and sums of them can pass 2^31. Such
+// a sum names no place the program can read; it is held at the end of the range instead of
+// wrapping round to some other place.
+LONG Clamped(int64_t value) {
+    return value > INT32_MAX   ? INT32_MAX
+           : value < INT32_MIN ? INT32_MIN
+                               : static_cast<LONG>(value);
 }
 
 bool ReadExactly(void* buffer, uint16_t count) {
@@ -281,8 +291,8 @@ void ExtractAll() {
                                  central.localHeaderOffset &&
                              ReadLocalHeader(&local);
             if (!localRead) local = LocalFileHeader{};
-            dataOffset = central.localHeaderOffset + LocalFileHeaderSize + local.nameLength +
-                         local.extraLength;
+            dataOffset = Clamped(static_cast<int64_t>(central.localHeaderOffset) +
+                                 LocalFileHeaderSize + local.nameLength + local.extraLength);
             info = {central.method, central.date, central.time,
                     central.compressedSize, central.uncompressedSize,
                     static_cast<uint16_t>(central.externalAttributes & 0xFFFF), true,
@@ -297,7 +307,8 @@ void ExtractAll() {
         int16_t proceed = 1, result = 0, encrypted = 0;
         bool damaged = false;
         if (sfx.multiVolume) {
-            sfx.archivePos += LocalFileHeaderSize + local.nameLength + local.extraLength;
+            sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + LocalFileHeaderSize +
+                                     local.nameLength + local.extraLength);
             dataOffset = sfx.archivePos;
         }
         sfx.continuationSize = 0;
@@ -352,9 +363,11 @@ void ExtractAll() {
                 ShortenPath(sfx.destDir, path);
                 ClearPlace(path);
                 LONG header = encrypted ? EncryptionHeaderSize : 0;
-                result = ExtractEntry(path, sfx.archiveFile, dataOffset + header, info.method,
-                                      info.compressedSize - header, info.uncompressedSize,
-                                      encrypted);
+                result = ExtractEntry(path, sfx.archiveFile,
+                                      Clamped(static_cast<int64_t>(dataOffset) + header),
+                                      info.method,
+                                      Clamped(static_cast<int64_t>(info.compressedSize) - header),
+                                      info.uncompressedSize, encrypted);
                 if (sfx.cancelRequested) break;
                 if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) result = 0;
                 if (result == 1) {
@@ -370,7 +383,11 @@ void ExtractAll() {
 
         const LONG landing = sfx.archivePos;  // multi-volume: where step 17 starts from
         if (sfx.multiVolume) {
-            sfx.archivePos += sfx.tailSize != 0 ? sfx.tailSize : local.compressedSize;
+            // A negative size would lead the next scan back to this entry's own header, and
+            // the run would extract it again and again.
+            LONG step = sfx.tailSize != 0 ? sfx.tailSize : local.compressedSize;
+            if (step < 0) step = 0;
+            sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + step);
             if (encrypted && sfx.archivePos >= EncryptionHeaderSize)
                 sfx.archivePos -= EncryptionHeaderSize;
         }

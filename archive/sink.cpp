@@ -1,6 +1,8 @@
 // The output sink: every decoded piece is counted, reported, checksummed and written.
 #include "archive/sink.h"
 
+#include <cstdint>
+
 #include "archive/crc32.h"
 #include "archive/state.h"
 #include "platform/kernel.h"
@@ -21,7 +23,9 @@ LONG PerMille(LONG done, LONG whole) {
 
 void AddProgress(LONG count) {
     if (count == 0) return;
-    sfx.bytesDone += count;
+    // Held at the largest long: more than 2 GiB through one run would wrap round.
+    int64_t done = static_cast<int64_t>(sfx.bytesDone) + count;
+    sfx.bytesDone = done > INT32_MAX ? INT32_MAX : static_cast<LONG>(done);
     if (sfx.totalSize != 0)
         SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS,
                     static_cast<WPARAM>(PerMille(sfx.bytesDone, sfx.totalSize)), 0);

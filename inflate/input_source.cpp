@@ -4,7 +4,9 @@
 #include "volumes/volume.h"
 
 int16_t RefillInputByte(uint16_t* byteCell) {
-    if (sfx.inTotal >= sfx.inLimit + InputPadBytes) return 0;
+    // In 64 bits: a limit taken from a header may lie within ten bytes of 2^31.
+    if (static_cast<int64_t>(sfx.inTotal) >= static_cast<int64_t>(sfx.inLimit) + InputPadBytes)
+        return 0;
     if (sfx.inTotal >= sfx.inLimit) {
         sfx.inTotal++;
         *byteCell = 0;

@@ -19,7 +19,28 @@
 #include "platform/sdl_keys.h"
 #include "platform/windows.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define W16_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define W16_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef W16_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// What the host's display libraries allocate while SDL starts and stops its video and makes
+// and destroys windows (D-Bus, the X input method, modules loaded and unloaded) they keep for
+// the process; the leak checker is told to pass it over.
+struct HostLibraryAllocations {
+#ifdef W16_LEAK_CHECKS
+    HostLibraryAllocations() { __lsan_disable(); }
+    ~HostLibraryAllocations() { __lsan_enable(); }
+#endif
+};
 
 struct NativeWindow {
     SDL_Window* window = nullptr;
@@ -74,6 +95,7 @@ private:
 };
 
 bool NativePresenter::Open(std::string* why) {
+    HostLibraryAllocations hostLibraries;
     // Ctrl+C in a terminal ends the program as usual, the screen saver may run, and closing the
     // last window is the layer's business.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -115,6 +137,7 @@ bool NativePresenter::Open(std::string* why) {
 // unload the X libraries SDL opened, and what they keep for the whole run would then look lost
 // to a leak checker.
 void NativePresenter::Close() {
+    HostLibraryAllocations hostLibraries;
     for (auto& [id, n] : windows) Destroy(n);
     windows.clear();
     stacking.clear();
@@ -122,6 +145,7 @@ void NativePresenter::Close() {
 }
 
 void NativePresenter::Create(NativeWindow& n, const SurfaceView& v) {
+    HostLibraryAllocations hostLibraries;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     // A menu is not managed by the desktop: it takes no focus and stays where it is put.
     if (v.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
@@ -152,6 +176,7 @@ void NativePresenter::Create(NativeWindow& n, const SurfaceView& v) {
 }
 
 void NativePresenter::Destroy(NativeWindow& n) {
+    HostLibraryAllocations hostLibraries;
     if (n.window) SDL_DestroyWindow(n.window);
     if (n.shown) SDL_FreeSurface(n.shown);
     n.window = nullptr;
@@ -385,6 +410,7 @@ void NativePresenter::Translate(const SDL_Event& e) {
 }
 
 bool NativePresenter::PollInput(InputEvent* event) {
+    HostLibraryAllocations hostLibraries;
     while (pending.empty()) {
         SDL_Event e;
         if (!SDL_PollEvent(&e)) return false;
@@ -397,6 +423,7 @@ bool NativePresenter::PollInput(InputEvent* event) {
 
 // Sleeps in the display connection until the desktop has something for the program.
 bool NativePresenter::WaitInput() {
+    HostLibraryAllocations hostLibraries;
     if (!pending.empty()) return true;
     if (!SDL_WaitEvent(nullptr)) SDL_Delay(10);
     return true;

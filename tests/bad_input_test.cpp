@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
+#include "archive/sink.h"
+#include "archive/state.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"
 #include "support/hostile_run.h"
 #include "support/tempdir.h"
+#include "support/volume_files.h"
 #include "support/zip_entries.h"
 
 namespace fs = std::filesystem;
@@ -337,6 +341,74 @@ TEST_F(BadInput, DirectoryOffsetPastTheEnd) {
         EXPECT_TRUE(run.files.empty()) << what;
         EXPECT_TRUE(run.Showed("damaged or incomplete")) << what << ": nothing was said";
     }
+}
+
+TEST(SinkCount, HeldAtTheLargestLongPast2GiB) {
+    ResetState();
+    sfx.bytesDone = 0x7FFFFFF0;
+    AddProgress(0x100);
+    EXPECT_EQ(sfx.bytesDone, 0x7FFFFFFF);
+    ResetState();
+}
+
+namespace {
+
+std::string Le32(uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; i++) s += static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+// A stored entry's local header and data, the compressed size field as given.
+std::string LocalEntry(const std::string& name, const std::string& data, uint32_t compressed,
+                       uint32_t uncompressed) {
+    uint32_t crc = Crc32Update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return std::string("PK\3\4\x14\0\0\0\0\0\0\0\0\0", 14) + Le32(crc) + Le32(compressed) +
+           Le32(uncompressed) + static_cast<char>(name.size()) + std::string(3, '\0') + name + data;
+}
+
+// The first volume of a set in quiet mode with the destination C:\OUT.
+std::vector<uint8_t> QuietFirstVolume(bool moreVolumes, const std::string& data) {
+    std::string bytes = FirstVolumeBytes(moreVolumes, "");
+    bytes.resize(bytes.size() - 7);
+    bytes += std::string("\0\1\1C:\\OUT\0\0\0\0", 13) + data;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Multi-volume entries are stepped over by their local sizes: one that leads back to its own
+// header must not make the run go round for ever.
+TEST_F(BadInput, MultiVolumeSizesThatLie) {
+    alarm(240);  // a run that never ends fails here instead of stalling the suite
+    for (uint32_t size : {0xFFFFFFFFu - 37, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        std::string what = "local compressed size " + std::to_string(size);
+        HostileRun run = box.Run(QuietFirstVolume(false, LocalEntry("loop.txt", "", size, 0) +
+                                                             LocalEntry("after.txt", "after", 5, 5)));
+        ExpectSafe(run, what);
+        ExpectNoDamagedFileUnreported(run, {"", "after"}, what);
+        if (size != 0x7FFFFFFFu) EXPECT_EQ(FileIn(run, "after.txt"), "after") << what;
+    }
+    alarm(0);
+}
+
+// A continuation volume whose size field says anything at all.
+TEST_F(BadInput, ContinuationSizesThatLie) {
+    alarm(240);
+    std::string cut(1000, 'c');
+    for (uint32_t size : {0x80000000u, 0xFFFFFFFFu, 0u, 1u, 500u, 0x7FFFFFFFu}) {
+        std::string what = "continuation size " + std::to_string(size);
+        std::string first = LocalEntry("cut.bin", cut, 0, 1000);
+        first.resize(first.size() - 500);  // the volume ends inside the entry
+        std::string second = ContinuationVolumeBytes(2, false, size, cut.substr(500) +
+                                                     LocalEntry("next.txt", "next", 4, 4));
+        HostileRun run = box.Run(QuietFirstVolume(true, first), "", [&] {
+            WriteBytes(box.driveC() + "/SETUP2.EXE", std::vector<uint8_t>(second.begin(), second.end()));
+        });
+        ExpectSafe(run, what);
+        ExpectNoDamagedFileUnreported(run, {cut, "next"}, what);
+    }
+    alarm(0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,6 +65,9 @@ void AdoptVolume(int16_t file) {
     sfx.archiveSize = size;
     sfx.continuationSize = static_cast<LONG>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
                                              static_cast<uint32_t>(bytes[3]) << 24);
+    // Negative as a long, it cannot be the cut entry's size: it counts as none given (and
+    // the sums the readers make with it stay within range).
+    if (sfx.continuationSize < 0) sfx.continuationSize = 0;
     sfx.archivePos = magic + 12;
     sfx.volumeIndex++;
 }
