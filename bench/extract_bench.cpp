@@ -433,6 +433,9 @@ int main(int argc, char** argv) {
             auto began = std::chrono::steady_clock::now();
             PeakMemory(exe, work + "/race", &peaks[i], &start);
             double ours = Seconds(began);
+            // Our output out of the way first, so that its write-back does not fall on unzip.
+            fs::remove_all(work + "/race");
+            Shell("sync");
             began = std::chrono::steady_clock::now();
             Run({"unzip", "-o", "-q", zip, "-d", work + "/unzipped"});
             double unzip = Seconds(began);
