@@ -171,17 +171,18 @@ bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
     if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
     const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
     const bool known = local.compressedSize != 0 || local.uncompressedSize == 0;
-    LONG over = 0;   // bytes of the entry beyond the end of the open volume
-    LONG seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
+    // In 64 bits: sizes from the headers may be anything, and their sums pass 2^31.
+    int64_t over = 0;   // bytes of the entry beyond the end of the open volume
+    int64_t seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
     if (sfx.tailSize != 0) {
-        over = landing + sfx.tailSize - sfx.archiveSize;
+        over = static_cast<int64_t>(landing) + sfx.tailSize - sfx.archiveSize;
     } else if (sfx.volumeIndex != volumeOfEntry) {
         return true;  // read on into a volume that gave no size: left to the scan
     } else if (known) {
-        over = dataStart + local.compressedSize - sfx.archiveSize;
+        over = static_cast<int64_t>(dataStart) + local.compressedSize - sfx.archiveSize;
     } else {
         // The size comes with the next volume: the data runs to the end of this one.
-        seen = sfx.archiveSize - (dataStart + header);
+        seen = static_cast<int64_t>(sfx.archiveSize) - dataStart - header;
     }
     if (seen < 0 && over <= 0) return true;
     while (true) {
@@ -190,13 +191,14 @@ bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
         OpenNextVolume();
         if (sfx.archivePos == 0) return false;
         if (seen >= 0) {
-            over = sfx.continuationSize - seen;
+            over = static_cast<int64_t>(sfx.continuationSize) - seen;
             seen = -1;
         }
         if (over < 0) over = 0;
-        LONG room = sfx.archiveSize - sfx.archivePos;
+        int64_t room = static_cast<int64_t>(sfx.archiveSize) - sfx.archivePos;
+        if (room < 0) room = 0;
         if (over <= room) {
-            sfx.archivePos += over;
+            sfx.archivePos += static_cast<LONG>(over);
             return true;
         }
         over -= room;
