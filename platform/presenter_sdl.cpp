@@ -83,6 +83,7 @@ private:
     void Key(const SDL_KeyboardEvent& e);
     void Text(const char* utf8, uint16_t virtualKey);
     void Push(InputEvent::Kind kind, uint16_t virtualKey, uint8_t character);
+    void CheckRelease();
 
     SDL_Rect screen{0, 0, 640, 480};
     bool x11 = false;
@@ -91,6 +92,7 @@ private:
     uint16_t focused = 0;
     std::deque<InputEvent> pending;
     bool buttonHeld = false;
+    bool releaseTaken = false;  // a release was made up from the pointer's state; drop the real one
     int dragOffsetX = 0, dragOffsetY = 0;  // layer position minus desktop position, while held
 };
 
@@ -316,6 +318,11 @@ void NativePresenter::Push(InputEvent::Kind kind, uint16_t virtualKey, uint8_t c
 }
 
 void NativePresenter::Mouse(InputEvent::Kind kind, Uint32 sdlWindow, int x, int y) {
+    if (kind == InputEvent::MouseUp && releaseTaken) {
+        releaseTaken = false;
+        return;
+    }
+    if (kind == InputEvent::MouseDown) releaseTaken = false;
     NativeWindow* n = FromSdl(sdlWindow);
     if (!n) return;
     int sx = n->x + x, sy = n->y + y;
@@ -409,11 +416,30 @@ void NativePresenter::Translate(const SDL_Event& e) {
     }
 }
 
+// While the button is held (a caption being dragged, a capture), a release the desktop did not
+// report still ends the hold: the pointer's own state says so. The layer's tracking loops wait
+// for that release and would otherwise take every later key as part of the drag.
+void NativePresenter::CheckRelease() {
+    if (!buttonHeld || !x11) return;
+    int gx, gy;
+    if (SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK) return;
+    buttonHeld = false;
+    releaseTaken = true;
+    InputEvent e{InputEvent::MouseUp};
+    e.x = static_cast<int16_t>(gx - screen.x + dragOffsetX);
+    e.y = static_cast<int16_t>(gy - screen.y + dragOffsetY);
+    pending.push_back(e);
+}
+
 bool NativePresenter::PollInput(InputEvent* event) {
     HostLibraryAllocations hostLibraries;
     while (pending.empty()) {
         SDL_Event e;
-        if (!SDL_PollEvent(&e)) return false;
+        if (!SDL_PollEvent(&e)) {
+            CheckRelease();
+            if (pending.empty()) return false;
+            break;
+        }
         Translate(e);
     }
     *event = pending.front();
@@ -425,6 +451,10 @@ bool NativePresenter::PollInput(InputEvent* event) {
 bool NativePresenter::WaitInput() {
     HostLibraryAllocations hostLibraries;
     if (!pending.empty()) return true;
+    if (buttonHeld && x11) {
+        SDL_WaitEventTimeout(nullptr, 50);  // and then the pointer's state is looked at again
+        return true;
+    }
     if (!SDL_WaitEvent(nullptr)) SDL_Delay(10);
     return true;
 }

@@ -7,7 +7,9 @@
 desktop_start() {
     local i
     desktop_dir=$(mktemp -d "${TMPDIR:-/tmp}/desktop.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$desktop_dir/display" \
+    # -noreset: the server would otherwise reset whenever its last client leaves, and a program
+    # started in that moment could not connect.
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$desktop_dir/display" \
         >"$desktop_dir/log" 2>&1 &
     desktop_pid=$!
     i=0

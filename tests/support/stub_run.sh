@@ -30,6 +30,7 @@ fail() {
     failures=$((failures + 1))
     echo "FAIL: $*" >&2
     if [ -n "${DISPLAY:-}" ]; then
+        kill -0 "${desktop_pid:-0}" 2>/dev/null || echo "the X server $DISPLAY has ended: $(cat "$desktop_dir/log")" >&2
         echo "windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
         shot "failed-$(basename "$0" .sh)-$failures" >/dev/null &&
             echo "screen: $artifacts/failed-$(basename "$0" .sh)-$failures.png" >&2

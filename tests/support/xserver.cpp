@@ -22,7 +22,7 @@ XServer::XServer(int width, int height) {
     std::string number = dir_.path() + "/display";
     // The shell stays to wait for the server, so the server is reaped when it ends.
     std::string command = "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-                          "x24 -nolisten tcp 3>" + Quote(number) + " >" + Quote(dir_.path() + "/log") +
+                          "x24 -nolisten tcp -noreset 3>" + Quote(number) + " >" + Quote(dir_.path() + "/log") +
                           " 2>&1 & echo $!; wait";
     shell_ = popen(command.c_str(), "r");
     char line[32] = "";
