@@ -39,6 +39,8 @@ struct HostLibraryAllocations {
 #ifdef W16_LEAK_CHECKS
     HostLibraryAllocations() { __lsan_disable(); }
     ~HostLibraryAllocations() { __lsan_enable(); }
+#else
+    HostLibraryAllocations() {}
 #endif
 };
 
@@ -263,6 +265,7 @@ void NativePresenter::Restack(const std::vector<SurfaceView>& stack) {
 // Windows that went are taken off the desktop last, once the keyboard has moved to the window
 // that is active now: keys typed meanwhile would otherwise go to no window at all.
 void NativePresenter::Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) {
+    HostLibraryAllocations hostLibraries;
     for (const SurfaceView& v : stack) {
         auto [it, created] = windows.try_emplace(v.id);
         NativeWindow& n = it->second;
