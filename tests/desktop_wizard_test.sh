@@ -1,8 +1,9 @@
 #!/bin/bash
 # The wizard on a real display (a private Xvfb), driven with xdotool as a person would: the four
 # pages with Enter; a destination typed into the edit box with clicks on Next and Finish; the
-# overwrite question over the progress page. Each run's files are compared with unzip's, and
-# screenshots of the pages go to the build folder's artifacts.
+# overwrite question over the progress page; closing from the system menu and with Alt+F4.
+# Each run's files are compared with unzip's, and screenshots of the pages go to the build
+# folder's artifacts.
 . "$2/tests/support/stub_run.sh"
 desktop_start 1024x768 || exit 1
 
@@ -116,7 +117,40 @@ overwrite_question() {
     same_as_unzip "$work/sample.zip" "$dest"
 }
 
+# Closing the window ends the program: from the system menu on the last page (the menu a
+# window of its own on the desktop) without opening the file Finish would open, and with
+# Alt+F4 on the first page without extracting anything.
+closing_the_window() {
+    dest="$work/close/out"
+    make_sfx "$work/close.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" --open readme.txt || return 1
+    run_stub "$work/close.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    xdotool key Return
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 3 || return 1
+    desktop_click "$main" 12 12  # the system menu box
+    desktop_wait_look "$main" 5 "100,34=$white" || { echo "no system menu" >&2; return 1; }
+    shot wizard-system-menu >/dev/null
+    desktop_click "$main" 60 54  # its second item, "Close"
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$dest" || return 1
+    [ ! -e "$work/opened" ] || { echo "closing opened $(cat "$work/opened")" >&2; return 1; }
+
+    rm -rf "$dest"
+    run_stub "$work/close.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key alt+F4
+    ended_normally || return 1
+    [ ! -e "$dest" ] || { echo "Alt+F4 on the welcome page extracted" >&2; return 1; }
+}
+
 enter_through_the_pages || fail "the four pages with Enter"
 typed_destination_and_clicks || fail "a typed destination, Next and Finish clicked"
 overwrite_question || fail "the overwrite question"
+closing_the_window || fail "closing the window"
 finish
