@@ -285,8 +285,9 @@ TEST_P(LyingHeaders, EndInTimeAndKeepTheOtherEntries) {
     HostileRun run = box.Run(exe);
     ExpectSafe(run, lie.what);
     ExpectNoDamagedFileUnreported(run, ContentsOf(entries), lie.what);
-    if (lie.secondSurvives)
+    if (lie.secondSurvives) {
         EXPECT_EQ(FileIn(run, "second.txt"), "the second entry is intact") << lie.what;
+    }
     // The first entry either comes out whole or the user hears about it.
     if (FileIn(run, "first.txt") != entries[0].data) {
         EXPECT_TRUE(run.Showed(lie.told)) << lie.what;
@@ -387,7 +388,9 @@ TEST_F(BadInput, MultiVolumeSizesThatLie) {
                                                              LocalEntry("after.txt", "after", 5, 5)));
         ExpectSafe(run, what);
         ExpectNoDamagedFileUnreported(run, {"", "after"}, what);
-        if (size != 0x7FFFFFFFu) EXPECT_EQ(FileIn(run, "after.txt"), "after") << what;
+        if (size != 0x7FFFFFFFu) {
+            EXPECT_EQ(FileIn(run, "after.txt"), "after") << what;
+        }
     }
     alarm(0);
 }

@@ -66,8 +66,6 @@ protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         ResetState();
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
         dos_setdrive(4);
         dos_chdir("D:\\");
         CopyString(sfx.exePath, "D:\\SETUP.EXE", PathSize);
@@ -75,8 +73,6 @@ protected:
     }
     void TearDown() override {
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
         ResetState();
         HeadlessTest::TearDown();
     }
@@ -102,6 +98,7 @@ protected:
         PostMessage(w, CancelMessage, 0, 0);
     }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
 };
 
 TEST_F(Entry, StoredCopiesExactlyTheEntry) {

@@ -22,16 +22,12 @@ class Source : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetState();
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
         dos_setdrive(4);
         dos_chdir("D:\\");
         CopyString(sfx.exePath, "D:\\SETUP.EXE", PathSize);
     }
     void TearDown() override {
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
         ResetState();
     }
     // Opens bytes as the archive, positioned at offset, for an entry of limit bytes.
@@ -58,6 +54,7 @@ protected:
         return NextInputByte(&cell);
     }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
 };
 
 std::string Pattern(size_t n, int seed) {

@@ -22,16 +22,13 @@ protected:
     // D: is a temporary folder, so that paths on it are short enough for 8.3 tests.
     void SetUp() override {
         ResetState();
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
     }
     void TearDown() override {
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
         ResetState();
     }
     bool Exists(const std::string& relative) { return fs::exists(dir.path() + "/" + relative); }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
 };
 
 TEST_F(PathsTest, ShortenPathMakesEightDotThreeComponents) {

@@ -21,14 +21,6 @@ namespace {
 
 class PlatformFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
-    }
-    void TearDown() override {
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
-    }
     // Carry flag of a long-name call, with AX out.
     int Lfn(uint16_t ax, DosRegs regs, const void* ds, void* es = nullptr, uint16_t* axOut = nullptr) {
         regs.ax = ax;
@@ -43,6 +35,7 @@ protected:
         return setxattr(probe.c_str(), "user.test", "1", 1, 0) == 0;
     }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
 };
 
 TEST_F(PlatformFiles, ReadSeekAndClose) {

@@ -24,14 +24,6 @@ namespace {
 // D: is a temporary folder for each test.
 class PlatformPaths : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
-    }
-    void TearDown() override {
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
-    }
     std::string ReadAll(const char* dosPath) {
         int16_t h = dos_open(dosPath);
         if (h < 0) return "<missing>";
@@ -49,6 +41,7 @@ protected:
         return names;
     }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
 };
 
 TEST_F(PlatformPaths, DrivesMapToHostFolders) {

@@ -81,8 +81,6 @@ protected:
     void SetUp() override {
         hostDirectory = fs::current_path();
         ResetState();
-        setenv("W16_DRIVE_D", dir.path().c_str(), 1);
-        W16ReloadSettings();
         dos_setdrive(4);
         dos_chdir("D:\\");
         CopyString(sfx.exePath, "D:\\SETUP.EXE", PathSize);
@@ -92,8 +90,6 @@ protected:
         // The layer keeps the process's directory in step with the DOS one.
         fs::current_path(hostDirectory);
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
-        unsetenv("W16_DRIVE_D");
-        W16ReloadSettings();
         ResetState();
     }
     // Opens the first volume as start-up leaves it: positioned behind the trailer strings.
@@ -110,6 +106,7 @@ protected:
         return dos_getdcwd(0, cwd, PathSize) ? cwd : "<none>";
     }
     TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
     fs::path hostDirectory;
 };
 

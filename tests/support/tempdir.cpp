@@ -1,5 +1,7 @@
 #include "support/tempdir.h"
 
+#include "platform/settings.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,4 +43,15 @@ std::string HostAsDos(const std::string& host) {
     for (char& c : dos)
         if (c == '/') c = '\\';
     return dos;
+}
+
+MappedDrive::MappedDrive(char letter, const std::string& folder)
+    : variable_(std::string("W16_DRIVE_") + letter) {
+    setenv(variable_.c_str(), folder.c_str(), 1);
+    W16ReloadSettings();
+}
+
+MappedDrive::~MappedDrive() {
+    unsetenv(variable_.c_str());
+    W16ReloadSettings();
 }

@@ -17,3 +17,15 @@ private:
 
 // The host path as a C: path ("/tmp/x" -> "C:\tmp\x"), C: being the host root.
 std::string HostAsDos(const std::string& host);
+
+// Maps a DOS drive letter to a host folder (W16_DRIVE_<L>) for its lifetime.
+class MappedDrive {
+public:
+    MappedDrive(char letter, const std::string& folder);
+    ~MappedDrive();
+    MappedDrive(const MappedDrive&) = delete;
+    MappedDrive& operator=(const MappedDrive&) = delete;
+
+private:
+    std::string variable_;
+};
