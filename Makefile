@@ -27,11 +27,12 @@ demo: setup build
 	@sh tools/demo.sh $(BUILD)
 
 # The tests never reach the desktop of whoever runs them: those that show windows start their
-# own Xvfb.
+# own Xvfb. The sanitizer suite and the fuzz runs come first, so that the plain suite's ctest
+# summary is the last line.
 test: setup build
-	@cd $(BUILD) && DISPLAY= WAYLAND_DISPLAY= ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory check-sanitize
 	@$(MAKE) --no-print-directory check-fuzz
+	@cd $(BUILD) && DISPLAY= WAYLAND_DISPLAY= ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; any report
 # fails the test that caused it (the stub and mksfx the tests run are checked too; their
