@@ -39,7 +39,7 @@ password_typed() {
     run_stub "$work/password.exe"
     set -- $(to_the_password) || return 1
     [ $# = 2 ] || return 1
-    shot dialog-password >/dev/null
+    shot desktop-password >/dev/null
     xdotool type --delay 15 "wrong"
     xdotool key Return
     # A wrong password is asked for again, in a new dialog.
@@ -67,12 +67,12 @@ abort_continued_and_confirmed() {
     xdotool type --delay 15 "opensesame"
     xdotool key --delay 0 Return Escape
     abort=$(desktop_wait_window "Abort Extraction") || return 1
-    shot dialog-abort >/dev/null
+    shot desktop-abort >/dev/null
     set -- $(xdotool getwindowgeometry "$abort" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     desktop_drag "$abort" $(($1 / 2)) 10 512 30
     desktop_wait_look "$main" 5 "$(wizard_point 46 178)=$blue" "$(wizard_point 433 178)=$white" ||
         { echo "the bar does not show the first half done" >&2; return 1; }
-    shot dialog-abort-progress >/dev/null
+    shot desktop-abort-progress >/dev/null
     # Escape leaves the dialog open; Enter chooses Continue.
     xdotool key Escape
     sleep 0.3

@@ -33,16 +33,16 @@ enter_through_the_pages() {
     run_stub "$work/enter.exe"
     main=$(desktop_wait_window "$wizard_title") || return 1
     wizard_wait_page "$main" 0 || return 1
-    face_at_corners "$(shot wizard-welcome)" "$main" || return 1
+    face_at_corners "$(shot desktop-welcome)" "$main" || return 1
     xdotool key Return
     wizard_wait_page "$main" 1 || return 1
-    face_at_corners "$(shot wizard-destination)" "$main" || return 1
+    face_at_corners "$(shot desktop-destination)" "$main" || return 1
     xdotool key Return
     desktop_wait_window "Destination Folder" >/dev/null || return 1
-    shot wizard-create-folder >/dev/null
+    shot desktop-create-folder >/dev/null
     xdotool key Return  # Yes
     wizard_wait_page "$main" 3 || return 1
-    face_at_corners "$(shot wizard-complete)" "$main" || return 1
+    face_at_corners "$(shot desktop-complete)" "$main" || return 1
     xdotool key Return  # Finish
     ended_normally || return 1
     same_as_unzip "$work/sample.zip" "$dest" || return 1
@@ -61,7 +61,7 @@ typed_destination_and_clicks() {
     wizard_click_folder "$main"
     xdotool key Home shift+End
     xdotool type --delay 15 "$(dos_path "$wanted")"
-    shot wizard-typed-destination >/dev/null
+    shot desktop-typed-destination >/dev/null
     wizard_click_next "$main"
     desktop_wait_window "Destination Folder" >/dev/null || return 1
     xdotool key Return  # Yes
@@ -86,14 +86,14 @@ overwrite_question() {
     wizard_wait_page "$main" 1 || return 1
     xdotool key Return  # the folder exists: no question
     question=$(desktop_wait_window "Confirm Overwrite") || return 1
-    shot wizard-overwrite-question >/dev/null
+    shot desktop-overwrite-question >/dev/null
     # The question is dragged aside by its caption to look at the progress page under it.
     set -- $(xdotool getwindowgeometry "$question" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     desktop_drag "$question" $(($1 / 2)) 10 512 30
     wizard_wait_page "$main" 2 || return 1
     desktop_wait_look "$main" 5 "$(wizard_point 46 178)=$blue" "$(wizard_point 433 178)=$white" ||
         { echo "the bar does not show the first half done" >&2; return 1; }
-    face_at_corners "$(shot wizard-progress)" "$main" || return 1
+    face_at_corners "$(shot desktop-progress)" "$main" || return 1
     xdotool key alt+n  # keep the older file
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
@@ -134,7 +134,7 @@ closing_the_window() {
     wizard_wait_page "$main" 3 || return 1
     desktop_click "$main" 12 12  # the system menu box
     desktop_wait_look "$main" 5 "100,34=$white" || { echo "no system menu" >&2; return 1; }
-    shot wizard-system-menu >/dev/null
+    shot desktop-system-menu >/dev/null
     desktop_click "$main" 60 54  # its second item, "Close"
     ended_normally || return 1
     same_as_unzip "$work/sample.zip" "$dest" || return 1
