@@ -59,6 +59,7 @@ EOF
 chmod +x "$out/bin/xdg-open"
 desktop_start 1280x1024
 trap desktop_stop EXIT
+trap 'exit 1' INT TERM HUP
 PATH="$out/bin:$PATH" "$out/setup.exe" 2>"$out/stderr" &
 pid=$!
 fail() {

@@ -17,6 +17,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP  # a test stopped from outside still stops its X server and stub
 
 # Finish opens a file through xdg-open; the stand-in notes the file and the folder.
 cat > "$work/bin/xdg-open" <<EOF

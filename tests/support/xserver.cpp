@@ -20,14 +20,13 @@ uint32_t Picture::at(int x, int y) const {
 
 XServer::XServer(int width, int height) {
     std::string number = dir_.path() + "/display";
-    // The shell stays to wait for the server, so the server is reaped when it ends.
+    // The shell holds the server until this process closes its end of the pipe, on purpose or
+    // by ending however it ends; then it stops the server and waits for it.
     std::string command = "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-                          "x24 -nolisten tcp -noreset 3>" + Quote(number) + " >" + Quote(dir_.path() + "/log") +
-                          " 2>&1 & echo $!; wait";
-    shell_ = popen(command.c_str(), "r");
-    char line[32] = "";
-    if (shell_ && std::fgets(line, sizeof line, shell_)) pid_ = std::atoi(line);
-    if (pid_ <= 0) {
+                          "x24 -nolisten tcp -noreset </dev/null 3>" + Quote(number) + " >" +
+                          Quote(dir_.path() + "/log") + " 2>&1 & server=$!; cat >/dev/null; kill $server; wait $server";
+    shell_ = popen(command.c_str(), "we");
+    if (!shell_) {
         failure_ = "Xvfb could not be started";
         return;
     }
@@ -49,7 +48,6 @@ XServer::XServer(int width, int height) {
 }
 
 XServer::~XServer() {
-    if (pid_ > 0) RunCommand("kill " + std::to_string(pid_) + " 2>/dev/null");
     if (shell_) pclose(shell_);  // returns once the server has ended
 }
 

@@ -1,5 +1,5 @@
 // A private X server for tests that show real windows: Xvfb on a display number it picks
-// itself, stopped (by its process id) when the object goes.
+// itself, stopped when the object goes or the test process ends.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +36,7 @@ public:
 
 private:
     TempDir dir_;
-    FILE* shell_ = nullptr;
-    int pid_ = 0;
+    FILE* shell_ = nullptr;  // writing end of the pipe that keeps the server
     std::string display_;
     std::string failure_;
 };
