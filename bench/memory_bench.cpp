@@ -151,33 +151,48 @@ struct Measure {
     int status = -1;
 };
 
-// Runs the command in a child process and takes its peak resident set.
-Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    Measure m;
-    auto start = std::chrono::steady_clock::now();
+// The peak resident set the kernel reports for a child counts the pages of the process it
+// was forked from, so the bench (its buffers grown by making the archives) never forks the
+// program itself: a fresh copy of this program in --measure mode does, and reports.
+std::string self;
+
+// --measure COMMAND...: runs the command and prints its exit status and peak resident KB.
+int MeasureMode(char** argv) {
     pid_t child = fork();
     if (child == 0) {
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        int null = open("/dev/null", 1);
+        int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execvp(argv[0], argv);
         _exit(127);
     }
     int status = 0;
     struct rusage usage {};
     wait4(child, &status, 0, &usage);
+    printf("%d %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss);
+    return 0;
+}
+
+// Runs the command through --measure and takes its peak resident set.
+Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    Measure m;
+    std::string command;
+    for (const std::string& e : env) command += e + " ";
+    command += "'" + self + "' --measure";
+    for (const std::string& a : argv) command += " '" + a + "'";
+    auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return m;
+    if (fscanf(pipe, "%d %ld", &m.status, &m.peakKb) != 2) m.status = -1;
+    pclose(pipe);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakKb = usage.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && strcmp(argv[1], "--measure") == 0) return MeasureMode(argv + 2);
+    self = fs::canonical("/proc/self/exe").string();
     std::string build = argc > 1 ? argv[1] : fs::path(argv[0]).parent_path().parent_path().string();
     std::string work = (argc > 2 ? argv[2] : "/tmp") + std::string("/sfxmem-") + std::to_string(getpid());
     std::string stub = build + "/sfxstub";
@@ -187,6 +202,8 @@ int main(int argc, char** argv) {
     }
     bool haveUnzip = system("command -v unzip >/dev/null 2>&1") == 0;
     fs::create_directories(work);
+    Measure floor = Run({"true"}, {});
+    printf("the measuring process alone (running true): %ld KB\n", floor.peakKb);
     printf("%-10s %-9s %12s %10s %12s %10s\n", "entry", "method", "stub KB", "stub s",
            haveUnzip ? "unzip KB" : "", haveUnzip ? "unzip s" : "");
     int failures = 0;
