@@ -13,6 +13,9 @@
 
 namespace fs = std::filesystem;
 
+// Present when a sanitizer is linked in: run at its report, which skips the exit handlers.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 namespace fuzz {
 namespace {
 
@@ -40,6 +43,7 @@ void InitSandbox() {
         root = pattern;
         ownRoot = true;
         atexit(RemoveOwnRoot);
+        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(RemoveOwnRoot);
     }
     root = fs::canonical(root).string();
     driveC = root + "/c";
@@ -121,6 +125,7 @@ void Fail(const char* format, ...) {
     vfprintf(stderr, format, args);
     fprintf(stderr, "\n");
     va_end(args);
+    RemoveOwnRoot();  // abort skips the exit handlers; the input itself reproduces the run
     abort();
 }
 
