@@ -295,13 +295,26 @@ void NativePresenter::Present(const std::vector<SurfaceView>& stack, const Scree
         SDL_GetGlobalMouseState(&x, &y);
     }
     SDL_PumpEvents();
+    std::vector<SDL_Rect> gone;
     for (auto it = windows.begin(); it != windows.end();) {
         if (live.count(it->first)) {
             ++it;
             continue;
         }
+        gone.push_back(SDL_Rect{it->second.x, it->second.y, it->second.width, it->second.height});
         Destroy(it->second);
         it = windows.erase(it);
+    }
+    // The windows are created without a background: until the program next reads its events
+    // (an exposure), the screen would go on showing the window that went over those it
+    // uncovered. They are put back at once instead.
+    for (auto& [id, n] : windows) {
+        SDL_Rect own{n.x, n.y, n.width, n.height};
+        for (const SDL_Rect& g : gone)
+            if (SDL_HasIntersection(&own, &g)) {
+                Repaint(n);
+                break;
+            }
     }
 }
 

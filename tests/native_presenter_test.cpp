@@ -328,6 +328,20 @@ TEST_F(NativePresenterTest, PaintingThroughGetDcReachesTheScreenWithoutAPump) {
     POINT face{100, 120};
     ClientToScreen(main, &face);
     EXPECT_EQ(shot.at(face.x, face.y), kFace);
+
+    // A question over it is answered and goes, and the program is back at work before it
+    // reads the desktop's events again: what the question covered shows at once all the same.
+    HWND question = Open("Question Probe", 150, 130, 200, 120, main);
+    fill[question] = RGB(255, 0, 0);
+    InvalidateRect(question, nullptr, TRUE);
+    Settle();
+    ASSERT_EQ(Shot("native_question").at(p.x, p.y), 0xFF0000u);
+    DestroyWindow(question);
+    dc = GetDC(main);
+    ReleaseDC(main, dc);
+    shot = Shot("native_question_gone");
+    EXPECT_EQ(shot.at(p.x, p.y), kBlue);
+    EXPECT_EQ(shot.at(face.x, face.y), kFace);
 }
 
 TEST_F(NativePresenterTest, OwnedAndTopmostWindowsStayAboveAndADisabledOwnerStillRepaints) {

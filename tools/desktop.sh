@@ -163,19 +163,23 @@ wizard_click_folder() { wizard_click "$1" 240 105; }
 
 # Waits (up to $3 seconds, 10 by default) for page $2 of main window $1, told apart by what
 # lies at a few points clear of any text: the welcome text box's bottom left, the folder edit
-# box's top right, the progress bar's frame.
+# box's top right, the progress bar's frame at its top and at its left end. The left end lies
+# clear of the dialogs centred over the progress page, whose last picture may stay on the
+# screen for a moment after they close: a face-coloured ghost over the bar's top alone must
+# not pass for the completion page.
 wizard_wait_page() {
-    local face white text_box folder_box bar
+    local face white text_box folder_box bar bar_end
     face=C0C0C0
     white=FFFFFF
     text_box=$(wizard_point 30 170)
     folder_box=$(wizard_point 457 94)
     bar=$(wizard_point 240 166)
+    bar_end=$(wizard_point 40 178)
     case $2 in
         0) set -- "$1" "${3:-10}" "$text_box=$white" "$bar=$white" ;;
         1) set -- "$1" "${3:-10}" "$folder_box=$white" "$text_box=$face" ;;
-        2) set -- "$1" "${3:-10}" "$bar=000000" "$text_box=$face" "$folder_box=$face" ;;
-        3) set -- "$1" "${3:-10}" "$bar=$face" "$text_box=$face" "$folder_box=$face" ;;
+        2) set -- "$1" "${3:-10}" "$bar=000000" "$bar_end=000000" "$text_box=$face" "$folder_box=$face" ;;
+        3) set -- "$1" "${3:-10}" "$bar=$face" "$bar_end=$face" "$text_box=$face" "$folder_box=$face" ;;
     esac
     desktop_wait_look "$@"
 }
