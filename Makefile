@@ -10,7 +10,7 @@ JOBS  ?= $(shell nproc)
 # Debian packages the build, the tests and the demo need.
 PACKAGES = cmake g++ make libgtest-dev libfreetype-dev libpng-dev fonts-liberation \
            zlib1g-dev libdeflate-dev zip unzip p7zip-full libarchive-tools python3 \
-           libsdl2-dev xvfb xdotool x11-apps imagemagick clang
+           libsdl2-dev xvfb xdotool x11-apps x11-xserver-utils imagemagick clang
 
 .PHONY: all setup build demo test check-sanitize check-fuzz clean
 

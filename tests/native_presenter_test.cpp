@@ -264,10 +264,16 @@ TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage125
     EXPECT_EQ(Last(WM_SYSCHAR)->wParam, static_cast<WPARAM>('n'));
     EXPECT_EQ(Count(WM_CHAR), 0);
 
-    // A character outside the keyboard's map still arrives, in code page 1252. (xdotool maps
-    // it to a spare key for a moment, so the program reads its keys while xdotool runs.)
+    // Characters beyond ASCII arrive in code page 1252. They go on a spare key first: xdotool
+    // would otherwise put each on a key for a moment only, and a program that looks at the key
+    // after that moment (on a busy machine) finds no character there.
+    int status = 1;
+    server->run("xmodmap -e \"keycode $(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2; exit }') = "
+                "eacute EuroSign\"",
+                &status);
+    ASSERT_EQ(status, 0) << "xmodmap";
     seen.clear();
-    server->run("sh -c \"LC_ALL=C.UTF-8 xdotool type --delay 50 '\xC3\xA9\xE2\x82\xAC'\" >/dev/null 2>&1 &");
+    server->run("LC_ALL=C.UTF-8 xdotool type --delay 50 '\xC3\xA9\xE2\x82\xAC'", &status);
     ASSERT_TRUE(PumpUntil([] { return Typed().size() == 2; })) << Dump();
     EXPECT_EQ(Typed(), "\xE9\x80");
 }
