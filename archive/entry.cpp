@@ -50,7 +50,6 @@ int16_t CopyStoredEntry(int16_t archive) {
 
 int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_t method,
                      LONG compressedSize, LONG uncompressedSize, int16_t encrypted) {
-    (void)uncompressedSize;
     sfx.encrypted = encrypted;
     char folders[PathSize];
     CopyString(folders, path, PathSize);
@@ -61,6 +60,9 @@ int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_
     if (sfx.outFile < 0) return 0;
 
     sfx.outputCrc = 0;
+    // The header's field is unsigned: sizes from 2 GiB on arrive here negative.
+    sfx.outputSize = static_cast<uint32_t>(uncompressedSize);
+    sfx.outputSizeKnown = sfx.sizesKnown;
     sfx.inTotal = 0;
     sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;
     int16_t result = 0;
@@ -76,5 +78,6 @@ int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_
     }
     _lclose(sfx.outFile);
     sfx.outFile = -1;
+    sfx.outputSizeKnown = 0;
     return sfx.cancelRequested ? 0 : result;
 }

@@ -37,6 +37,8 @@ void AddProgress(LONG count) {
 }
 
 LONG WriteOutput(const uint8_t* buffer, LONG offset, LONG count) {
+    // Data beyond the size the headers give is damage, or a bomb that would fill the disk.
+    if (sfx.outputSizeKnown && static_cast<int64_t>(offset) + count > sfx.outputSize) return 0;
     AddProgress(count);
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     // A failed seek would put the bytes in the wrong place: report nothing written.

@@ -65,6 +65,8 @@ struct SfxState {
     LONG inLimit;              // compressed bytes of the entry, or SizeUnknown
     LONG inTotal;              // bytes delivered so far, trailing zeros included
     uint32_t outputCrc;        // CRC-32 of every byte written for the current entry
+    uint32_t outputSize;       // uncompressed size the headers give the current entry
+    int16_t outputSizeKnown;   // 1: no byte past outputSize is written
 
     CipherKeys keys;
 

@@ -228,6 +228,19 @@ TEST_F(BadInput, HighRatioEntryIsWrittenWhole) {
     EXPECT_TRUE(run.shown.empty()) << run.shown[0];
 }
 
+TEST_F(BadInput, EntryThatInflatesPastItsDeclaredSizeStopsThere) {
+    // 64 MiB of zeros whose headers say 1,000 bytes: the run must not go on filling the disk.
+    std::vector<Entry> entries = {{"zeros.bin", "", true, 64u << 20}, {"after.txt", "after"}};
+    std::vector<uint8_t> exe = SelfExtractor(entries);
+    Put32(exe, CentralHeader(exe, 0) + 24, 1000);
+    Put32(exe, LocalHeader(exe, 0) + 22, 1000);
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, "declared size exceeded");
+    EXPECT_EQ(FileIn(run, "after.txt"), "after");
+    EXPECT_LE(fs::file_size(box.driveC() + "/OUT/zeros.bin"), 1000u);
+    EXPECT_TRUE(run.Showed("zeros.bin"));
+}
+
 TEST_F(BadInput, OverlappingEntriesShareOneLocalHeader) {
     // Forty central headers, each naming the same local header and its 4 MiB of zeros.
     std::vector<uint8_t> exe = SelfExtractor({{"zeros.bin", "", true, 4u << 20}});

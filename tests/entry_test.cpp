@@ -83,9 +83,10 @@ protected:
         sfx.archiveSize = static_cast<LONG>(bytes.size());
         sfx.moreVolumes = static_cast<uint8_t>(bytes.size() > 0x1E2 ? bytes[0x1E2] : 0);
     }
-    int16_t Extract(LONG offset, uint16_t method, LONG size, int16_t encrypted = 0,
+    // size: compressed bytes; written: the uncompressed size the headers would give.
+    int16_t Extract(LONG offset, uint16_t method, LONG size, LONG written, int16_t encrypted = 0,
                     const char* path = "D:\\out\\sub\\file.bin") {
-        return ExtractEntry(path, sfx.archiveFile, offset, method, size, 0, encrypted);
+        return ExtractEntry(path, sfx.archiveFile, offset, method, size, written, encrypted);
     }
     std::string Output() { return dir.Read("out/sub/file.bin"); }
     // A window whose message makes the user's cancel, posted so the sink's pump delivers it.
@@ -106,7 +107,7 @@ TEST_F(Entry, StoredCopiesExactlyTheEntry) {
         std::string data = Pattern(size, static_cast<int>(size));
         OpenArchive("head" + data + "behind");
         sfx.bytesDone = 0;
-        EXPECT_EQ(Extract(4, 0, static_cast<LONG>(size)), 1) << size;
+        EXPECT_EQ(Extract(4, 0, static_cast<LONG>(size), static_cast<LONG>(size)), 1) << size;
         EXPECT_TRUE(Output() == data) << size;
         EXPECT_EQ(sfx.outputCrc, Crc(data)) << size;
         EXPECT_EQ(sfx.bytesDone, static_cast<LONG>(size)) << size;  // counted as progress
@@ -118,7 +119,7 @@ TEST_F(Entry, StoredCopiesExactlyTheEntry) {
 
 TEST_F(Entry, StoredEntryCutByTheArchivesEndFails) {
     OpenArchive(Pattern(3000, 1));
-    EXPECT_EQ(Extract(0, 0, 8000), 0);
+    EXPECT_EQ(Extract(0, 0, 8000, 8000), 0);
     EXPECT_EQ(Output().size(), 3000u);  // what there was is on disk, the entry counts as failed
 }
 
@@ -126,21 +127,29 @@ TEST_F(Entry, DeflatedAndOtherMethods) {
     std::string data = Pattern(100000, 2);
     std::string stream = Deflated(data);
     OpenArchive("xx" + stream);
-    EXPECT_EQ(Extract(2, 8, static_cast<LONG>(stream.size())), 1);
+    const LONG size = static_cast<LONG>(stream.size()), written = static_cast<LONG>(data.size());
+    EXPECT_EQ(Extract(2, 8, size, written), 1);
     EXPECT_TRUE(Output() == data);
     EXPECT_EQ(sfx.outputCrc, Crc(data));
     // Any method but 0 goes to the decoder: deflate data under method 99 decodes...
-    EXPECT_EQ(Extract(2, 99, static_cast<LONG>(stream.size())), 1);
+    EXPECT_EQ(Extract(2, 99, size, written), 1);
     EXPECT_TRUE(Output() == data);
     // ...and other data fails there.
-    EXPECT_EQ(Extract(0, 12, 5000, 0), 0);
+    EXPECT_EQ(Extract(0, 12, 5000, 5000), 0);
+    // Data that runs past the size the headers give fails, and no byte beyond it is written.
+    EXPECT_EQ(Extract(2, 8, size, written - 1), 0);
+    EXPECT_LE(Output().size(), data.size() - 1);
+    dos_close(sfx.archiveFile);
+    OpenArchive("xx" + data);
+    EXPECT_EQ(Extract(2, 0, written, written - 1), 0);
+    EXPECT_LE(Output().size(), data.size() - 1);
 }
 
 TEST_F(Entry, OutputThatCannotBeCreatedReadsNothing) {
     OpenArchive(Pattern(100, 3));
     dir.Write("out/blocker", "a file where a folder would be");
     dos_seek(sfx.archiveFile, 17, 0);
-    EXPECT_EQ(Extract(0, 0, 100, 0, "D:\\out\\blocker\\file.bin"), 0);
+    EXPECT_EQ(Extract(0, 0, 100, 100, 0, "D:\\out\\blocker\\file.bin"), 0);
     EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 17);
 }
 
@@ -148,8 +157,8 @@ TEST_F(Entry, FullDiskFailsBothMethods) {
     std::string data = Pattern(50000, 4);
     std::string stream = Deflated(data);
     OpenArchive(data + stream);
-    EXPECT_EQ(Extract(0, 0, 50000, 0, "C:\\dev\\full"), 0);
-    EXPECT_EQ(Extract(50000, 8, static_cast<LONG>(stream.size()), 0, "C:\\dev\\full"), 0);
+    EXPECT_EQ(Extract(0, 0, 50000, 50000, 0, "C:\\dev\\full"), 0);
+    EXPECT_EQ(Extract(50000, 8, static_cast<LONG>(stream.size()), 50000, 0, "C:\\dev\\full"), 0);
 }
 
 TEST_F(Entry, CancelBeforeAndDuringTheEntry) {
@@ -157,19 +166,19 @@ TEST_F(Entry, CancelBeforeAndDuringTheEntry) {
     std::string stream = Deflated(data);
     OpenArchive(data + stream);
     sfx.cancelRequested = 1;
-    EXPECT_EQ(Extract(100000, 8, static_cast<LONG>(stream.size())), 0);
+    EXPECT_EQ(Extract(100000, 8, static_cast<LONG>(stream.size()), 100000), 0);
     EXPECT_EQ(Output(), "");
     // During a deflated entry: the pump after the first window delivers the cancel, and
     // nothing is written after that window.
     sfx.cancelRequested = 0;
     CancelAtTheNextPump();
-    EXPECT_EQ(Extract(100000, 8, static_cast<LONG>(stream.size())), 0);
+    EXPECT_EQ(Extract(100000, 8, static_cast<LONG>(stream.size()), 100000), 0);
     EXPECT_EQ(Output().size(), 32768u);
     // During a stored entry: the chunk that brought the count above 10000 bytes is the last.
     sfx.cancelRequested = 0;
     sfx.bytesSincePump = 0;
     CancelAtTheNextPump();
-    EXPECT_EQ(Extract(0, 0, 100000), 0);
+    EXPECT_EQ(Extract(0, 0, 100000, 100000), 0);
     EXPECT_EQ(Output().size(), 15000u);
 }
 
@@ -196,7 +205,7 @@ TEST_F(Entry, EncryptedEntriesOfToolArchives) {
                                       PasswordCheckValue(e.localFlags, e.localCrc, e.localTime)))
                 << command;
             EXPECT_EQ(Extract(static_cast<LONG>(e.dataOffset) + 12, e.method,
-                              static_cast<LONG>(e.compressedSize) - 12, 1),
+                              static_cast<LONG>(e.compressedSize) - 12, static_cast<LONG>(e.uncompressedSize), 1),
                       1)
                 << command << " " << e.name;
             EXPECT_TRUE(Output() == (e.name == "text.txt" ? text : small)) << command << " " << e.name;
@@ -222,7 +231,7 @@ TEST_F(Entry, EntriesRunOnIntoTheNextVolume) {
         sfx.multiVolume = 1;
         sfx.sizesKnown = 0;
         sfx.tailSize = 0;
-        EXPECT_EQ(Extract(static_cast<LONG>(FirstVolumeDataOffset()), method, 0), 1) << method;
+        EXPECT_EQ(Extract(static_cast<LONG>(FirstVolumeDataOffset()), method, 0, 0), 1) << method;
         std::string expected = method == 0 ? data : Pattern(200000, 8) + Pattern(200000, 9);
         EXPECT_TRUE(Output() == expected) << method << ": " << Output().size();
         EXPECT_EQ(sfx.tailSize, static_cast<LONG>(entry.size() - cut)) << method;
