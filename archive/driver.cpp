@@ -332,15 +332,20 @@ void ExtractAll() {
                 encrypted = 1;
                 uint8_t header[EncryptionHeaderSize];
                 if (dos_seek(sfx.archiveFile, dataOffset, 0) != dataOffset ||
-                    !ReadExactly(header, EncryptionHeaderSize))
-                    memset(header, 0, sizeof header);
-                uint32_t check = PasswordCheckValue(local.flags, local.crc32, local.time);
-                if (!UnlockEntry(sfx.destDir + base, header, check)) {
-                    sfx.destDir[l0] = 0;
-                    return;
+                    !ReadExactly(header, EncryptionHeaderSize)) {
+                    // The archive ends before the header does: no password could open the
+                    // entry, so it goes to the retry question as damaged rather than asking
+                    // for a password for ever.
+                    damaged = true;
+                } else {
+                    uint32_t check = PasswordCheckValue(local.flags, local.crc32, local.time);
+                    if (!UnlockEntry(sfx.destDir + base, header, check)) {
+                        sfx.destDir[l0] = 0;
+                        return;
+                    }
                 }
             }
-            if (sfx.confirmOverwrite) {
+            if (!damaged && sfx.confirmOverwrite) {
                 ShortenPath(sfx.destDir, path);
                 // The kernel takes names in the Windows code page, the archive's are DOS.
                 char ansi[AnsiPathSize];
@@ -354,7 +359,7 @@ void ExtractAll() {
                 }
                 if (proceed) ClearPlace(path);
             }
-            if (proceed) {
+            if (proceed && !damaged) {
                 // The local sizes are 0 when a data descriptor follows the data; a single
                 // volume's central header always has them, so there they decide.
                 const LONG knownCompressed = sfx.multiVolume ? local.compressedSize

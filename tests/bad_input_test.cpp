@@ -332,6 +332,21 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(BadInput, EncryptedEntryWhoseHeaderLiesPastTheEnd) {
+    // No password can open an entry whose encryption header cannot be read: the user hears
+    // that it is damaged instead of being asked for one until they give up the whole run.
+    std::vector<Entry> entries = {{"first.txt", std::string(3000, 'f'), true},
+                                  {"second.txt", "the second entry is intact"}};
+    std::vector<uint8_t> exe = SelfExtractor(entries);
+    Put16(exe, LocalHeader(exe, 0) + 6, 1);
+    Put16(exe, LocalHeader(exe, 0) + 28, 0xFFFF);
+    HostileRun run = box.Run(exe);
+    ExpectSafe(run, "encryption header past the end");
+    EXPECT_FALSE(run.Showed("password"));
+    EXPECT_TRUE(run.Showed("first.txt"));
+    EXPECT_EQ(FileIn(run, "second.txt"), "the second entry is intact");
+}
+
 TEST_F(BadInput, EndRecordClaiming65535EntriesWithTwoPresent) {
     std::vector<uint8_t> exe = SelfExtractor(SmallArchive);
     size_t end = EndRecord(exe);
