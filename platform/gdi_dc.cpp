@@ -148,29 +148,27 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     return previous;
 }
 
+namespace {
+
+// Sets one field of a context and returns what it held (0 for a context that does not exist).
+template <typename T>
+T Exchange(HDC dc, T DeviceContext::*field, T value) {
+    DeviceContext* d = FindDC(dc);
+    if (!d) return 0;
+    T old = d->*field;
+    d->*field = value;
+    return old;
+}
+
+}  // namespace
+
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    DeviceContext* d = FindDC(dc);
-    if (!d) return 0;
-    COLORREF old = d->textColor;
-    d->textColor = color & 0xFFFFFF;
-    return old;
+    return Exchange(dc, &DeviceContext::textColor, color & 0xFFFFFF);
 }
-
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    DeviceContext* d = FindDC(dc);
-    if (!d) return 0;
-    COLORREF old = d->bkColor;
-    d->bkColor = color & 0xFFFFFF;
-    return old;
+    return Exchange(dc, &DeviceContext::bkColor, color & 0xFFFFFF);
 }
-
-int16_t SetBkMode(HDC dc, int16_t mode) {
-    DeviceContext* d = FindDC(dc);
-    if (!d) return 0;
-    int16_t old = d->bkMode;
-    d->bkMode = mode;
-    return old;
-}
+int16_t SetBkMode(HDC dc, int16_t mode) { return Exchange(dc, &DeviceContext::bkMode, mode); }
 
 int LiveContextCount() { return static_cast<int>(contexts.size()); }
 
