@@ -287,7 +287,7 @@ void ExtractAll() {
             SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, static_cast<WPARAM>(perMille),
                         reinterpret_cast<LPARAM>(status));
 
-        LONG dataOffset;
+        LONG dataOffset = 0;
         if (!sfx.multiVolume) {
             bool localRead = dos_seek(sfx.archiveFile, central.localHeaderOffset, 0) ==
                                  central.localHeaderOffset &&
