@@ -45,6 +45,22 @@ inline uint32_t EntryBits(uint32_t word) { return (word >> 8) & 0xFF; }
 // MaskBits[n] computed, which a processor with BMI2 does in one step without a table read.
 inline uint32_t LowMask(uint32_t n) { return static_cast<uint32_t>((uint64_t{1} << n) - 1); }
 
+// Follows the links from entry *e (its word in *w) down to the code's own entry, dropping the
+// bits of each level. False at a bit pattern that no code has.
+__attribute__((always_inline)) inline bool FollowLinks(const DecodeEntry** e, uint32_t* w,
+                                                       uint64_t* bits, uint32_t* count) {
+    uint32_t op = *w & 0xFF;
+    while (op > OpLinkBase) {
+        if (op == OpInvalid) return false;
+        *bits >>= EntryBits(*w);
+        *count -= EntryBits(*w);
+        *e = &(*e)->table[*bits & LowMask(op - OpLinkBase)];
+        *w = EntryWord(*e);
+        op = *w & 0xFF;
+    }
+    return true;
+}
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
     uint64_t v;
     memcpy(&v, src, 8);
@@ -187,18 +203,11 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
                     e = &lengthTree[bits & lengthMask];
                 }
             } else {
-                uint32_t op = w & 0xFF;
-                while (op > OpLinkBase) {
-                    if (op == OpInvalid) {
-                        result = BlockDataError;
-                        goto done;
-                    }
-                    bits >>= EntryBits(w);
-                    count -= EntryBits(w);
-                    e = &e->table[bits & LowMask(op - OpLinkBase)];
-                    w = EntryWord(e);
-                    op = w & 0xFF;
+                if (!FollowLinks(&e, &w, &bits, &count)) {
+                    result = BlockDataError;
+                    goto done;
                 }
+                uint32_t op = w & 0xFF;
                 if (op == OpLiteral) {
                     bits >>= EntryBits(w);
                     count -= EntryBits(w);
@@ -217,18 +226,11 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
 
                     e = &distanceTree[bits & distanceMask];
                     w = EntryWord(e);
-                    op = w & 0xFF;
-                    while (op > OpLinkBase) {
-                        if (op == OpInvalid) {
-                            result = BlockDataError;
-                            goto done;
-                        }
-                        bits >>= EntryBits(w);
-                        count -= EntryBits(w);
-                        e = &e->table[bits & LowMask(op - OpLinkBase)];
-                        w = EntryWord(e);
-                        op = w & 0xFF;
+                    if (!FollowLinks(&e, &w, &bits, &count)) {
+                        result = BlockDataError;
+                        goto done;
                     }
+                    op = w & 0xFF;
                     taken = EntryBits(w) + op;
                     uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
                     bits >>= taken;
