@@ -4,7 +4,7 @@
 
 #include "archive/state.h"
 #include "archive/zip_records.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "inflate/inflate.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 

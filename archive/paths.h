@@ -1,7 +1,7 @@
 // Destination paths below `destDir`, 8.3 shortening, folder creation, and the file services
 // that choose between the classic and the long-file-name DOS calls by `longNames`.
 #pragma once
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 // Places the entry's name (nameLength bytes) at position base of `destDir`, turns "/" into
 // "\" and drops a folder entry's trailing "\". Returns false, leaving `destDir` cut back to

@@ -5,7 +5,7 @@
 
 #include "archive/crc32.h"
 #include "archive/state.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows.h"
 #include "ui/pump.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 
 void StartUpState(HINSTANCE instance) {
     sfx.password[0] = 0;

@@ -4,7 +4,7 @@
 
 #include "archive/directory.h"
 #include "archive/state.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 namespace {
 

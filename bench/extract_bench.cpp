@@ -33,9 +33,9 @@
 #include "archive/driver.h"
 #include "archive/startup.h"
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/present/headless.h"
+#include "platform/kernel/settings.h"
 
 namespace fs = std::filesystem;
 extern char** environ;

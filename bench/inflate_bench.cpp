@@ -29,8 +29,8 @@
 #include "archive/entry.h"
 #include "archive/state.h"
 #include "inflate/inflate.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 #include "volumes/cipher.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "fuzz/sandbox.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
+#include "platform/kernel/dos.h"
+#include "platform/present/headless.h"
 #include "support/scripted_user.h"
 #include "ui/main_window.h"
 

@@ -13,8 +13,8 @@
 #include "archive/state.h"
 #include "fuzz/sandbox.h"
 #include "inflate/inflate.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 

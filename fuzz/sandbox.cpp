@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "fuzz/sandbox.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The host's entry point: picks the presenter of the desktop and runs the program's WinMain.
-#include "platform/native.h"
+#include "platform/present/native.h"
 #include "platform/w16types.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);

@@ -19,7 +19,7 @@
 #include "archive/crc32.h"
 #include "archive/sink.h"
 #include "archive/state.h"
-#include "platform/settings.h"
+#include "platform/kernel/settings.h"
 #include "support/fixtures.h"
 #include "support/hostile_run.h"
 #include "support/tempdir.h"

@@ -14,8 +14,8 @@
 
 #include "archive/driver.h"
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 #include "support/extraction.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"

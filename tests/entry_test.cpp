@@ -10,8 +10,8 @@
 
 #include "archive/entry.h"
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 #include "platform/windows.h"
 #include "support/scripted_user.h"
 #include "support/tempdir.h"

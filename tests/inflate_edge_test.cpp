@@ -10,8 +10,8 @@
 #include "archive/state.h"
 #include "inflate/decoder_heap.h"
 #include "inflate/inflate.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 #include "support/inflate_run.h"
 #include "support/tempdir.h"
 

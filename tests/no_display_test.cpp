@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/native.h"
+#include "platform/present/native.h"
 #include "platform/windows.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "archive/paths.h"
 #include "archive/state.h"
-#include "platform/settings.h"
+#include "platform/kernel/settings.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;

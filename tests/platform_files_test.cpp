@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/kernel.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/settings.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;

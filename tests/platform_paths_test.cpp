@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/codepage.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
-#include "platform/settings.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/settings.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
 #include "support/volume_files.h"

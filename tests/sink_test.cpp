@@ -9,7 +9,7 @@
 #include "archive/crc32.h"
 #include "archive/sink.h"
 #include "archive/state.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows.h"
 #include "support/extraction.h"
 #include "support/scripted_user.h"

@@ -10,7 +10,7 @@
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "archive/trailer.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "support/fixtures.h"
 #include "support/tempdir.h"
 

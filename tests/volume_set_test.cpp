@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 #include "support/fixtures.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"

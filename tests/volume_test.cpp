@@ -9,8 +9,8 @@
 #include <string>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/settings.h"
 #include "support/tempdir.h"
 #include "support/volume_files.h"
 #include "volumes/volume.h"

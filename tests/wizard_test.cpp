@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "archive/state.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/settings.h"
+#include "platform/kernel/dos.h"
+#include "platform/present/headless.h"
+#include "platform/kernel/settings.h"
 #include "platform/windows.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/codepage.h"
+#include "platform/kernel/codepage.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
 #include "tools/zipfile.h"

@@ -5,7 +5,7 @@
 #include "archive/driver.h"
 #include "archive/paths.h"
 #include "archive/state.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "ui/dialogs.h"
 #include "ui/pages.h"
 #include "ui/pump.h"

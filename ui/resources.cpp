@@ -1,6 +1,6 @@
 // The program's resources: icon 100 and the dialogs 107 (abort), 108 (overwrite), 110 (part
 // location) and 120 (password). Positions and sizes are dialog units of each dialog's font.
-#include "platform/resource.h"
+#include "platform/user/resource.h"
 
 namespace {
 

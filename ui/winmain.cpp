@@ -2,7 +2,7 @@
 // trailer and directory, the initial destination; then the wizard or the quiet extraction.
 #include "archive/startup.h"
 #include "archive/state.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "platform/windows.h"
 #include "ui/main_window.h"
 #include "ui/pages.h"

@@ -6,7 +6,7 @@
 
 #include "archive/state.h"
 #include "archive/trailer.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "volumes/prompts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "archive/startup.h"
 #include "archive/state.h"
-#include "platform/dos.h"
+#include "platform/kernel/dos.h"
 #include "support/tempdir.h"
 
 std::string BuildPath(const std::string& name) {

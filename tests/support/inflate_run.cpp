@@ -2,8 +2,8 @@
 
 #include "archive/state.h"
 #include "inflate/inflate.h"
-#include "platform/dos.h"
-#include "platform/kernel.h"
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
 

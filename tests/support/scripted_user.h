@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/present/headless.h"
 #include "platform/windows.h"
 
 class Screen {

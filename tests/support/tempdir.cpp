@@ -1,6 +1,6 @@
 #include "support/tempdir.h"
 
-#include "platform/settings.h"
+#include "platform/kernel/settings.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,0 +1,483 @@
+// DOS paths on the host: drives mapped to host folders, a current directory per drive, and
+// case-insensitive resolution of names. The common case, a path whose case matches the host
+// exactly, costs one stat. Otherwise folders are looked up in cached listings, validated by
+// the folder's modification time and kept true by the layer's own changes, so creating many
+// new files in one folder reads its listing once instead of once per file. (A name another
+// process adds in the same tick of the file system's clock as one of ours goes unseen until
+// the folder changes again; its exact spelling is always found.)
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kernel/dos.h"
+#include "platform/kernel/host_fs.h"
+#include "platform/kernel/settings.h"
+
+namespace {
+
+struct Drive {
+    bool mapped;
+    std::string root;              // host folder, no trailing "/" unless it is "/"
+    std::vector<std::string> cwd;  // current directory: host names below the root
+};
+
+struct Listing {
+    struct timespec mtime;
+    ino_t inode;
+    // Folded name -> the host names that fold to it, in listing order.
+    std::unordered_map<std::string, std::vector<std::string>> byFolded;
+};
+
+struct Layer {
+    bool loaded;
+    Drive drives[26];
+    int current;  // 0 = A:
+    std::unordered_map<std::string, Listing> listings;
+    long listingReads;
+};
+
+Layer layer;
+constexpr size_t MaxListings = 256;
+
+std::string Join(const std::string& root, const std::string& rel) {
+    if (rel.empty()) return root;
+    return root == "/" ? "/" + rel : root + "/" + rel;
+}
+
+std::string JoinAll(const std::string& root, const std::vector<std::string>& names, size_t n) {
+    size_t length = root.size();
+    for (size_t i = 0; i < n; i++) length += 1 + names[i].size();
+    std::string path;
+    path.reserve(length);
+    path = root;
+    for (size_t i = 0; i < n; i++) {
+        if (path != "/") path += '/';
+        path += names[i];
+    }
+    return path;
+}
+
+
+std::vector<std::string> SplitHost(const std::string& rel) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < rel.size()) {
+        size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        std::string name = rel.substr(i, j - i);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        i = j + 1;
+    }
+    return names;
+}
+
+std::string CleanRoot(const char* folder) {
+    char real[PATH_MAX];
+    std::string root = realpath(folder, real) ? real : folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+// The drive whose folder holds the absolute host path (the deepest one), and the names below.
+int DriveOfHost(const std::string& host, std::vector<std::string>* names) {
+    int best = -1;
+    size_t bestLength = 0;
+    for (int d = 0; d < 26; d++) {
+        const Drive& drive = layer.drives[d];
+        if (!drive.mapped) continue;
+        const std::string& root = drive.root;
+        bool holds = root == "/" ? host[0] == '/'
+                                 : host.compare(0, root.size(), root) == 0 &&
+                                       (host.size() == root.size() || host[root.size()] == '/');
+        size_t length = root == "/" ? 0 : root.size();
+        if (holds && (best < 0 || length > bestLength)) {
+            best = d;
+            bestLength = length;
+        }
+    }
+    if (best >= 0) *names = SplitHost(host.substr(bestLength));
+    return best;
+}
+
+void Load() {
+    layer.loaded = true;
+    layer.listings.clear();
+    for (int d = 0; d < 26; d++) {
+        Drive& drive = layer.drives[d];
+        char name[] = "W16_DRIVE_A";
+        name[10] = static_cast<char>('A' + d);
+        const char* folder = getenv(name);
+        drive.mapped = folder && *folder;
+        drive.root = drive.mapped ? CleanRoot(folder) : "";
+        drive.cwd.clear();
+    }
+    // C: is the host root by default; when it is mapped elsewhere, Z: shows the host root so
+    // every host path still has a DOS form.
+    if (!layer.drives[2].mapped) layer.drives[2] = {true, "/", {}};
+    if (layer.drives[2].root != "/" && !layer.drives[25].mapped) layer.drives[25] = {true, "/", {}};
+    layer.current = 2;
+    char cwd[PATH_MAX];
+    std::vector<std::string> names;
+    if (getcwd(cwd, sizeof cwd)) {
+        int d = DriveOfHost(cwd, &names);
+        if (d >= 0) {
+            layer.current = d;
+            layer.drives[d].cwd = names;
+        }
+    }
+}
+
+Layer& L() {
+    if (!layer.loaded) Load();
+    return layer;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The host name in folder dir that equals name ignoring case; empty when there is none.
+std::string FindFolded(const std::string& dir, const struct stat& dirStat,
+                       const std::string& name) {
+    auto it = layer.listings.find(dir);
+    if (it == layer.listings.end() || !SameTime(it->second.mtime, dirStat.st_mtim) ||
+        it->second.inode != dirStat.st_ino) {
+        if (layer.listings.size() >= MaxListings) layer.listings.clear();
+        Listing& listing = layer.listings[dir];
+        listing.mtime = dirStat.st_mtim;
+        listing.inode = dirStat.st_ino;
+        listing.byFolded.clear();
+        layer.listingReads++;
+        if (DIR* folder = opendir(dir.c_str())) {
+            while (struct dirent* entry = readdir(folder)) {
+                std::string host = entry->d_name;
+                if (host == "." || host == "..") continue;
+                listing.byFolded[FoldName(host)].push_back(host);
+            }
+            closedir(folder);
+        }
+        it = layer.listings.find(dir);
+    }
+    auto found = it->second.byFolded.find(FoldName(name));
+    return found == it->second.byFolded.end() ? std::string() : found->second.front();
+}
+
+void Restamp(Listing& listing, const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) listing.mtime = st.st_mtim;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Keeps the process's own directory in step with the current drive's, for host code that
+// opens relative names. Best effort: the layer itself never relies on it.
+void FollowHostDirectory(const std::string& host) {
+    int result = chdir(host.c_str());
+    (void)result;
+}
+
+}  // namespace
+
+void W16ReloadSettings() {
+    layer.loaded = false;
+    Load();
+}
+
+long W16ListingReads() { return layer.listingReads; }
+
+void NoteCreated(const std::string& parent, const std::string& leaf) {
+    auto it = L().listings.find(parent);
+    if (it == layer.listings.end()) return;
+    std::vector<std::string>& names = it->second.byFolded[FoldName(leaf)];
+    if (std::find(names.begin(), names.end(), leaf) == names.end()) names.push_back(leaf);
+    Restamp(it->second, parent);
+}
+
+void NoteFolderMade(const std::string& host) {
+    // The folder is empty as made: its first lookup need not read it.
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (L().listings.size() >= MaxListings) layer.listings.clear();
+    Listing& listing = layer.listings[host];
+    listing.mtime = st.st_mtim;
+    listing.inode = st.st_ino;
+    listing.byFolded.clear();
+}
+
+void NoteRemoved(const std::string& parent, const std::string& leaf) {
+    auto it = L().listings.find(parent);
+    if (it == layer.listings.end()) return;
+    auto entry = it->second.byFolded.find(FoldName(leaf));
+    if (entry != it->second.byFolded.end()) {
+        std::vector<std::string>& names = entry->second;
+        names.erase(std::remove(names.begin(), names.end(), leaf), names.end());
+        if (names.empty()) it->second.byFolded.erase(entry);
+    }
+    Restamp(it->second, parent);
+}
+
+uint16_t ErrnoToDos(int err) {
+    switch (err) {
+    case ENOENT: return DosErrFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DosErrPathNotFound;
+    case EMFILE: case ENFILE: return DosErrTooManyFiles;
+    case EBADF: return DosErrInvalidHandle;
+    case EEXIST: return DosErrAccessDenied;
+    default: return DosErrAccessDenied;
+    }
+}
+
+uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
+    Layer& l = L();
+    const char* p = path;
+    int d = l.current;
+    if (isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        d = toupper(static_cast<unsigned char>(p[0])) - 'A';
+        p += 2;
+    }
+    const Drive& drive = l.drives[d];
+    if (!drive.mapped) return DosErrPathNotFound;
+    // A network name ("\\server\share") has no drive of ours.
+    if (IsSeparator(p[0]) && IsSeparator(p[1])) return DosErrPathNotFound;
+
+    // The host path is joined as the names come, each one's place kept: the common case,
+    // every name spelled as on the host, builds one string and makes one call.
+    std::string exact;
+    exact.reserve(drive.root.size() + 2 * strlen(p) + 2);
+    exact = drive.root;
+    std::vector<size_t> ends;  // ends[i]: where the joined path stood before name i
+    ends.reserve(32);
+    auto separate = [&exact] {
+        if (exact.size() != 1 || exact[0] != '/') exact += '/';
+    };
+    if (!IsSeparator(*p)) {
+        for (const std::string& name : drive.cwd) {
+            ends.push_back(exact.size());
+            separate();
+            exact += name;
+        }
+    }
+    while (*p) {
+        while (IsSeparator(*p)) p++;
+        const char* start = p;
+        while (*p && !IsSeparator(*p)) p++;
+        if (p == start) break;
+        size_t before = exact.size();
+        separate();
+        size_t at = exact.size();
+        AppendNameToHost(exact, start, static_cast<size_t>(p - start), page);
+        if (exact.size() - at == 2 && exact[at] == '.' && exact[at + 1] == '.') {
+            exact.resize(before);
+            if (!ends.empty()) {
+                exact.resize(ends.back());
+                ends.pop_back();
+            }
+            continue;
+        }
+        // Trailing dots and spaces are not part of a DOS name ("README." is README).
+        while (exact.size() > at && (exact.back() == '.' || exact.back() == ' ')) exact.pop_back();
+        if (exact.size() == at) {
+            exact.resize(before);
+            continue;
+        }
+        ends.push_back(before);
+    }
+    const size_t n = ends.size();
+    // Name i of the joined path, and the path of its first i names.
+    auto name = [&](size_t i) {
+        size_t from = ends[i] + (exact[ends[i]] == '/' ? 1 : 0);
+        size_t to = i + 1 < n ? ends[i + 1] : exact.size();
+        return exact.substr(from, to - from);
+    };
+    auto prefix = [&](size_t i) { return i == 0 ? drive.root : exact.substr(0, ends[i]); };
+
+    out->drive = d;
+    out->root = drive.root;
+    out->exists = false;
+    if (n == 0) {
+        out->host = out->parent = drive.root;
+        out->leaf.clear();
+        if (stat(drive.root.c_str(), &out->st) != 0) return DosErrPathNotFound;
+        out->exists = true;
+        return 0;
+    }
+
+    // The exact case first: one call when the host names match.
+    if (stat(exact.c_str(), &out->st) == 0) {
+        out->parent = prefix(n - 1);
+        out->leaf = name(n - 1);
+        out->host = std::move(exact);
+        out->exists = true;
+        return 0;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return ErrnoToDos(errno);
+
+    // The folder of the last name: exact, or found name by name ignoring case.
+    std::string dir = prefix(n - 1);
+    struct stat dirStat;
+    bool exactFolder = stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode);
+    if (!exactFolder) {
+        dir = drive.root;
+        if (stat(dir.c_str(), &dirStat) != 0) return DosErrPathNotFound;
+        for (size_t i = 0; i + 1 < n; i++) {
+            std::string wanted = name(i);
+            std::string child = Join(dir, wanted);
+            struct stat childStat;
+            if (stat(child.c_str(), &childStat) != 0 || !S_ISDIR(childStat.st_mode)) {
+                std::string host = FindFolded(dir, dirStat, wanted);
+                if (host.empty()) return DosErrPathNotFound;
+                child = Join(dir, host);
+                if (stat(child.c_str(), &childStat) != 0 || !S_ISDIR(childStat.st_mode))
+                    return DosErrPathNotFound;
+            }
+            dir = child;
+            dirStat = childStat;
+        }
+    }
+    // The last name: exact within the folder found, else ignoring case, else new.
+    out->leaf = name(n - 1);
+    out->host = Join(dir, out->leaf);
+    // (In the exact folder the exact name was tried first already.)
+    out->exists = !exactFolder && stat(out->host.c_str(), &out->st) == 0;
+    if (!out->exists) {
+        std::string leaf = FindFolded(dir, dirStat, out->leaf);
+        if (!leaf.empty()) {
+            out->leaf = leaf;
+            out->host = Join(dir, leaf);
+            out->exists = stat(out->host.c_str(), &out->st) == 0;
+        }
+    }
+    out->parent = std::move(dir);
+    return 0;
+}
+
+bool DosPathOf(const HostPath& path, std::string* dos) {
+    std::string rel = path.root == "/" ? path.host : path.host.substr(path.root.size());
+    std::vector<std::string> names = SplitHost(rel);
+    *dos = std::string(1, static_cast<char>('A' + path.drive)) + ":\\";
+    bool whole = true;
+    for (size_t i = 0; i < names.size(); i++) {
+        std::string name;
+        whole &= HostToName(names[i], CodePage::Oem, &name);
+        if (i) *dos += '\\';
+        *dos += name;
+    }
+    return whole;
+}
+
+bool HostToDosPath(const std::string& host, std::string* dos) {
+    L();
+    std::vector<std::string> names;
+    int d = host.empty() || host[0] != '/' ? -1 : DriveOfHost(host, &names);
+    if (d < 0) {
+        dos->clear();
+        return false;
+    }
+    HostPath path;
+    path.drive = d;
+    path.root = layer.drives[d].root;
+    path.host = JoinAll(path.root, names, names.size());
+    return DosPathOf(path, dos);
+}
+
+int dos_chdir(const char* path) {
+    HostPath target;
+    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists ||
+        !S_ISDIR(target.st.st_mode))
+        return -1;
+    Drive& drive = layer.drives[target.drive];
+    drive.cwd = SplitHost(target.root == "/" ? target.host : target.host.substr(target.root.size()));
+    if (target.drive == layer.current) FollowHostDirectory(target.host);
+    return 0;
+}
+
+int dos_getdrive() { return L().current + 1; }
+
+void dos_setdrive(int drive) {
+    Layer& l = L();
+    if (drive < 1 || drive > 26 || !l.drives[drive - 1].mapped) return;
+    l.current = drive - 1;
+    const Drive& d = l.drives[l.current];
+    FollowHostDirectory(JoinAll(d.root, d.cwd, d.cwd.size()));
+}
+
+char* dos_getdcwd(int drive, char* buffer, int size) {
+    Layer& l = L();
+    int d = drive == 0 ? l.current : drive - 1;
+    if (!buffer || d < 0 || d >= 26 || !l.drives[d].mapped) return nullptr;
+    std::string dos = std::string(1, static_cast<char>('A' + d)) + ":\\";
+    for (size_t i = 0; i < l.drives[d].cwd.size(); i++) {
+        std::string name;
+        HostToName(l.drives[d].cwd[i], CodePage::Oem, &name);
+        if (i) dos += '\\';
+        dos += name;
+    }
+    if (static_cast<int>(dos.size()) >= size) return nullptr;
+    memcpy(buffer, dos.c_str(), dos.size() + 1);
+    return buffer;
+}
+
+void dos_splitpath(const char* path, char* drive, char* dir, char* name, char* ext) {
+    // Sizes of the run-time's buffers: drive 3, folder 256, name 256, extension 256.
+    auto put = [](char* out, const char* from, size_t length, size_t capacity) {
+        if (!out) return;
+        if (length >= capacity) length = capacity - 1;
+        memcpy(out, from, length);
+        out[length] = 0;
+    };
+    const char* p = path;
+    if (isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        put(drive, p, 2, 3);
+        p += 2;
+    } else {
+        put(drive, p, 0, 3);
+    }
+    const char* lastSep = nullptr;
+    for (const char* q = p; *q; q++)
+        if (IsSeparator(*q)) lastSep = q;
+    const char* base = lastSep ? lastSep + 1 : p;
+    put(dir, p, base - p, 256);
+    const char* dot = strrchr(base, '.');
+    if (!dot) dot = base + strlen(base);
+    put(name, base, dot - base, 256);
+    put(ext, dot, strlen(dot), 256);
+}
+
+const char* dos_getenv(const char* name) {
+    static std::unordered_map<std::string, std::string> values;
+    std::string key;
+    for (const char* p = name; *p; p++) key += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    std::string value;
+    const char* set = getenv(("W16_ENV_" + key).c_str());
+    if (set) {
+        if (!*set) return nullptr;
+        value = set;
+    } else if (key == "TEMP" || key == "TMP") {
+        // As Windows provides one: the host's TEMP, else TMPDIR, else /tmp, as a DOS path.
+        const char* host = getenv("TEMP");
+        if (!host || !*host) host = getenv("TMPDIR");
+        if (!host || !*host) host = "/tmp";
+        value = host;
+        if (host[0] == '/' && !HostToDosPath(host, &value)) return nullptr;
+    } else {
+        const char* host = getenv(name);
+        if (!host) return nullptr;
+        value = host;
+    }
+    std::string& stored = values[key];
+    if (stored != value) stored = value;
+    return stored.c_str();
+}

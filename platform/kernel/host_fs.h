@@ -1,0 +1,65 @@
+// The layer's own plumbing between the DOS-shaped services and the host file system: DOS path
+// resolution onto the drive folders, the handle table, attributes and MS-DOS times.
+#pragma once
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/kernel/codepage.h"
+#include "platform/w16types.h"
+
+// MS-DOS error codes the services report.
+enum : uint16_t {
+    DosErrFileNotFound = 2, DosErrPathNotFound = 3, DosErrTooManyFiles = 4,
+    DosErrAccessDenied = 5, DosErrInvalidHandle = 6, DosErrInvalidDrive = 15,
+    DosErrNoMoreFiles = 18, DosErrFileExists = 80, DosErrUnsupported = 0x7100,
+};
+
+// A DOS path resolved onto the host. Every folder on the way exists (ignoring case); the last
+// component may not.
+struct HostPath {
+    int drive;            // 0 = A:
+    std::string root;     // host folder of the drive ("/" or "/a/b")
+    std::string host;     // the host path
+    std::string parent;   // host folder holding the last component (the root for a root)
+    std::string leaf;     // host name of the last component; empty for a drive's root
+    bool exists;
+    struct stat st;       // valid when exists
+};
+
+// Resolves a DOS path in the given code page; 0 or a DOS error code.
+uint16_t ResolvePath(const char* path, CodePage page, HostPath* out);
+// The DOS path (OEM) of a resolved path, from its drive; false when some name has no OEM form.
+bool DosPathOf(const HostPath& path, std::string* dos);
+// The DOS path (OEM) of an absolute host path, on the drive whose folder holds it; false when
+// no drive holds it or some name has no OEM form (the result is still filled as far as it can).
+bool HostToDosPath(const std::string& host, std::string* dos);
+// Keeps the cached folder listings true after the layer's own changes.
+void NoteCreated(const std::string& parent, const std::string& leaf);
+void NoteFolderMade(const std::string& host);  // a folder the layer has just made, empty
+void NoteRemoved(const std::string& parent, const std::string& leaf);
+
+uint16_t ErrnoToDos(int err);
+
+// DOS attributes of a host file: read-only from the owner's write permission, the folder bit,
+// hidden, system and archive from the user.DOSATTRIB extended attribute when the host keeps
+// one (names starting with "." count as hidden; a plain file counts as archive).
+uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf);
+void SetHostAttributes(const std::string& host, const struct stat& st, uint16_t attributes);
+// DOS semantics that root's permissions would otherwise bypass: a read-only file is not
+// opened for writing or deleted.
+bool IsReadOnly(const struct stat& st);
+
+// Handles shared by the DOS services and the kernel's _l* calls.
+int16_t NewHandle(int fd);  // -1 (and fd closed) when the table is full
+int HandleFd(int16_t handle);  // -1 when not open
+int CloseHandle(int16_t handle);  // 0 or -1
+
+// MS-DOS date and time (local time) and host time.
+void HostToDosTime(time_t t, uint16_t* date, uint16_t* time);
+time_t DosTimeToHost(uint16_t date, uint16_t time);
+
+// Folder creation and file deletion shared by the classic and the long-name services.
+uint16_t MakeHostFolder(const char* path);
+uint16_t DeleteHostFile(const HostPath& path);

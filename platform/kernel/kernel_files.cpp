@@ -1,0 +1,81 @@
+// The Windows kernel's file functions. Names are in the ANSI code page; the handles are the
+// layer's DOS handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/kernel/dos.h"
+#include "platform/kernel/host_fs.h"
+#include "platform/kernel/kernel.h"
+
+HFILE _lopen(const char* path, int mode) {
+    HostPath target;
+    if (ResolvePath(path, CodePage::Ansi, &target) || !target.exists ||
+        S_ISDIR(target.st.st_mode))
+        return HFILE_ERROR;
+    int access = mode & 3;  // OF_READ 0, OF_WRITE 1, OF_READWRITE 2; sharing bits ignored
+    if (access != 0 && IsReadOnly(target.st)) return HFILE_ERROR;
+    int flags = access == 1 ? O_WRONLY : access == 2 ? O_RDWR : O_RDONLY;
+    int fd = open(target.host.c_str(), flags | O_CLOEXEC);
+    return fd < 0 ? HFILE_ERROR : NewHandle(fd);
+}
+
+HFILE _lcreat(const char* path, int attribute) {
+    HostPath target;
+    if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
+    if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st)))
+        return HFILE_ERROR;
+    int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return HFILE_ERROR;
+    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    // The attribute is that of DOS function 3Ch: read-only, hidden and system bits.
+    if (attribute & (DosReadOnly | DosHidden | DosSystem)) {
+        struct stat st;
+        if (fstat(fd, &st) == 0) SetHostAttributes(target.host, st, attribute | DosArchive);
+    }
+    HFILE handle = NewHandle(fd);
+    return handle;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+    int fd = HandleFd(file);
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (fd < 0 || whence < 0) return HFILE_ERROR;
+    off_t position = lseek(fd, offset, whence);
+    if (position < 0 || position > INT32_MAX) return HFILE_ERROR;
+    return static_cast<LONG>(position);
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+    int fd = HandleFd(file);
+    if (fd < 0) return static_cast<UINT>(HFILE_ERROR);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        // A full disk ends the write short, as on DOS; other failures are errors.
+        if (n < 0) return done || errno == ENOSPC ? done : static_cast<UINT>(HFILE_ERROR);
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+    int fd = HandleFd(file);
+    if (fd < 0) return static_cast<UINT>(HFILE_ERROR);
+    if (count == static_cast<UINT>(HFILE_ERROR)) count--;  // keep a full read apart from the error
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done ? done : static_cast<UINT>(HFILE_ERROR);
+        if (n == 0) break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+HFILE _lclose(HFILE file) { return CloseHandle(file) == 0 ? 0 : HFILE_ERROR; }

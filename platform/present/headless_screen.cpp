@@ -1,0 +1,124 @@
+// Looking at the headless screen: composing it, saving it as PNG, describing it in words.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/present/headless.h"
+#include "platform/user/user_internal.h"
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride);
+int LiveGdiObjectCount();
+int LiveContextCount();
+const headless::ShellCall& LastShellCall();
+
+namespace {
+
+std::vector<uint32_t> Compose(int* width, int* height) {
+    *width = CurrentPresenter().ScreenWidth();
+    *height = CurrentPresenter().ScreenHeight();
+    std::vector<uint32_t> screen(static_cast<size_t>(*width) * *height, SysPixel(COLOR_BACKGROUND));
+    for (HWND h : User().zOrder) {
+        Window* w = FindWindow(h);
+        if (!w || !(w->style & WS_VISIBLE) || !w->surface) continue;
+        const Framebuffer& fb = *w->surface;
+        for (int y = 0; y < fb.height; y++) {
+            int sy = w->y + y;
+            if (sy < 0 || sy >= *height) continue;
+            for (int x = 0; x < fb.width; x++) {
+                int sx = w->x + x;
+                if (sx >= 0 && sx < *width) screen[static_cast<size_t>(sy) * *width + sx] = fb.pixels[static_cast<size_t>(y) * fb.width + x];
+            }
+        }
+    }
+    return screen;
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+void DescribeWindow(const Window* w, int depth, std::string& out) {
+    UserState& u = User();
+    char line[200];
+    int sx, sy;
+    ScreenOrigin(w, &sx, &sy);
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += w->windowClass->name;
+    if (!IsTopLevel(w)) {
+        std::snprintf(line, sizeof line, " id %d", w->id);
+        out += line;
+    }
+    char text[1024];
+    GetWindowText(w->handle, text, sizeof text);
+    // A password is described by its length only.
+    if (w->windowClass->name == "EDIT" && (w->style & ES_PASSWORD)) {
+        size_t n = std::strlen(text);
+        volatile char* p = text;
+        for (size_t i = 0; i < sizeof text; i++) p[i] = 0;
+        std::memset(text, '*', n < sizeof text - 1 ? n : sizeof text - 1);
+    }
+    out += " " + Quote(text);
+    std::snprintf(line, sizeof line, " at (%d,%d) %dx%d style %08X", sx, sy, w->width, w->height, unsigned(w->style));
+    out += line;
+    if (!(w->style & WS_VISIBLE)) out += " hidden";
+    if (w->style & WS_DISABLED) out += " disabled";
+    if (u.active == w->handle) out += " active";
+    if (u.focus == w->handle) out += " focused";
+    out += "\n";
+    for (HWND h : w->children)
+        if (const Window* c = FindWindow(h)) DescribeWindow(c, depth + 1, out);
+}
+
+}  // namespace
+
+namespace headless {
+
+uint32_t ScreenPixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= CurrentPresenter().ScreenWidth() || y >= CurrentPresenter().ScreenHeight()) return 0;
+    auto& z = User().zOrder;
+    for (auto it = z.rbegin(); it != z.rend(); ++it) {
+        Window* w = FindWindow(*it);
+        if (!w || !(w->style & WS_VISIBLE) || !w->surface) continue;
+        int fx = x - w->x, fy = y - w->y;
+        if (fx >= 0 && fy >= 0 && fx < w->surface->width && fy < w->surface->height)
+            return w->surface->pixels[static_cast<size_t>(fy) * w->surface->width + fx];
+    }
+    return SysPixel(COLOR_BACKGROUND);
+}
+
+bool SaveScreenPng(const std::string& path) {
+    int width, height;
+    std::vector<uint32_t> screen = Compose(&width, &height);
+    return WritePng(path, screen.data(), width, height, width);
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+    Window* w = FindWindow(hwnd);
+    if (!w || !IsTopLevel(w) || !w->surface) return false;
+    return WritePng(path, w->surface->pixels.data(), w->surface->width, w->surface->height, w->surface->width);
+}
+
+std::string DescribeScreen() {
+    std::string out;
+    char line[120];
+    std::snprintf(line, sizeof line, "Screen %dx%d, windows from the top:\n", CurrentPresenter().ScreenWidth(),
+                  CurrentPresenter().ScreenHeight());
+    out += line;
+    auto& z = User().zOrder;
+    for (auto it = z.rbegin(); it != z.rend(); ++it)
+        if (const Window* w = FindWindow(*it)) DescribeWindow(w, 1, out);
+    if (z.empty()) out += "  (no windows)\n";
+    return out;
+}
+
+int LiveGdiObjects() { return LiveGdiObjectCount(); }
+int LiveDeviceContexts() { return LiveContextCount(); }
+const ShellCall& LastShellExecute() { return LastShellCall(); }
+
+}  // namespace headless

@@ -1,0 +1,20 @@
+// The presenters of the host: the native one, which shows every top-level window of the layer
+// as a window of its own on the desktop, and the choice between it and no display at all.
+#pragma once
+#include <string>
+
+#include "platform/present/presenter.h"
+
+// Opens the desktop the environment names (DISPLAY, WAYLAND_DISPLAY; SDL_VIDEODRIVER when set)
+// and returns its presenter, or nullptr with the reason in *why when there is none to reach.
+Presenter* OpenNativePresenter(std::string* why);
+void CloseNativePresenter();  // closes its windows and the display
+
+// The exit code of a program that had to show a window and found no display.
+constexpr int NoDisplayExitCode = 2;
+
+// Start-up of the stub: installs the native presenter when a display is reachable. Otherwise
+// the program runs on without one as long as it shows nothing (quiet mode); the first window it
+// must show, or the first wait for the user, ends it at once with a message on standard error
+// naming `programName` and the window, and NoDisplayExitCode.
+void InstallHostPresenter(const char* programName);

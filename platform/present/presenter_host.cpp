@@ -1,0 +1,55 @@
+// The presenter the stub starts with: the desktop's when one is reachable. Without one the
+// program still runs as long as it shows nothing (a quiet extraction); the first window it has
+// to show, or the first time it waits for its user, ends it with a message saying so, instead
+// of leaving it waiting for a person who cannot see it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/kernel/codepage.h"
+#include "platform/present/native.h"
+
+namespace {
+
+class NoDisplayPresenter : public Presenter {
+public:
+    std::string program, reason;
+
+    int ScreenWidth() override { return 640; }
+    int ScreenHeight() override { return 480; }
+    int PixelsPerInch() override { return 96; }
+    void Present(const std::vector<SurfaceView>& stack, const ScreenRect&) override {
+        if (!stack.empty()) End(stack.back().title);
+    }
+    bool PollInput(InputEvent*) override { return false; }
+    bool WaitInput() override {
+        End(nullptr);
+        return false;
+    }
+
+private:
+    [[noreturn]] void End(const char* title) {
+        if (title)
+            std::fprintf(stderr, "%s: cannot show the window \"%s\": no display is available (%s).\n", program.c_str(),
+                         NameToHost(title, CodePage::Ansi).c_str(), reason.c_str());
+        else
+            std::fprintf(stderr, "%s: the program waits for its user, and no display is available (%s).\n",
+                         program.c_str(), reason.c_str());
+        std::fflush(nullptr);
+        std::_Exit(NoDisplayExitCode);
+    }
+};
+
+}  // namespace
+
+void InstallHostPresenter(const char* programName) {
+    std::string why;
+    if (Presenter* native = OpenNativePresenter(&why)) {
+        InstallPresenter(native);
+        return;
+    }
+    static NoDisplayPresenter none;
+    none.program = programName && *programName ? programName : "sfxstub";
+    none.reason = why;
+    InstallPresenter(&none);
+}

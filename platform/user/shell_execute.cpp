@@ -1,0 +1,63 @@
+// ShellExecute's "open": hands the document to the desktop's opener (xdg-open) with the file
+// as its one argument and the folder as its working directory. No shell is involved, so a
+// name from an archive cannot run a command by its text; the call does not wait. Each call is
+// also recorded for tests (read through the headless screen).
+#include <spawn.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/present/headless.h"
+#include "platform/kernel/host_fs.h"
+
+extern char** environ;
+
+namespace {
+
+headless::ShellCall last{};
+
+// The host path of a DOS name, relative names taken in the given folder.
+bool ToHost(const char* file, const char* directory, std::string* host) {
+    std::string dos = file;
+    bool absolute = dos.size() >= 2 && (dos[1] == ':' || dos[0] == '\\');
+    if (!absolute && directory && *directory) {
+        dos = directory;
+        if (dos.back() != '\\') dos += '\\';
+        dos += file;
+    }
+    HostPath path;
+    if (ResolvePath(dos.c_str(), CodePage::Ansi, &path) != 0) return false;
+    *host = path.host;
+    return true;
+}
+
+void Spawn(const std::string& file, const std::string& directory) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    char opener[] = "xdg-open";
+    std::string argument = file;
+    char* argv[] = {opener, argument.data(), nullptr};
+    // Not waited for: the program ends soon after Finish, and the opener outlives it.
+    pid_t pid;
+    posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+const headless::ShellCall& LastShellCall() { return last; }
+
+HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char* parameters,
+                       const char* directory, int16_t show) {
+    int count = last.count + 1;
+    last = headless::ShellCall{operation ? operation : "", file ? file : "",
+                               parameters ? parameters : "", directory ? directory : "", show,
+                               count};
+    if (!operation || strcmp(operation, "open") != 0 || !file || !*file) return 31;
+    std::string host, folder;
+    if (!ToHost(file, directory, &host)) return 2;  // file not found
+    if (directory && *directory) ToHost(directory, nullptr, &folder);
+    Spawn(host, folder);
+    return 33;  // above 32: started
+}
