@@ -98,7 +98,9 @@ __attribute__((target("pclmul,sse2"))) uint32_t FoldUpdate(uint32_t c, const uin
                                         static_cast<long long>(Fold512.first));
     const __m128i k128 = _mm_set_epi64x(static_cast<long long>(Fold128.second),
                                         static_cast<long long>(Fold128.first));
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     // The register enters as the first four bytes XORed with it, counted from a zero register.
     __m128i x0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(c)));
     __m128i x1 = load(data + 16), x2 = load(data + 32), x3 = load(data + 48);

@@ -60,8 +60,8 @@ bool ReadZipDirectory() {
         // Signed 32-bit like every size here; summed without overflow traps.
         total += static_cast<uint32_t>(header.uncompressedSize);
         counted++;
-        position += CentralFileHeaderSize + header.nameLength + header.extraLength +
-                    header.commentLength;
+        position +=
+            CentralFileHeaderSize + header.nameLength + header.extraLength + header.commentLength;
     }
     sfx.totalSize = static_cast<LONG>(total);
     sfx.entryCount = counted;

@@ -58,9 +58,7 @@ void ReportCancel() {
 // a sum names no place the program can read; it is held at the end of the range instead of
 // wrapping round to some other place.
 LONG Clamped(int64_t value) {
-    return value > INT32_MAX   ? INT32_MAX
-           : value < INT32_MIN ? INT32_MIN
-                               : static_cast<LONG>(value);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<LONG>(value);
 }
 
 bool ReadExactly(void* buffer, uint16_t count) {
@@ -254,8 +252,7 @@ void ExtractAll() {
             localHeaderPos = sfx.archivePos;
             volumeOfEntry = sfx.volumeIndex;
             headersRead = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
-                          ReadLocalHeader(&local) &&
-                          ReadName(name, local.nameLength);
+                          ReadLocalHeader(&local) && ReadName(name, local.nameLength);
             nameLength = local.nameLength;
         }
         if (!headersRead) {
@@ -268,8 +265,8 @@ void ExtractAll() {
             return;
         }
 
-        EntryPath composed = nameLength < PathSize ? ComposeEntryPath(base, name, nameLength)
-                                                   : EntryPath::TooLong;
+        EntryPath composed =
+            nameLength < PathSize ? ComposeEntryPath(base, name, nameLength) : EntryPath::TooLong;
         if (composed == EntryPath::TooLong) sfx.destDir[base] = 0;
 
         char status[PathSize + 20];
@@ -295,15 +292,23 @@ void ExtractAll() {
             if (!localRead) local = LocalFileHeader{};
             dataOffset = Clamped(static_cast<int64_t>(central.localHeaderOffset) +
                                  LocalFileHeaderSize + local.nameLength + local.extraLength);
-            info = {central.method, central.date, central.time,
-                    central.compressedSize, central.uncompressedSize,
-                    static_cast<uint16_t>(central.externalAttributes & 0xFFFF), true,
+            info = {central.method,
+                    central.date,
+                    central.time,
+                    central.compressedSize,
+                    central.uncompressedSize,
+                    static_cast<uint16_t>(central.externalAttributes & 0xFFFF),
+                    true,
                     central.crc32};
         } else {
-            info = {local.method, local.date, local.time,
-                    local.compressedSize, local.uncompressedSize,
+            info = {local.method,
+                    local.date,
+                    local.time,
+                    local.compressedSize,
+                    local.uncompressedSize,
                     static_cast<uint16_t>(local.flags >> 8),
-                    !((local.flags & FlagDataDescriptor) && local.crc32 == 0), local.crc32};
+                    !((local.flags & FlagDataDescriptor) && local.crc32 == 0),
+                    local.crc32};
         }
 
         int16_t proceed = 1, result = 0, encrypted = 0;
@@ -362,19 +367,18 @@ void ExtractAll() {
             if (proceed && !damaged) {
                 // The local sizes are 0 when a data descriptor follows the data; a single
                 // volume's central header always has them, so there they decide.
-                const LONG knownCompressed = sfx.multiVolume ? local.compressedSize
-                                                             : central.compressedSize;
-                const LONG knownUncompressed = sfx.multiVolume ? local.uncompressedSize
-                                                               : central.uncompressedSize;
+                const LONG knownCompressed =
+                    sfx.multiVolume ? local.compressedSize : central.compressedSize;
+                const LONG knownUncompressed =
+                    sfx.multiVolume ? local.uncompressedSize : central.uncompressedSize;
                 sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
                 ShortenPath(sfx.destDir, path);
                 ClearPlace(path);
                 LONG header = encrypted ? EncryptionHeaderSize : 0;
-                result = ExtractEntry(path, sfx.archiveFile,
-                                      Clamped(static_cast<int64_t>(dataOffset) + header),
-                                      info.method,
-                                      Clamped(static_cast<int64_t>(info.compressedSize) - header),
-                                      info.uncompressedSize, encrypted);
+                result = ExtractEntry(
+                    path, sfx.archiveFile, Clamped(static_cast<int64_t>(dataOffset) + header),
+                    info.method, Clamped(static_cast<int64_t>(info.compressedSize) - header),
+                    info.uncompressedSize, encrypted);
                 if (sfx.cancelRequested) break;
                 if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) result = 0;
                 if (result == 1) {
@@ -425,14 +429,13 @@ void ExtractAll() {
         }
         if (!retry) {
             if (!sfx.multiVolume)
-                dirPos += CentralFileHeaderSize + central.nameLength +
-                          central.extraLength + central.commentLength;
+                dirPos += CentralFileHeaderSize + central.nameLength + central.extraLength +
+                          central.commentLength;
             index++;
         }
         sfx.destDir[base] = 0;
         // The set could not be followed past this entry: its end, as after the last entry.
-        if (!retry && sfx.multiVolume &&
-            !StepOverRest(local, dataOffset, landing, volumeOfEntry))
+        if (!retry && sfx.multiVolume && !StepOverRest(local, dataOffset, landing, volumeOfEntry))
             break;
     }
 

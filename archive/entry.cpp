@@ -36,8 +36,7 @@ int16_t CopyStoredEntry(int16_t archive) {
         left = sfx.inLimit - sfx.inTotal;
         if (left <= 0) break;
         if (n > left) n = left;
-        if (sfx.encrypted)
-            DecipherBytes(sfx.inBuffer, n);
+        if (sfx.encrypted) DecipherBytes(sfx.inBuffer, n);
         if (WriteOutput(sfx.inBuffer, sfx.inTotal, n) != n) return 0;  // a full disk
         sfx.inTotal += n;
         // The sink pumps messages, so the user may have cancelled meanwhile.

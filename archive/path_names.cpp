@@ -91,7 +91,8 @@ void ShortenPath(const char* source, char* target) {
         target[written++] = '\\';
         const char* next = static_cast<const char*>(memchr(component, '\\', end - component));
         const char* stop = next ? next : end;
-        written += ShortenComponent(component, static_cast<int>(stop - component), target + written);
+        written +=
+            ShortenComponent(component, static_cast<int>(stop - component), target + written);
         if (!next) break;
         component = next + 1;
     }

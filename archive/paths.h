@@ -12,8 +12,8 @@ EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
 void ShortenPath(const char* source, char* target);  // target: at least 260 bytes
 void CreateParentFolders(char* path);
 void CreateFolderChain(const char* path);
-int CreateFolderWithParents(const char* path);  // 1 when the folder itself was made
-int MakeFolder(const char* path);               // 0 or -1
-int RemoveFile(const char* path);               // 0 or -1
+int CreateFolderWithParents(const char* path);              // 1 when the folder itself was made
+int MakeFolder(const char* path);                           // 0 or -1
+int RemoveFile(const char* path);                           // 0 or -1
 int ShortPathOf(const char* path, char* output, int size);  // length, or 0 on failure
 int DosLfnCall(uint16_t function, DosRegs* regs, DosSegRegs* segs);  // carry: 0 success

@@ -9,7 +9,7 @@
 constexpr LONG SizeUnknown = 1000000000;  // input limit of an entry whose size is not known
 constexpr int EncryptionHeaderSize = 12;  // in front of an encrypted entry's data
 constexpr int InputBufferSize = 5000;
-constexpr int PathSize = 260;             // path buffers, NUL included
+constexpr int PathSize = 260;  // path buffers, NUL included
 constexpr int MaxPasswordLength = 40;
 
 // Private messages to the main window (sent, never posted).
@@ -23,15 +23,15 @@ struct CipherKeys {
 
 struct SfxState {
     // Archive and volumes.
-    int16_t archiveFile;     // open archive volume; -1 when none
-    LONG archivePos;         // position in the current volume (see the driver and volumes)
-    LONG archiveSize;        // size of the current volume file
-    LONG eocdOffset;         // end-of-central-directory signature found
-    LONG dirOffset;          // first central header; 0 when no entries
-    LONG entryCount;         // entries to process (1000000 during a multi-volume run)
-    LONG totalSize;          // sum of uncompressed sizes; 0 in multi-volume mode
-    LONG bytesDone;          // bytes through the sink in this run
-    LONG bytesSincePump;     // bytes since the sink last pumped messages; never reset
+    int16_t archiveFile;       // open archive volume; -1 when none
+    LONG archivePos;           // position in the current volume (see the driver and volumes)
+    LONG archiveSize;          // size of the current volume file
+    LONG eocdOffset;           // end-of-central-directory signature found
+    LONG dirOffset;            // first central header; 0 when no entries
+    LONG entryCount;           // entries to process (1000000 during a multi-volume run)
+    LONG totalSize;            // sum of uncompressed sizes; 0 in multi-volume mode
+    LONG bytesDone;            // bytes through the sink in this run
+    LONG bytesSincePump;       // bytes since the sink last pumped messages; never reset
     uint8_t confirmOverwrite;  // option 1; cleared by "Yes to All"
     uint8_t quietMode;         // option 2
     uint8_t multiVolume;       // option 3
@@ -47,26 +47,26 @@ struct SfxState {
     char welcomeText[1000];
     char exePath[260];
     char destDir[260];
-    int16_t longNames;         // 1: long-file-name services
-    char password[50];         // last password entered, at most 40 characters
-    int16_t cancelRequested;   // set once the user cancelled; polled by every loop
-    int16_t sizesKnown;        // the current entry's compressed size can be trusted
-    int16_t encrypted;         // the current entry's input bytes are deciphered
-    int16_t outFile;           // output file of the entry being written
+    int16_t longNames;        // 1: long-file-name services
+    char password[50];        // last password entered, at most 40 characters
+    int16_t cancelRequested;  // set once the user cancelled; polled by every loop
+    int16_t sizesKnown;       // the current entry's compressed size can be trusted
+    int16_t encrypted;        // the current entry's input bytes are deciphered
+    int16_t outFile;          // output file of the entry being written
     HINSTANCE instance;
     HWND mainWindow;
-    int16_t currentPage;       // wizard page 0 to 3
-    HWND statusControl;        // text control of the current page
+    int16_t currentPage;  // wizard page 0 to 3
+    HWND statusControl;   // text control of the current page
 
     // Input source of the inflate decoder (and the stored copy's buffer).
     uint8_t inBuffer[InputBufferSize];
-    int16_t inIndex;           // next byte to deliver
-    int16_t inFill;            // bytes of the last read; negative after a failed read
-    LONG inLimit;              // compressed bytes of the entry, or SizeUnknown
-    LONG inTotal;              // bytes delivered so far, trailing zeros included
-    uint32_t outputCrc;        // CRC-32 of every byte written for the current entry
-    uint32_t outputSize;       // uncompressed size the headers give the current entry
-    int16_t outputSizeKnown;   // 1: no byte past outputSize is written
+    int16_t inIndex;          // next byte to deliver
+    int16_t inFill;           // bytes of the last read; negative after a failed read
+    LONG inLimit;             // compressed bytes of the entry, or SizeUnknown
+    LONG inTotal;             // bytes delivered so far, trailing zeros included
+    uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
+    uint32_t outputSize;      // uncompressed size the headers give the current entry
+    int16_t outputSizeKnown;  // 1: no byte past outputSize is written
 
     CipherKeys keys;
 
@@ -82,9 +82,9 @@ struct SfxState {
     HFONT headingFont;
     int16_t headingHeight, systemHeight;
     HWND backButton, nextButton, cancelButton, folderEdit, progressBar;
-    LONG progressValue;        // last progress shown, per mille
-    int16_t overwriteAnswer;   // 0 overwrite, 1 skip, 2 overwrite all
-    int16_t extractionRunning; // the driver runs inside a message handler of the main window
+    LONG progressValue;         // last progress shown, per mille
+    int16_t overwriteAnswer;    // 0 overwrite, 1 skip, 2 overwrite all
+    int16_t extractionRunning;  // the driver runs inside a message handler of the main window
 };
 
 extern SfxState sfx;

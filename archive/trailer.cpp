@@ -94,7 +94,8 @@ TrailerResult ReadTrailer() {
     int16_t n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow);
     if (n < 0) n = 0;  // a failed read yields four empty strings
     int at = 0;
-    sfx.archivePos += TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, true) + 1;
+    sfx.archivePos +=
+        TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, true) + 1;
     sfx.archivePos += TakeString(strings, n, &at, sfx.openAfter, sizeof sfx.openAfter, true) + 1;
     sfx.archivePos +=
         TakeString(strings, n, &at, sfx.welcomeTitle, sizeof sfx.welcomeTitle, false) + 1;

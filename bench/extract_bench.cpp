@@ -25,8 +25,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,8 +34,8 @@
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
-#include "platform/present/headless.h"
 #include "platform/kernel/settings.h"
+#include "platform/present/headless.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -117,14 +117,15 @@ Tree GatherRealFiles(const std::string& folder, double wanted) {
     std::vector<std::pair<std::string, std::string>> candidates;  // source, relative
     for (const char* root : roots) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+        for (auto it = fs::recursive_directory_iterator(
+                 root, fs::directory_options::skip_permission_denied, ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec) break;
             if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
             uintmax_t size = it->file_size(ec);
             if (ec || size > 4 * 1024 * 1024) continue;
-            std::string relative = std::string(root + 5) + "/" +
-                                   fs::relative(it->path(), root, ec).string();
+            std::string relative =
+                std::string(root + 5) + "/" + fs::relative(it->path(), root, ec).string();
             if (!PortableName(relative)) continue;
             candidates.emplace_back(it->path().string(), relative);
         }
@@ -198,13 +199,16 @@ struct Peer {
 };
 
 const Peer peers[] = {
-    {"unzip", [](const std::string& zip, const std::string& folder) {
+    {"unzip",
+     [](const std::string& zip, const std::string& folder) {
          return std::vector<std::string>{"unzip", "-o", "-q", zip, "-d", folder};
      }},
-    {"7z", [](const std::string& zip, const std::string& folder) {
+    {"7z",
+     [](const std::string& zip, const std::string& folder) {
          return std::vector<std::string>{"7z", "x", "-y", "-bd", "-o" + folder, zip};
      }},
-    {"bsdtar", [](const std::string& zip, const std::string& folder) {
+    {"bsdtar",
+     [](const std::string& zip, const std::string& folder) {
          fs::create_directories(folder);
          return std::vector<std::string>{"bsdtar", "-x", "-f", zip, "-C", folder};
      }},
@@ -299,7 +303,8 @@ void PeakMemory(const std::string& exe, const std::string& folder, long* peakKb,
     *startKb = 0;
     if (read(pipeFds[0], startKb, sizeof *startKb) != sizeof *startKb) *startKb = -1;
     close(pipeFds[0]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fprintf(stderr, "the child's extraction failed\n");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fprintf(stderr, "the child's extraction failed\n");
     *peakKb = usage.ru_maxrss;
 }
 
@@ -327,15 +332,23 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--mb" && i + 1 < argc) options.megabytes = atof(argv[++i]);
-        else if (a == "--runs" && i + 1 < argc) options.runs = std::max(1, atoi(argv[++i]));
-        else if (a == "--no-memory") options.memory = false;
-        else if (a == "--no-small") options.small = false;
-        else if (a == "--only-ours") options.onlyOurs = true;
-        else if (a == "--profile" && i + 1 < argc) options.profile = argv[++i];
+        if (a == "--mb" && i + 1 < argc)
+            options.megabytes = atof(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            options.runs = std::max(1, atoi(argv[++i]));
+        else if (a == "--no-memory")
+            options.memory = false;
+        else if (a == "--no-small")
+            options.small = false;
+        else if (a == "--only-ours")
+            options.onlyOurs = true;
+        else if (a == "--profile" && i + 1 < argc)
+            options.profile = argv[++i];
         else {
-            fprintf(stderr, "usage: %s [--mb N] [--runs N] [--no-memory] [--no-small] [--only-ours]\n"
-                    "       %s --profile SETUP.EXE [--runs N]\n", argv[0], argv[0]);
+            fprintf(stderr,
+                    "usage: %s [--mb N] [--runs N] [--no-memory] [--no-small] [--only-ours]\n"
+                    "       %s --profile SETUP.EXE [--runs N]\n",
+                    argv[0], argv[0]);
             return 2;
         }
     }
@@ -351,7 +364,8 @@ int main(int argc, char** argv) {
             fs::remove_all(work + "/out");
             auto start = std::chrono::steady_clock::now();
             long listings = W16ListingReads();
-            struct rusage before {}, after {};
+            struct rusage before {
+            }, after{};
             getrusage(RUSAGE_SELF, &before);
             if (!ExtractOurs(fs::absolute(options.profile).string(), work + "/out")) return 1;
             getrusage(RUSAGE_SELF, &after);
@@ -369,11 +383,13 @@ int main(int argc, char** argv) {
     }
 
     Tree tree = GatherRealFiles(work + "/data", options.megabytes * 1e6);
-    printf("data: %.1f MB in %ld files, gathered from /usr/share, /usr/lib, /usr/include, /usr/bin\n",
-           tree.bytes / 1e6, tree.files);
+    printf(
+        "data: %.1f MB in %ld files, gathered from /usr/share, /usr/lib, /usr/include, /usr/bin\n",
+        tree.bytes / 1e6, tree.files);
     for (const char* level : {"-6", "-0"}) {
         std::string zip = work + "/data" + level + ".zip";
-        if (!Shell("cd " + Quote(work + "/data") + " && zip -q -r " + level + " " + Quote(zip) + " ."))
+        if (!Shell("cd " + Quote(work + "/data") + " && zip -q -r " + level + " " + Quote(zip) +
+                   " ."))
             return 1;
         std::string exe = Wrap(buildDir, zip);
         char title[200];
@@ -398,19 +414,23 @@ int main(int argc, char** argv) {
                     f.open(folder + "/many/file" + std::to_string(i) + ".txt");
                 }
                 int lines = 5 + static_cast<int>(random() % 40);
-                for (int l = 0; l < lines; l++) f << "line " << l << " of file " << i << " " << random() << "\n";
+                for (int l = 0; l < lines; l++)
+                    f << "line " << l << " of file " << i << " " << random() << "\n";
             }
             std::string zip = folder + ".zip";
-            if (!Shell("cd " + Quote(folder) + " && zip -q -r -6 " + Quote(zip) + " many")) return 1;
-            std::vector<Timing> timings = Race(Wrap(buildDir, zip), zip, work + "/race", options.runs, false);
+            if (!Shell("cd " + Quote(folder) + " && zip -q -r -6 " + Quote(zip) + " many"))
+                return 1;
+            std::vector<Timing> timings =
+                Race(Wrap(buildDir, zip), zip, work + "/race", options.runs, false);
             double ours = timings[0].best(), unzip = 0;
             for (const Timing& t : timings)
                 if (t.name == "unzip") unzip = t.best();
             double perFile = ours / count * 1e6;
             if (count == 2500) perFileFirst = perFile;
-            printf("  %5d files: ExtractAll %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
-                   "unzip %6.3f s   %.2fx unzip\n",
-                   count, ours, perFile, perFile / perFileFirst, unzip, unzip > 0 ? ours / unzip : 0);
+            printf(
+                "  %5d files: ExtractAll %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
+                "unzip %6.3f s   %.2fx unzip\n",
+                count, ours, perFile, perFile / perFileFirst, unzip, unzip > 0 ? ours / unzip : 0);
             fflush(stdout);
             fs::remove_all(work + "/race");
             fs::remove_all(folder);
@@ -426,7 +446,8 @@ int main(int argc, char** argv) {
             fs::create_directories(folder);
             WriteRepeated(folder + "/entry.bin", sizes[i], work + "/data");
             std::string zip = folder + ".zip";
-            if (!Shell("cd " + Quote(folder) + " && zip -q -1 " + Quote(zip) + " entry.bin")) return 1;
+            if (!Shell("cd " + Quote(folder) + " && zip -q -1 " + Quote(zip) + " entry.bin"))
+                return 1;
             fs::remove_all(folder);
             std::string exe = Wrap(buildDir, zip);
             long start = 0;

@@ -56,7 +56,8 @@ std::string ReadFile(const fs::path& path) {
 void Gather(const char* root, size_t budget, std::vector<std::string>* out, size_t* total) {
     std::vector<fs::path> paths;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code e2;
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     std::string folder = (fs::temp_directory_path() / "inflate_bench_XXXXXX").string();
     if (!mkdtemp(folder.data())) return 1;
     // On tmpfs where there is one: the disk would time the file system, not the decoder.
-    outputFile = fs::is_directory("/dev/shm") ? "/dev/shm/inflate_bench_output.bin" : folder + "/output.bin";
+    outputFile =
+        fs::is_directory("/dev/shm") ? "/dev/shm/inflate_bench_output.bin" : folder + "/output.bin";
     std::vector<Sample> samples;
     size_t inputBytes = 0;
     for (size_t i = 0; i < files.size(); i++) {
@@ -178,8 +180,8 @@ int main(int argc, char** argv) {
         inputBytes += s.stream.size();
         samples.push_back(std::move(s));
     }
-    printf("%zu files, %.1f MB of data, %.1f MB deflated (level 6)\n", samples.size(),
-           total / 1e6, inputBytes / 1e6);
+    printf("%zu files, %.1f MB of data, %.1f MB deflated (level 6)\n", samples.size(), total / 1e6,
+           inputBytes / 1e6);
 
     ResetState();
     sfx.outFile = _lcreat(Dos(outputFile).c_str(), 0);
@@ -238,8 +240,9 @@ int main(int argc, char** argv) {
             sfx.sizesKnown = 1;
             sfx.keys = {0x12345678u, 0x23456789u, 0x34567890u};
             auto t = std::chrono::steady_clock::now();
-            ok &= ExtractEntry(Dos(outputFile).c_str(), sfx.archiveFile, 0, 0, static_cast<LONG>(total),
-                               static_cast<LONG>(total), static_cast<int16_t>(encrypted)) == 1;
+            ok &= ExtractEntry(Dos(outputFile).c_str(), sfx.archiveFile, 0, 0,
+                               static_cast<LONG>(total), static_cast<LONG>(total),
+                               static_cast<int16_t>(encrypted)) == 1;
             storedTime[encrypted] = std::min(storedTime[encrypted], Seconds(t));
             dos_close(sfx.archiveFile);
         }

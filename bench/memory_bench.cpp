@@ -7,10 +7,10 @@
 //
 // The 1 GiB archives take about 1 GiB of disk each while they exist (the deflated one far
 // less), plus the extracted file.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -43,7 +43,8 @@ void FillChunk(std::vector<uint8_t>& chunk, uint64_t at) {
     while (n < chunk.size()) {
         int len = snprintf(line, sizeof line, "line %llu of the bench entry, some text\n",
                            static_cast<unsigned long long>((at + n) / 40));
-        for (int i = 0; i < len && n < chunk.size(); i++) chunk[n++] = static_cast<uint8_t>(line[i]);
+        for (int i = 0; i < len && n < chunk.size(); i++)
+            chunk[n++] = static_cast<uint8_t>(line[i]);
     }
 }
 
@@ -194,7 +195,8 @@ int main(int argc, char** argv) {
     if (argc > 2 && strcmp(argv[1], "--measure") == 0) return MeasureMode(argv + 2);
     self = fs::canonical("/proc/self/exe").string();
     std::string build = argc > 1 ? argv[1] : fs::path(argv[0]).parent_path().parent_path().string();
-    std::string work = (argc > 2 ? argv[2] : "/tmp") + std::string("/sfxmem-") + std::to_string(getpid());
+    std::string work =
+        (argc > 2 ? argv[2] : "/tmp") + std::string("/sfxmem-") + std::to_string(getpid());
     std::string stub = build + "/sfxstub";
     if (!fs::exists(stub)) {
         fprintf(stderr, "no stub at %s\n", stub.c_str());
@@ -221,7 +223,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             Measure ours = Run({stub}, {"W16_MODULE=" + exe});
-            bool whole = fs::exists(dest + "/entry.bin") && fs::file_size(dest + "/entry.bin") == size;
+            bool whole =
+                fs::exists(dest + "/entry.bin") && fs::file_size(dest + "/entry.bin") == size;
             if (!whole || ours.status != 1) {
                 fprintf(stderr, "the stub did not extract the %llu-byte entry (status %d)\n",
                         static_cast<unsigned long long>(size), ours.status);

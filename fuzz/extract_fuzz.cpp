@@ -55,7 +55,6 @@ bool Answer() {
     return true;
 }
 
-
 bool Below(const std::string& path, const std::string& folder) {
     return path.compare(0, folder.size(), folder) == 0;
 }

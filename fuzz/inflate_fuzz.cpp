@@ -22,8 +22,8 @@ constexpr char StreamDos[] = "C:\\STREAM.BIN";
 constexpr char OutputDos[] = "C:\\OUTPUT.BIN";
 
 struct ZlibResult {
-    bool complete;       // the final block was decoded
-    bool tooFarBack;     // a distance reached before the first byte
+    bool complete;    // the final block was decoded
+    bool tooFarBack;  // a distance reached before the first byte
     std::vector<uint8_t> output;
 };
 
@@ -52,7 +52,6 @@ ZlibResult ZlibInflate(const uint8_t* data, size_t size) {
     inflateEnd(&z);
     return result;
 }
-
 
 }  // namespace
 
@@ -89,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    zlib.output.size());
         FUZZ_CHECK(output == zlib.output, "ours wrote %zu bytes, zlib %zu, or they differ",
                    output.size(), zlib.output.size());
-        uint32_t crc = static_cast<uint32_t>(crc32(0, zlib.output.data(),
-                                                   static_cast<uInt>(zlib.output.size())));
-        FUZZ_CHECK(sfx.outputCrc == crc, "the sink's CRC-32 %08x, the output's %08x",
-                   sfx.outputCrc, crc);
+        uint32_t crc = static_cast<uint32_t>(
+            crc32(0, zlib.output.data(), static_cast<uInt>(zlib.output.size())));
+        FUZZ_CHECK(sfx.outputCrc == crc, "the sink's CRC-32 %08x, the output's %08x", sfx.outputCrc,
+                   crc);
     } else if (ours == 1) {
         // Bytes from before the entry's start are undefined; zlib refuses such a distance.
         FUZZ_CHECK(zlib.tooFarBack, "ours decodes the stream (%zu bytes out), zlib fails",

@@ -41,7 +41,7 @@ bool HandleLeaked();
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(condition, ...)                 \
-    do {                                           \
-        if (!(condition)) fuzz::Fail(__VA_ARGS__); \
+#define FUZZ_CHECK(condition, ...)                                                                 \
+    do {                                                                                           \
+        if (!(condition)) fuzz::Fail(__VA_ARGS__);                                                 \
     } while (0)

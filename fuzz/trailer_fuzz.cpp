@@ -11,8 +11,8 @@
 namespace {
 
 void CheckTerminated(const char* field, const char* text, size_t capacity) {
-    FUZZ_CHECK(memchr(text, 0, capacity) != nullptr, "%s is not terminated within %zu bytes",
-               field, capacity);
+    FUZZ_CHECK(memchr(text, 0, capacity) != nullptr, "%s is not terminated within %zu bytes", field,
+               capacity);
 }
 
 }  // namespace
@@ -39,15 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sfx.entryCount >= 0 && sfx.entryCount <= 65535, "entryCount %d", sfx.entryCount);
     if (result == TrailerResult::Missing || sfx.multiVolume) {
         FUZZ_CHECK(sfx.entryCount == 0 && sfx.totalSize == 0,
-                   "entries counted without a directory: %d, %d", sfx.entryCount,
-                   sfx.totalSize);
+                   "entries counted without a directory: %d, %d", sfx.entryCount, sfx.totalSize);
     } else {
         FUZZ_CHECK(sfx.archiveSize == static_cast<LONG>(size), "archiveSize %d of %zu bytes",
                    sfx.archiveSize, size);
         if (sfx.entryCount > 0)
             FUZZ_CHECK(sfx.eocdOffset >= 0 && sfx.eocdOffset + 22 <= sfx.archiveSize,
-                       "entries from a record at %d in %d bytes", sfx.eocdOffset,
-                       sfx.archiveSize);
+                       "entries from a record at %d in %d bytes", sfx.eocdOffset, sfx.archiveSize);
     }
     if (sfx.multiVolume && result == TrailerResult::Read)
         FUZZ_CHECK(sfx.archiveSize == static_cast<LONG>(size), "archiveSize %d of %zu bytes",

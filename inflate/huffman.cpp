@@ -3,12 +3,13 @@
 
 #include "inflate/decoder_heap.h"
 
-const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
-                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const uint16_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+const uint16_t LengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
+                                 17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
+                                 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint16_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
-const uint16_t DistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+const uint16_t DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint16_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -65,10 +66,10 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
 
     // Walk the codes in canonical order, each held bit-reversed (its first bit in bit 0),
     // and fill the tables, opening deeper ones for codes longer than the levels above.
-    DecodeEntry* current[MaxLevels];      // the table of each level
+    DecodeEntry* current[MaxLevels];  // the table of each level
     int tableSize[MaxLevels];
-    uint32_t savedPattern[MaxLevels];     // low `done` bits of the codes that reach each level
-    DecodeEntry* lastBlock = nullptr;     // entry 0 of the block allocated last
+    uint32_t savedPattern[MaxLevels];  // low `done` bits of the codes that reach each level
+    DecodeEntry* lastBlock = nullptr;  // entry 0 of the block allocated last
     uint32_t code = 0;
     int level = -1;
     int done = -l;
@@ -97,8 +98,8 @@ int BuildDecodeTable(const uint8_t* lengths, int n, int simpleCount, const uint1
                     }
                 }
                 int size = 1 << j;
-                DecodeEntry* block =
-                    static_cast<DecodeEntry*>(AllocateDecoderBlock((size + 1) * sizeof(DecodeEntry)));
+                DecodeEntry* block = static_cast<DecodeEntry*>(
+                    AllocateDecoderBlock((size + 1) * sizeof(DecodeEntry)));
                 if (!block) {
                     FreeDecodeTable(*table);
                     *table = nullptr;

@@ -23,8 +23,8 @@ enum : uint8_t {
 // The three small fields come first, so one 32-bit read takes them all.
 struct DecodeEntry {
     uint8_t op;
-    uint8_t bits;        // bits to drop: the code's bits at this level, or for a link the lookup bits
-    uint16_t value;      // symbol or base value
+    uint8_t bits;    // bits to drop: the code's bits at this level, or for a link the lookup bits
+    uint16_t value;  // symbol or base value
     DecodeEntry* table;  // link: the deeper table; entry 0 of a block: the next block
 };
 

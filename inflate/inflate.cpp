@@ -8,7 +8,8 @@
 #include "inflate/decoder_heap.h"
 
 int FlushWindow(InflateState* s, uint32_t count) {
-    LONG written = WriteOutput(s->window, static_cast<LONG>(s->outputPos), static_cast<LONG>(count));
+    LONG written =
+        WriteOutput(s->window, static_cast<LONG>(s->outputPos), static_cast<LONG>(count));
     s->outputPos += count;
     return written == static_cast<LONG>(count) ? BlockOk : BlockStopped;
 }

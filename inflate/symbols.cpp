@@ -158,11 +158,9 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
 
 // Decodes symbols while the chunk and the window leave room; Continue when it stopped for
 // lack of room, else the block's result. Built twice, see FastSymbols.
-__attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
-                                                          const DecodeEntry* lengthTree,
-                                                          int lengthBits,
-                                                          const DecodeEntry* distanceTree,
-                                                          int distanceBits) {
+__attribute__((always_inline)) inline int
+FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
+                const DecodeEntry* distanceTree, int distanceBits) {
     // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
     if (sfx.cancelRequested) return BlockStopped;
     const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
@@ -220,7 +218,8 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
                 } else {
                     // The code and its extra bits leave the buffer in one shift.
                     uint32_t taken = EntryBits(w) + op;
-                    uint32_t length = (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
+                    uint32_t length =
+                        (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
                     bits >>= taken;
                     count -= taken;
 
@@ -232,7 +231,8 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s,
                     }
                     op = w & 0xFF;
                     taken = EntryBits(w) + op;
-                    uint32_t distance = (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
+                    uint32_t distance =
+                        (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
                     bits >>= taken;
                     count -= taken;
 
@@ -290,9 +290,8 @@ int FastSymbolsPlain(InflateState* s, const DecodeEntry* lengthTree, int lengthB
 
 #if defined(__x86_64__) || defined(__i386__)
 // With BMI2 the variable shifts and masks take one instruction each and no flags.
-__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s,
-                                                    const DecodeEntry* lengthTree, int lengthBits,
-                                                    const DecodeEntry* distanceTree,
+__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s, const DecodeEntry* lengthTree,
+                                                    int lengthBits, const DecodeEntry* distanceTree,
                                                     int distanceBits) {
     return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
@@ -309,7 +308,8 @@ int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
 
 // Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
 // code, 3 for a cancel; a dry source is a data error.
-int CarefulLookup(InflateState* s, const DecodeEntry* tree, int treeBits, const DecodeEntry** entry) {
+int CarefulLookup(InflateState* s, const DecodeEntry* tree, int treeBits,
+                  const DecodeEntry** entry) {
     if (!NeedBits(s, treeBits)) return BlockDataError;
     if (sfx.cancelRequested) return BlockStopped;
     const DecodeEntry* e = &tree[LowBits(s, treeBits)];

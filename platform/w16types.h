@@ -2,13 +2,13 @@
 #pragma once
 #include <cstdint>
 
-typedef int32_t LONG;       // `long` of the 16-bit platform: always 32 bits
+typedef int32_t LONG;  // `long` of the 16-bit platform: always 32 bits
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
 typedef int16_t BOOL;
-typedef uint16_t UINT;      // 16-bit unsigned int
-typedef int16_t HFILE;      // kernel file handle; HFILE_ERROR (-1) on failure
+typedef uint16_t UINT;  // 16-bit unsigned int
+typedef int16_t HFILE;  // kernel file handle; HFILE_ERROR (-1) on failure
 
 // Window and GDI objects are 16-bit handles; 0 is "none".
 typedef uint16_t HANDLE;

@@ -55,7 +55,8 @@ size_t EndRecord(const std::vector<uint8_t>& b) {
 }
 size_t CentralHeader(const std::vector<uint8_t>& b, int index) {
     size_t at = Get32(b, EndRecord(b) + 16);
-    for (int i = 0; i < index; i++) at += 46 + Get16(b, at + 28) + Get16(b, at + 30) + Get16(b, at + 32);
+    for (int i = 0; i < index; i++)
+        at += 46 + Get16(b, at + 28) + Get16(b, at + 30) + Get16(b, at + 32);
     return at;
 }
 size_t LocalHeader(const std::vector<uint8_t>& b, int index) {
@@ -92,7 +93,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 )";
 
 class BadInput : public ::testing::Test {
-protected:
+  protected:
     // A zip of the entries made by Python's zipfile, wrapped by mksfx behind a small stand-in
     // stub, in quiet mode with the destination C:\OUT.
     std::vector<uint8_t> SelfExtractor(const std::vector<Entry>& entries,
@@ -139,9 +140,8 @@ protected:
         for (const auto& [path, content] : run.files) {
             if (contents.count(content)) continue;
             std::string leaf = fs::path(path).filename().string();
-            EXPECT_TRUE(run.Showed(leaf))
-                << what << ": " << path << " (" << content.size()
-                << " bytes) is damaged and was not reported";
+            EXPECT_TRUE(run.Showed(leaf)) << what << ": " << path << " (" << content.size()
+                                          << " bytes) is damaged and was not reported";
         }
     }
 
@@ -179,12 +179,22 @@ TEST_P(HostileNames, StayInsideTheDestinationOrAreRefused) {
     std::string deep;
     for (int i = 0; i < 60; i++) deep += "d/";
     std::vector<Entry> entries = {
-        {"../up.txt", "up"}, {"a/../../up2.txt", "up2"}, {"..\\back.txt", "back"},
-        {"mixed/..\\../mixed.txt", "mixed"}, {"..", "dots"}, {"x/..", "dots2"},
-        {"/root.txt", "root"}, {"\\root2.txt", "root2"}, {"C:\\drive.txt", "drive"},
-        {"C:/drive2.txt", "drive2"}, {"\\\\server\\share\\unc.txt", "unc"},
-        {"nulXname.txt", "nul"}, {std::string(255, 'n'), "255"}, {std::string(300, 'm'), "300"},
-        {deep + "deep.txt", "deep"}, {"good.txt", "good"},
+        {"../up.txt", "up"},
+        {"a/../../up2.txt", "up2"},
+        {"..\\back.txt", "back"},
+        {"mixed/..\\../mixed.txt", "mixed"},
+        {"..", "dots"},
+        {"x/..", "dots2"},
+        {"/root.txt", "root"},
+        {"\\root2.txt", "root2"},
+        {"C:\\drive.txt", "drive"},
+        {"C:/drive2.txt", "drive2"},
+        {"\\\\server\\share\\unc.txt", "unc"},
+        {"nulXname.txt", "nul"},
+        {std::string(255, 'n'), "255"},
+        {std::string(300, 'm'), "300"},
+        {deep + "deep.txt", "deep"},
+        {"good.txt", "good"},
     };
     std::vector<uint8_t> exe = SelfExtractor(entries);
     // A NUL byte inside the stored name, in both headers.
@@ -270,12 +280,12 @@ TEST_F(BadInput, OverlappingEntriesShareOneLocalHeader) {
 
 struct FieldLie {
     const char* what;
-    int record;      // 0 central header of the first entry, 1 its local header, 2 the end record
-    size_t offset;   // within the record
-    int width;       // 2 or 4 bytes
+    int record;     // 0 central header of the first entry, 1 its local header, 2 the end record
+    size_t offset;  // within the record
+    int width;      // 2 or 4 bytes
     uint32_t value;
-    bool secondSurvives = true;         // the second entry can still be reached and written
-    const char* told = "first.txt";     // what the user hears when the first is not written
+    bool secondSurvives = true;      // the second entry can still be reached and written
+    const char* told = "first.txt";  // what the user hears when the first is not written
 };
 
 class LyingHeaders : public BadInput, public ::testing::WithParamInterface<FieldLie> {};
@@ -287,9 +297,9 @@ TEST_P(LyingHeaders, EndInTimeAndKeepTheOtherEntries) {
         {"second.txt", "the second entry is intact", false},
     };
     std::vector<uint8_t> exe = SelfExtractor(entries);
-    size_t at = lie.record == 0 ? CentralHeader(exe, 0)
-              : lie.record == 1 ? LocalHeader(exe, 0)
-                                : EndRecord(exe);
+    size_t at = lie.record == 0   ? CentralHeader(exe, 0)
+                : lie.record == 1 ? LocalHeader(exe, 0)
+                                  : EndRecord(exe);
     if (lie.width == 4)
         Put32(exe, at + lie.offset, lie.value);
     else
@@ -412,8 +422,8 @@ TEST_F(BadInput, MultiVolumeSizesThatLie) {
     alarm(240);  // a run that never ends fails here instead of stalling the suite
     for (uint32_t size : {0xFFFFFFFFu - 37, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
         std::string what = "local compressed size " + std::to_string(size);
-        HostileRun run = box.Run(QuietFirstVolume(false, LocalEntry("loop.txt", "", size, 0) +
-                                                             LocalEntry("after.txt", "after", 5, 5)));
+        HostileRun run = box.Run(QuietFirstVolume(
+            false, LocalEntry("loop.txt", "", size, 0) + LocalEntry("after.txt", "after", 5, 5)));
         ExpectSafe(run, what);
         ExpectNoDamagedFileUnreported(run, {"", "after"}, what);
         if (size != 0x7FFFFFFFu) {
@@ -431,10 +441,11 @@ TEST_F(BadInput, ContinuationSizesThatLie) {
         std::string what = "continuation size " + std::to_string(size);
         std::string first = LocalEntry("cut.bin", cut, 0, 1000);
         first.resize(first.size() - 500);  // the volume ends inside the entry
-        std::string second = ContinuationVolumeBytes(2, false, size, cut.substr(500) +
-                                                     LocalEntry("next.txt", "next", 4, 4));
+        std::string second = ContinuationVolumeBytes(
+            2, false, size, cut.substr(500) + LocalEntry("next.txt", "next", 4, 4));
         HostileRun run = box.Run(QuietFirstVolume(true, first), "", [&] {
-            WriteBytes(box.driveC() + "/SETUP2.EXE", std::vector<uint8_t>(second.begin(), second.end()));
+            WriteBytes(box.driveC() + "/SETUP2.EXE",
+                       std::vector<uint8_t>(second.begin(), second.end()));
         });
         ExpectSafe(run, what);
         ExpectNoDamagedFileUnreported(run, {cut, "next"}, what);
@@ -497,7 +508,7 @@ namespace {
 
 // A small file system of its own (tmpfs) when the tests may mount one.
 class Mount {
-public:
+  public:
     ~Mount() { Unmount(); }
     bool Start(const std::string& folder, const std::string& options, bool readOnly = false) {
         Unmount();
@@ -505,21 +516,21 @@ public:
         if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
             return false;
         folder_ = folder;
-        return !readOnly || mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
-                                  nullptr) == 0;
+        return !readOnly ||
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
     void Unmount() {
         if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
         folder_.clear();
     }
 
-private:
+  private:
     std::string folder_;
 };
 
 // Files larger than the limit cannot be written; the write that would pass it fails.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         struct rlimit limit = {bytes, saved_.rlim_max};
@@ -531,7 +542,7 @@ public:
         signal(SIGXFSZ, previous_);
     }
 
-private:
+  private:
     struct rlimit saved_;
     sighandler_t previous_;
 };
@@ -568,7 +579,8 @@ TEST_F(BadInput, FullDisk) {
     // A destination on a 256 KiB file system: the big files fill it.
     Mount small;
     bool mounted = false;
-    HostileRun run = box.Run(exe, "", [&] { mounted = small.Start(box.driveC() + "/OUT", "size=256k"); });
+    HostileRun run =
+        box.Run(exe, "", [&] { mounted = small.Start(box.driveC() + "/OUT", "size=256k"); });
     if (!mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     ExpectSafe(run, "full file system");
     ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "full file system");

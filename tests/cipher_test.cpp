@@ -28,7 +28,8 @@ std::string InflateWithPython(const std::string& raw) {
     std::string in = dir.Write("raw.bin", raw);
     std::string out = dir.path() + "/out.bin";
     RunShell("python3 -c \"import zlib,sys; open(sys.argv[2],'wb').write("
-             "zlib.decompress(open(sys.argv[1],'rb').read(), -15))\" '" + in + "' '" + out + "'");
+             "zlib.decompress(open(sys.argv[1],'rb').read(), -15))\" '" +
+             in + "' '" + out + "'");
     return ReadHostFile(out);
 }
 
@@ -39,7 +40,8 @@ void SetPassword(const char* text) {
 
 // The one entry "encrypted" of libzip's encrypt.zip (password "foo", contents "foo\n").
 ZipEntryBytes LibzipEncrypted() {
-    for (const ZipEntryBytes& e : ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip"))
+    for (const ZipEntryBytes& e :
+         ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt.zip"))
         if (e.name == "encrypted") return e;
     return {};
 }
@@ -62,7 +64,7 @@ bool OpenEntry(const ZipEntryBytes& e, const char* password, std::string* conten
 }
 
 class CipherTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetState(); }
     void TearDown() override { ResetState(); }
     TempDir dir;
@@ -82,8 +84,10 @@ TEST_F(CipherTest, ToolsEncryptedEntriesOpenWithTheRightPassword) {
     const Case cases[] = {
         {"Info-ZIP stored", "zip -q -0 -P 'pass word' out.zip plain.txt", 0},
         {"Info-ZIP deflated", "zip -q -9 -P 'pass word' out.zip plain.txt", 8},
-        {"7-Zip stored", "7z a -bd -bso0 -tzip -mem=ZipCrypto -mx0 '-ppass word' out.zip plain.txt", 0},
-        {"7-Zip deflated", "7z a -bd -bso0 -tzip -mem=ZipCrypto -mx9 '-ppass word' out.zip plain.txt", 8},
+        {"7-Zip stored", "7z a -bd -bso0 -tzip -mem=ZipCrypto -mx0 '-ppass word' out.zip plain.txt",
+         0},
+        {"7-Zip deflated",
+         "7z a -bd -bso0 -tzip -mem=ZipCrypto -mx9 '-ppass word' out.zip plain.txt", 8},
         // Written to a pipe: the local header carries neither CRC nor sizes (flag bit 3).
         {"Info-ZIP streamed", "zip -q -P 'pass word' - plain.txt | cat > out.zip", 8},
     };
@@ -113,7 +117,8 @@ TEST_F(CipherTest, ZipWithFlagBit3ChecksTheTimeByte) {
     // Info-ZIP sets bit 3 when encrypting and puts the high byte of the modification time in
     // header byte 11, even where the local header holds the real CRC-32.
     dir.Write("plain.txt", Contents);
-    ASSERT_TRUE(RunShell("cd '" + dir.path() + "' && touch -t 202001021234.56 plain.txt && "
+    ASSERT_TRUE(RunShell("cd '" + dir.path() +
+                         "' && touch -t 202001021234.56 plain.txt && "
                          "zip -q -0 -P secret out.zip plain.txt"));
     auto entries = ReadZipEntries(dir.path() + "/out.zip");
     ASSERT_EQ(entries.size(), 1u);
@@ -178,13 +183,14 @@ TEST_F(CipherTest, CorpusEntriesGiveTheirKnownAnswers) {
     auto sample = ReadZipEntries(std::string(SFX_CORPUS_DIR) + "/libzip/encrypt-1234.zip");
     ASSERT_EQ(sample.size(), 1u);
     EXPECT_FALSE(OpenEntry(sample[0], "sample", &contents));
-    EXPECT_TRUE(CheckPassword(reinterpret_cast<const uint8_t*>(sample[0].data.data()),
-                              sample[0].localCrc));
+    EXPECT_TRUE(
+        CheckPassword(reinterpret_cast<const uint8_t*>(sample[0].data.data()), sample[0].localCrc));
 }
 
 TEST_F(CipherTest, CrcFieldOfZeroPassesOnlyAZeroCheckByte) {
-    auto entries = ReadZipEntries(std::string(SFX_CORPUS_DIR) +
-                                  "/cpython/derived-from-test_zipfile/test_zipfile.DecryptionTests.data.zip");
+    auto entries =
+        ReadZipEntries(std::string(SFX_CORPUS_DIR) +
+                       "/cpython/derived-from-test_zipfile/test_zipfile.DecryptionTests.data.zip");
     ASSERT_EQ(entries.size(), 1u);
     const ZipEntryBytes& e = entries[0];
     ASSERT_EQ(e.localFlags & 0x0008, 0);

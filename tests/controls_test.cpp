@@ -14,7 +14,7 @@ LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class ControlsTest : public HeadlessTest {
-protected:
+  protected:
     HWND parent = 0;
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -24,11 +24,12 @@ protected:
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         wc.lpszClassName = "Parent";
         ASSERT_TRUE(RegisterClass(&wc));
-        parent = CreateWindow("Parent", "Controls", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 20, 20, 500, 400, 0, 0, 1, nullptr);
+        parent = CreateWindow("Parent", "Controls", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                              20, 20, 500, 400, 0, 0, 1, nullptr);
     }
     HWND Make(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
-        return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, int16_t(x), int16_t(y), int16_t(w), int16_t(h), parent,
-                            HMENU(uint16_t(id)), 1, nullptr);
+        return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, int16_t(x), int16_t(y),
+                            int16_t(w), int16_t(h), parent, HMENU(uint16_t(id)), 1, nullptr);
     }
     static void Run(ScriptedUser& user) {
         user.expectToGiveUp();
@@ -75,20 +76,21 @@ TEST_F(ControlsTest, EditTypingAndEditingKeys) {
     ScriptedUser user;
     user.then([](Screen& s) {
         s.type("Hello World");
-        s.pressBackspace();                // Hello Worl
+        s.pressBackspace();  // Hello Worl
         s.press(VK_HOME);
-        s.press(VK_DELETE);                // ello Worl
+        s.press(VK_DELETE);  // ello Worl
         s.press(VK_RIGHT);
-        s.type("X");                       // eXllo Worl
+        s.type("X");  // eXllo Worl
         s.press(VK_END);
-        s.type("d!");                      // eXllo World!
+        s.type("d!");  // eXllo World!
         s.press(VK_LEFT);
-        s.pressBackspace();                // eXllo Worl!
+        s.pressBackspace();  // eXllo Worl!
     });
     Run(user);
     EXPECT_EQ(Text(edit), "eXllo Worl!");
     char small[5];
-    EXPECT_EQ(SendMessage(edit, WM_GETTEXT, 5, reinterpret_cast<LPARAM>(small)), 4) << "the count includes the NUL";
+    EXPECT_EQ(SendMessage(edit, WM_GETTEXT, 5, reinterpret_cast<LPARAM>(small)), 4)
+        << "the count includes the NUL";
     EXPECT_STREQ(small, "eXll");
     EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), 11);
     EXPECT_TRUE(SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("new")));
@@ -144,15 +146,19 @@ TEST_F(ControlsTest, PasswordEditShowsPlaceholdersOnly) {
     GetWindowRect(plain, &b);
     int differ = 0;
     for (int y = 0; y < 24; y++)
-        for (int x = 0; x < 200; x++) differ += headless::ScreenPixel(a.left + x, a.top + y) != headless::ScreenPixel(b.left + x, b.top + y);
+        for (int x = 0; x < 200; x++)
+            differ += headless::ScreenPixel(a.left + x, a.top + y) !=
+                      headless::ScreenPixel(b.left + x, b.top + y);
     EXPECT_EQ(differ, 0);
 }
 
 TEST_F(ControlsTest, MultiLineReadOnlyBoxWrapsScrollsAndIgnoresTyping) {
     std::string text;
-    for (int i = 1; i <= 30; i++) text += "Line " + std::to_string(i) + " of a long welcome text that wraps.\r\n";
-    HWND box = Make("EDIT", text.c_str(), WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 10, 10, 200,
-                    120, 103);
+    for (int i = 1; i <= 30; i++)
+        text += "Line " + std::to_string(i) + " of a long welcome text that wraps.\r\n";
+    HWND box = Make("EDIT", text.c_str(),
+                    WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 10, 10,
+                    200, 120, 103);
     EXPECT_GT(SendMessage(box, EM_GETLINECOUNT, 0, 0), 30) << "long lines wrap";
     ScriptedUser user;
     user.then([box](Screen& s) {

@@ -15,7 +15,7 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class DialogsTest : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         sfx.instance = 1;
@@ -28,7 +28,8 @@ protected:
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         wc.lpszClassName = "Vellorin Self-Extracting Archive";
         RegisterClass(&wc);
-        HWND w = CreateWindow(wc.lpszClassName, wc.lpszClassName, 0x80CC0000 | WS_VISIBLE, 76, 76, 488, 327, 0, 0, 1, nullptr);
+        HWND w = CreateWindow(wc.lpszClassName, wc.lpszClassName, 0x80CC0000 | WS_VISIBLE, 76, 76,
+                              488, 327, 0, 0, 1, nullptr);
         sfx.mainWindow = w;
         return w;
     }
@@ -105,7 +106,8 @@ TEST_F(DialogsTest, AbortDialogOnlyCancelOrAltNAborts) {
              });
          },
          0},
-        {"Space on the focused Continue", [](ScriptedUser& u) { u.then([](Screen& s) { s.pressSpace(); }); }, 0},
+        {"Space on the focused Continue",
+         [](ScriptedUser& u) { u.then([](Screen& s) { s.pressSpace(); }); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +137,8 @@ TEST_F(DialogsTest, OverwriteDialogShowsThePathInQuotesAndGivesEachAnswer) {
         ScriptedUser user;
         user.then([&c](Screen& s) {
             EXPECT_EQ(s.title(), "Confirm Overwrite");
-            EXPECT_EQ(s.text(s.controlById(112)), "The file \"C:\\OUT\\DOCS\\README.TXT\" already exists.  Overwrite it?");
+            EXPECT_EQ(s.text(s.controlById(112)),
+                      "The file \"C:\\OUT\\DOCS\\README.TXT\" already exists.  Overwrite it?");
             EXPECT_EQ(s.focusText(), "&Yes");
             if (std::strcmp(c.name, "Yes") == 0) s.screenshot("dialog_108_overwrite");
             c.act(s);
@@ -152,7 +155,8 @@ TEST_F(DialogsTest, OverwriteDialogIgnoresEscapeAndAltYMovesBetweenTheTwoYesButt
         s.pressAlt('Y');
     });
     user.then([](Screen& s) {
-        EXPECT_EQ(s.focusText(), "&Yes to All") << "a shared mnemonic moves the focus and presses nothing";
+        EXPECT_EQ(s.focusText(), "&Yes to All")
+            << "a shared mnemonic moves the focus and presses nothing";
         s.pressEnter();
     });
     EXPECT_EQ(AskOverwrite(), 2);
@@ -173,7 +177,8 @@ TEST_F(DialogsTest, CenterWindowUsesSixteenBitHalves) {
         int width, height, x, y;
     } cases[] = {{200, 100, 220, 190}, {800, 600, -80, -60}, {641, 481, 0, 0}, {643, 10, -1, 235}};
     for (const Case& c : cases) {
-        HWND w = CreateWindow("Plain", "", WS_POPUP, 5, 5, int16_t(c.width), int16_t(c.height), 0, 0, 1, nullptr);
+        HWND w = CreateWindow("Plain", "", WS_POPUP, 5, 5, int16_t(c.width), int16_t(c.height), 0,
+                              0, 1, nullptr);
         CenterWindow(w);
         RECT r;
         GetWindowRect(w, &r);

@@ -44,7 +44,7 @@ struct Totals {
 };
 
 class Directory : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CloseArchive(); }
     std::string PythonZip(const std::string& which) {
         std::string zip = dir.path() + "/" + which + ".zip";
@@ -54,10 +54,10 @@ protected:
     std::string Wrap(const std::string& zip, const std::string& stub = BuildPath("sfxstub")) {
         std::string out = zip + ".exe";
         std::string messages;
-        EXPECT_EQ(RunMksfx("--stub " + Quote(stub) + " --title T -o " + Quote(out) + " " +
-                               Quote(zip),
-                           &messages),
-                  0)
+        EXPECT_EQ(
+            RunMksfx("--stub " + Quote(stub) + " --title T -o " + Quote(out) + " " + Quote(zip),
+                     &messages),
+            0)
             << messages;
         return out;
     }

@@ -48,7 +48,7 @@ void InChild(const std::function<void()>& body) {
 }
 
 class DriverDisk : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         out = dir.path() + "/out";
@@ -142,14 +142,16 @@ TEST_F(DriverDisk, AnUnwritableDestination) {
     Load(zip);
     // Everyone may read the archive and enter the folders.
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-        fs::permissions(e.path(), fs::perms::others_read | fs::perms::group_read |
-                                      (e.is_directory() ? fs::perms::others_exec | fs::perms::group_exec
-                                                        : fs::perms::none),
+        fs::permissions(e.path(),
+                        fs::perms::others_read | fs::perms::group_read |
+                            (e.is_directory() ? fs::perms::others_exec | fs::perms::group_exec
+                                              : fs::perms::none),
                         fs::perm_options::add);
     fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read,
                     fs::perm_options::add);
-    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(out,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
 
     InChild([&] {

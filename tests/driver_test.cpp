@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Driver : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         reports.clear();
@@ -100,10 +100,10 @@ void FillContent(TempDir& content) {
 
 struct ToolCase {
     const char* label;
-    const char* tool;     // must be on PATH
-    const char* command;  // run in the content folder, the zip's path appended
-    const char* password; // typed into the password dialog; null when not encrypted
-    bool dosAttributes;   // the tool writes MS-DOS attributes beside Unix modes
+    const char* tool;      // must be on PATH
+    const char* command;   // run in the content folder, the zip's path appended
+    const char* password;  // typed into the password dialog; null when not encrypted
+    bool dosAttributes;    // the tool writes MS-DOS attributes beside Unix modes
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
@@ -151,7 +151,8 @@ const ToolCase toolCases[] = {
      "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
      nullptr, false},
     {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 {} .", nullptr, true},
-    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word {} .", "Pa55word", true},
+    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word {} .", "Pa55word",
+     true},
     {"bsdtar", "bsdtar", "bsdtar --format zip -cf {} .", nullptr, false},
 };
 INSTANTIATE_TEST_SUITE_P(Archives, IndependentTools, ::testing::ValuesIn(toolCases),
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, IndependentTools, ::testing::ValuesIn(toolCas
 
 TEST_F(Driver, EmptyArchiveOnlyReportsTheEnd) {
     std::string zip = work.path() + "/empty.zip";
-    ASSERT_TRUE(RunPython("import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').close()", Quote(zip)));
+    ASSERT_TRUE(
+        RunPython("import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').close()", Quote(zip)));
     Load(zip);
     ExtractAll();
     EXPECT_EQ(Messages(), std::vector<UINT>{WM_EXTRACT_FINISHED});
@@ -191,7 +193,8 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
 // The archive is cut short after the start-up read its directory (a disk taken out, a file
 // replaced): the run stops at the first header it cannot read, says so, and reports a cancel.
 TEST_F(Driver, ADirectoryCutShortStopsTheRun) {
-    for (int i = 0; i < 40; i++) content.Write("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    for (int i = 0; i < 40; i++)
+        content.Write("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
     std::string zip = Zip("zip -q {} f*.txt");
     Load(zip);
     ASSERT_EQ(sfx.entryCount, 40);
@@ -288,8 +291,10 @@ TEST_F(Driver, CancelDuringTheRun) {
         bool reported;                // the run ends with " Copy Canceled" and a 0
     };
     const Case cases[] = {
-        {"between entries", [](const Report& r) { return r.text.find("first") != std::string::npos; }, true},
-        {"inside a file", [](const Report& r) { return r.message == WM_EXTRACT_STATUS && r.text.empty(); }, false},
+        {"between entries",
+         [](const Report& r) { return r.text.find("first") != std::string::npos; }, true},
+        {"inside a file",
+         [](const Report& r) { return r.message == WM_EXTRACT_STATUS && r.text.empty(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -319,7 +324,7 @@ TEST_F(Driver, CancelDuringTheRun) {
 }
 
 class Overwrite : public Driver {
-protected:
+  protected:
     void SetUp() override {
         Driver::SetUp();
         for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
@@ -393,7 +398,7 @@ TEST_F(Driver, ReadOnlyFileReplacedWithoutQuestion) {
 }
 
 class Blocked : public Driver {
-protected:
+  protected:
     // The first entry's place is taken by a folder that holds a file, so it cannot be made.
     void SetUp() override {
         Driver::SetUp();
@@ -528,7 +533,8 @@ TEST_F(Driver, WrongPasswordPassingTheTestIsCaughtAndAskedAgain) {
         ZipEntryBytes entry = ReadZipEntries(zip).at(0);
         std::string lucky;
         for (int i = 0; lucky.empty() && i < 100000; i++)
-            if (PassesCheck(entry, "guess" + std::to_string(i))) lucky = "guess" + std::to_string(i);
+            if (PassesCheck(entry, "guess" + std::to_string(i)))
+                lucky = "guess" + std::to_string(i);
         ASSERT_FALSE(lucky.empty());
         CloseArchive();
         fs::remove_all(out);
@@ -587,16 +593,17 @@ TEST_F(Driver, DamagedDataCaughtByItsCrc) {
 // descriptor follows each entry's data; the central directory has the real sizes.
 TEST_F(Driver, StoredEntriesWithDataDescriptors) {
     std::string zip = work.path() + "/streamed.zip";
-    ASSERT_TRUE(RunPython("import zipfile,sys\n"
-                          "class Stream:\n"
-                          "    def __init__(s, f): s.f = f\n"
-                          "    def write(s, b): return s.f.write(b)\n"
-                          "    def flush(s): pass\n"
-                          "z=zipfile.ZipFile(Stream(open(sys.argv[1],'wb')),'w',zipfile.ZIP_STORED)\n"
-                          "z.writestr('a.txt', 'stored with a descriptor\\n' * 40)\n"
-                          "z.writestr('b.txt', 'second')\n"
-                          "z.close()",
-                          Quote(zip)));
+    ASSERT_TRUE(
+        RunPython("import zipfile,sys\n"
+                  "class Stream:\n"
+                  "    def __init__(s, f): s.f = f\n"
+                  "    def write(s, b): return s.f.write(b)\n"
+                  "    def flush(s): pass\n"
+                  "z=zipfile.ZipFile(Stream(open(sys.argv[1],'wb')),'w',zipfile.ZIP_STORED)\n"
+                  "z.writestr('a.txt', 'stored with a descriptor\\n' * 40)\n"
+                  "z.writestr('b.txt', 'second')\n"
+                  "z.close()",
+                  Quote(zip)));
     ASSERT_EQ(ReadZipEntries(zip).at(0).localFlags & 8, 8);
     Load(zip);
     ExtractAll();

@@ -40,7 +40,7 @@ std::string RandomBytes(size_t n, uint32_t seed) {
 }
 
 class DriverVolumes : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         hostDirectory = fs::current_path();
         HeadlessTest::SetUp();
@@ -110,8 +110,8 @@ protected:
     // The tree unzip extracts from the original zip.
     std::string Oracle() {
         std::string oracle = dir.path() + "/unzip";
-        EXPECT_TRUE(RunShell("unzip -q -o -P " + std::string(Password) + " " + Quote(zip) +
-                             " -d " + Quote(oracle)));
+        EXPECT_TRUE(RunShell("unzip -q -o -P " + std::string(Password) + " " + Quote(zip) + " -d " +
+                             Quote(oracle)));
         return oracle;
     }
     bool FinishedWith(LONG value) const {
@@ -140,11 +140,8 @@ TEST_F(DriverVolumes, AllVolumesInOneFolder) {
         const char* form;
     };
     const Case cases[] = {
-        {20000, "real"},
-        {20000, "zero"},
-        {6000, "zero"},  // entries over three and more volumes
-        {6000, "real"},
-        {1000000, "real"},  // one volume holds it all
+        {20000, "real"}, {20000, "zero"},   {6000, "zero"},  // entries over three and more volumes
+        {6000, "real"},  {1000000, "real"},                  // one volume holds it all
     };
     std::string oracle = Oracle();
     for (const Case& c : cases) {
@@ -190,7 +187,8 @@ TEST_F(DriverVolumes, ProgressIsMeasuredWithinEachVolume) {
     for (size_t i = 0; i < status.size(); i++) {
         const Report& r = status[i];
         SCOPED_TRACE(r.text);
-        std::string name = r.volume == 1 ? "SETUP.EXE" : "SETUP" + std::to_string(r.volume) + ".EXE";
+        std::string name =
+            r.volume == 1 ? "SETUP.EXE" : "SETUP" + std::to_string(r.volume) + ".EXE";
         std::vector<uint8_t> volume = ReadBytes(set + "/" + name);
         ASSERT_LE(static_cast<size_t>(r.archivePos) + 4, volume.size());
         EXPECT_EQ(std::string(volume.begin() + r.archivePos, volume.begin() + r.archivePos + 4),
@@ -405,8 +403,10 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
 // question), and that data is a zip of its own, stored: the walk steps over the whole entry,
 // so no header of the inner zip is taken for an entry of the set.
 TEST_F(DriverVolumes, ASkippedEntryIsSteppedOverWhole) {
-    for (int i = 0; i < 6; i++) dir.Write("inner/part" + std::to_string(i) + ".bin", RandomBytes(6000, 10 + i));
-    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/inner") + " && zip -q -0 ../files/inner.zip *.bin"));
+    for (int i = 0; i < 6; i++)
+        dir.Write("inner/part" + std::to_string(i) + ".bin", RandomBytes(6000, 10 + i));
+    ASSERT_TRUE(
+        RunShell("cd " + Quote(dir.path() + "/inner") + " && zip -q -0 ../files/inner.zip *.bin"));
     dir.Write("files/after.txt", "after\n");
     std::string outer = dir.path() + "/outer.zip";
     ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q " + Quote(outer) +

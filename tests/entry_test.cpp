@@ -62,7 +62,7 @@ LRESULT CancelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // D: is a temporary folder: the archive is D:\SETUP.EXE, outputs go below D:\out.
 class Entry : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         ResetState();
@@ -189,12 +189,14 @@ TEST_F(Entry, EncryptedEntriesOfToolArchives) {
     std::string text = Pattern(150000, 6), small = "short text\n";
     work.Write("in/text.txt", text);
     work.Write("in/small.txt", small);
-    for (const char* command : {"zip -q -X -P secret ../a.zip text.txt small.txt",
-                                "zip -q -X -0 -P secret ../a.zip text.txt small.txt",
-                                "7z a -tzip -psecret -mem=ZipCrypto ../a.zip text.txt small.txt",
-                                "7z a -tzip -psecret -mem=ZipCrypto -mx=0 ../a.zip text.txt small.txt"}) {
+    for (const char* command :
+         {"zip -q -X -P secret ../a.zip text.txt small.txt",
+          "zip -q -X -0 -P secret ../a.zip text.txt small.txt",
+          "7z a -tzip -psecret -mem=ZipCrypto ../a.zip text.txt small.txt",
+          "7z a -tzip -psecret -mem=ZipCrypto -mx=0 ../a.zip text.txt small.txt"}) {
         std::remove((work.path() + "/a.zip").c_str());
-        ASSERT_TRUE(RunShell("cd '" + work.path() + "/in' && " + command + " >/dev/null")) << command;
+        ASSERT_TRUE(RunShell("cd '" + work.path() + "/in' && " + command + " >/dev/null"))
+            << command;
         std::string zip = ReadHostFile(work.path() + "/a.zip");
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
         OpenArchive(zip);
@@ -205,10 +207,12 @@ TEST_F(Entry, EncryptedEntriesOfToolArchives) {
                                       PasswordCheckValue(e.localFlags, e.localCrc, e.localTime)))
                 << command;
             EXPECT_EQ(Extract(static_cast<LONG>(e.dataOffset) + 12, e.method,
-                              static_cast<LONG>(e.compressedSize) - 12, static_cast<LONG>(e.uncompressedSize), 1),
+                              static_cast<LONG>(e.compressedSize) - 12,
+                              static_cast<LONG>(e.uncompressedSize), 1),
                       1)
                 << command << " " << e.name;
-            EXPECT_TRUE(Output() == (e.name == "text.txt" ? text : small)) << command << " " << e.name;
+            EXPECT_TRUE(Output() == (e.name == "text.txt" ? text : small))
+                << command << " " << e.name;
             EXPECT_EQ(sfx.outputCrc, e.crc) << command << " " << e.name;
         }
     }
@@ -223,8 +227,9 @@ TEST_F(Entry, EntriesRunOnIntoTheNextVolume) {
     for (uint16_t method : {0, 8}) {
         const std::string& entry = method == 0 ? data : stream;
         size_t cut = entry.size() * 2 / 3;
-        dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, false, static_cast<uint32_t>(entry.size()),
-                                                        entry.substr(cut) + LocalHeaderAt(40)));
+        dir.Write("SETUP2.EXE",
+                  ContinuationVolumeBytes(2, false, static_cast<uint32_t>(entry.size()),
+                                          entry.substr(cut) + LocalHeaderAt(40)));
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
         OpenArchive(FirstVolumeBytes(true, entry.substr(0, cut)));
         sfx.volumeIndex = 1;

@@ -10,7 +10,7 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class GdiTest : public HeadlessTest {
-protected:
+  protected:
     HWND window = 0;
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -19,7 +19,8 @@ protected:
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         wc.lpszClassName = "GdiTest";
         ASSERT_TRUE(RegisterClass(&wc));
-        window = CreateWindow("GdiTest", "G", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 1, nullptr);
+        window =
+            CreateWindow("GdiTest", "G", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 1, nullptr);
         MSG msg;
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
@@ -78,8 +79,8 @@ TEST_F(GdiTest, TextExtentOfXjInTheSystemFontAndIn16PointBoldArial) {
     HFONT heading = CreateFont(height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     HGDIOBJ old = SelectObject(dc, heading);
     DWORD arial = GetTextExtent(dc, "Xj", 2);
-    EXPECT_EQ(HIWORD(arial), 24);                  // Arial's cell at a 21-pixel em
-    EXPECT_NEAR(LOWORD(arial), 20, 1);             // X and j of Arial Bold at 21 pixels
+    EXPECT_EQ(HIWORD(arial), 24);       // Arial's cell at a 21-pixel em
+    EXPECT_NEAR(LOWORD(arial), 20, 1);  // X and j of Arial Bold at 21 pixels
     EXPECT_EQ(LOWORD(GetTextExtent(dc, "", 0)), 0);
     // MS Sans Serif 8 point: the dialog font, base units 6 x 13.
     HFONT dialog = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
@@ -115,7 +116,8 @@ TEST_F(GdiTest, LineToLeavesTheEndPointUndrawn) {
 }
 
 TEST_F(GdiTest, GetDcOfAChildPaintsAtOnceInsideTheChildOnly) {
-    HWND child = CreateWindow("GdiTest", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 40, 30, window, HMENU(5), 1, nullptr);
+    HWND child = CreateWindow("GdiTest", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 40, 30,
+                              window, HMENU(5), 1, nullptr);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     HDC dc = GetDC(child);
@@ -141,7 +143,8 @@ TEST_F(GdiTest, GetDcOfAChildPaintsAtOnceInsideTheChildOnly) {
 
 TEST_F(GdiTest, TextOutWithOpaqueBackgroundAndAScreenshot) {
     DestroyWindow(window);
-    HWND w = CreateWindow("GdiTest", "Vellorin Self-Extracting Archive", 0x80CC0000 | WS_VISIBLE, 60, 60, 488, 327, 0, 0, 1, nullptr);
+    HWND w = CreateWindow("GdiTest", "Vellorin Self-Extracting Archive", 0x80CC0000 | WS_VISIBLE,
+                          60, 60, 488, 327, 0, 0, 1, nullptr);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     HDC dc = GetDC(w);
@@ -180,7 +183,8 @@ TEST_F(GdiTest, TextOutWithOpaqueBackgroundAndAScreenshot) {
     // The text is really there: dark pixels inside the line's cell.
     int dark = 0;
     for (int x = 80; x < 400; x++)
-        for (int y = 60 + 23 + 120; y < 60 + 23 + 136; y++) dark += headless::ScreenPixel(x, y) == 0;
+        for (int y = 60 + 23 + 120; y < 60 + 23 + 136; y++)
+            dark += headless::ScreenPixel(x, y) == 0;
     EXPECT_GT(dark, 300);
     EXPECT_EQ(headless::LiveGdiObjects(), 0);
 }

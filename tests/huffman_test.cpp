@@ -48,7 +48,8 @@ uint32_t StreamCode(const std::vector<uint8_t>& lengths, int symbol) {
     for (int s = 0; s < symbol; s++)
         if (lengths[s] == lengths[symbol]) next[lengths[symbol]]++;
     uint32_t c = next[lengths[symbol]], reversed = 0;
-    for (int i = 0; i < lengths[symbol]; i++) reversed |= ((c >> i) & 1) << (lengths[symbol] - 1 - i);
+    for (int i = 0; i < lengths[symbol]; i++)
+        reversed |= ((c >> i) & 1) << (lengths[symbol] - 1 - i);
     return reversed;
 }
 
@@ -100,7 +101,8 @@ TEST(Huffman, FixedDistanceCodeIsIncompleteWithTwoFreePatterns) {
     EXPECT_EQ(b.table[0b01111].op, OpInvalid);  // 11110 in stream order
     EXPECT_EQ(b.table[0b11111].op, OpInvalid);  // 11111
     for (int symbol = 0; symbol < 30; symbol++) {
-        const DecodeEntry& e = Lookup(b.table, b.bits, StreamCode(std::vector<uint8_t>(30, 5), symbol));
+        const DecodeEntry& e =
+            Lookup(b.table, b.bits, StreamCode(std::vector<uint8_t>(30, 5), symbol));
         EXPECT_EQ(e.op, DistanceExtra[symbol]);
         EXPECT_EQ(e.value, DistanceBase[symbol]);
     }

@@ -22,9 +22,9 @@ namespace {
 
 // Kinds of data with different match and literal statistics.
 std::string TextData(size_t size, unsigned seed) {
-    static const char* words[] = {"the",    "archive", "window",  "of",   "deflate", "a",
-                                  "stream", "block",   "Huffman", "code", "length",  "and",
-                                  "distance", "is",    "to",      "volume", "\n",     "zip"};
+    static const char* words[] = {"the",      "archive", "window",  "of",     "deflate", "a",
+                                  "stream",   "block",   "Huffman", "code",   "length",  "and",
+                                  "distance", "is",      "to",      "volume", "\n",      "zip"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size) {
@@ -98,7 +98,8 @@ bool ZlibInflate(const std::string& stream, std::string* out) {
     return r == Z_STREAM_END;
 }
 
-void ExpectDecodes(const std::string& stream, const std::string& expected, const std::string& what) {
+void ExpectDecodes(const std::string& stream, const std::string& expected,
+                   const std::string& what) {
     InflateRun run = RunInflate(stream);
     EXPECT_EQ(run.result, 1) << what;
     EXPECT_EQ(run.output.size(), expected.size()) << what;
@@ -119,8 +120,8 @@ TEST(InflateDiff, ZlibEveryLevel) {
             std::string data = kind.make(size, static_cast<unsigned>(size));
             for (int level = 0; level <= 9; level++)
                 ExpectDecodes(ZlibRaw(data, level, Z_DEFAULT_STRATEGY), data,
-                              std::string(kind.name) + " size " + std::to_string(size) +
-                                  " level " + std::to_string(level));
+                              std::string(kind.name) + " size " + std::to_string(size) + " level " +
+                                  std::to_string(level));
         }
 }
 
@@ -145,7 +146,8 @@ TEST(InflateDiff, ZlibStrategiesAndWindows) {
 TEST(InflateDiff, SeveralMegabytesOfMixedData) {
     std::string data = TextData(1500000, 1) + RandomData(300000, 2) + BinaryData(1500000, 3) +
                        ZlibRaw(TextData(400000, 4), 9, Z_DEFAULT_STRATEGY);
-    for (int level : {1, 6, 9}) ExpectDecodes(ZlibRaw(data, level, Z_DEFAULT_STRATEGY), data, "mixed");
+    for (int level : {1, 6, 9})
+        ExpectDecodes(ZlibRaw(data, level, Z_DEFAULT_STRATEGY), data, "mixed");
 }
 
 TEST(InflateDiff, LibdeflateHighLevels) {
@@ -160,8 +162,8 @@ TEST(InflateDiff, LibdeflateHighLevels) {
                                                        out.data(), out.size());
                 ASSERT_GT(n, 0u);
                 out.resize(n);
-                ExpectDecodes(out, data, std::string("libdeflate ") + kind.name + " " +
-                                             std::to_string(size));
+                ExpectDecodes(out, data,
+                              std::string("libdeflate ") + kind.name + " " + std::to_string(size));
             }
         }
     for (libdeflate_compressor* compressor : c) libdeflate_free_compressor(compressor);
@@ -170,7 +172,8 @@ TEST(InflateDiff, LibdeflateHighLevels) {
 // Deflated entries of archives made by a tool, compared with the files they were made from.
 void CheckToolArchive(const std::string& command, const TempDir& dir,
                       const std::vector<std::pair<std::string, std::string>>& files) {
-    ASSERT_TRUE(RunShell("cd '" + dir.path() + "/in' && " + command + " >/dev/null 2>&1")) << command;
+    ASSERT_TRUE(RunShell("cd '" + dir.path() + "/in' && " + command + " >/dev/null 2>&1"))
+        << command;
     std::vector<ZipEntryBytes> entries = ReadZipEntries(dir.path() + "/out.zip");
     ASSERT_EQ(entries.size(), files.size()) << command;
     int deflated = 0;
@@ -188,16 +191,14 @@ void CheckToolArchive(const std::string& command, const TempDir& dir,
 TEST(InflateDiff, InfoZipAnd7Zip) {
     TempDir dir;
     std::vector<std::pair<std::string, std::string>> files = {
-        {"text.txt", TextData(700000, 21)},
-        {"binary.bin", BinaryData(500000, 22)},
-        {"random.bin", RandomData(100000, 23)},
-        {"small.txt", TextData(40, 24)},
+        {"text.txt", TextData(700000, 21)},     {"binary.bin", BinaryData(500000, 22)},
+        {"random.bin", RandomData(100000, 23)}, {"small.txt", TextData(40, 24)},
         {"edge.txt", TextData(32769, 25)},
     };
     for (const auto& f : files) dir.Write("in/" + f.first, f.second);
-    for (const char* command : {"zip -q -X -1 ../out.zip *", "zip -q -X -9 ../out.zip *",
-                                "7z a -tzip -mx=1 ../out.zip *", "7z a -tzip -mx=9 ../out.zip *",
-                                "7z a -tzip -mx=9 -mfb=258 -mpass=15 ../out.zip *"}) {
+    for (const char* command :
+         {"zip -q -X -1 ../out.zip *", "zip -q -X -9 ../out.zip *", "7z a -tzip -mx=1 ../out.zip *",
+          "7z a -tzip -mx=9 ../out.zip *", "7z a -tzip -mx=9 -mfb=258 -mpass=15 ../out.zip *"}) {
         fs::remove(dir.path() + "/out.zip");
         CheckToolArchive(command, dir, files);
     }

@@ -76,8 +76,9 @@ std::vector<uint8_t> Lengths(int count, std::initializer_list<std::pair<int, int
 // A complete literal/length code over 'a', 'b', end of block and the length symbols
 // 257..260, 284, 285.
 std::vector<uint8_t> SmallLengthCode() {
-    return Lengths(286, {{'a', 2}, {'b', 3}, {256, 3}, {257, 3}, {258, 3}, {259, 4}, {260, 4},
-                         {284, 4}, {285, 4}});
+    return Lengths(
+        286,
+        {{'a', 2}, {'b', 3}, {256, 3}, {257, 3}, {258, 3}, {259, 4}, {260, 4}, {284, 4}, {285, 4}});
 }
 
 TEST(InflateEdges, BlockHeaders) {
@@ -107,7 +108,8 @@ TEST(InflateEdges, LongRunAtDistanceOne) {
 
 // Output sizes around the window's size, by stored and by fixed blocks.
 TEST(InflateEdges, OutputAroundTheWindowSize) {
-    for (size_t size : {size_t{32767}, size_t{32768}, size_t{32769}, size_t{65536}, size_t{65537}}) {
+    for (size_t size :
+         {size_t{32767}, size_t{32768}, size_t{32769}, size_t{65536}, size_t{65537}}) {
         std::string data = Noise(size, static_cast<unsigned>(size));
         BitWriter stored;
         StoredBlocks(stored, data, true);

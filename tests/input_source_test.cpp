@@ -19,7 +19,7 @@ namespace {
 
 // D: is a temporary folder holding the archive volumes; the first is D:\SETUP.EXE.
 class Source : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetState();
         dos_setdrive(4);
@@ -82,8 +82,8 @@ TEST_F(Source, SmallEntryIsOneReadAndNothingBehindIt) {
     ASSERT_TRUE(Take(70, &got));
     EXPECT_EQ(got, file.substr(0, 60) + std::string(10, '\0'));
     EXPECT_EQ(Ask(), 0);
-    EXPECT_EQ(sfx.inFill, 100);                          // one read took the chunk...
-    EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 100);     // ...and no further read came
+    EXPECT_EQ(sfx.inFill, 100);                       // one read took the chunk...
+    EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 100);  // ...and no further read came
 }
 
 TEST_F(Source, ChunksOf5000Bytes) {

@@ -24,7 +24,7 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class MessageTest : public HeadlessTest {
-protected:
+  protected:
     HWND window = 0;
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -35,7 +35,8 @@ protected:
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         wc.lpszClassName = "MessageTest";
         ASSERT_TRUE(RegisterClass(&wc));
-        window = CreateWindow("MessageTest", "M", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 1, nullptr);
+        window = CreateWindow("MessageTest", "M", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200,
+                              150, 0, 0, 1, nullptr);
         Drain();
         received.clear();
         paints = 0;
@@ -100,12 +101,12 @@ TEST_F(MessageTest, TranslateMessageTurnsKeyDownsIntoCharacters) {
     }
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const MSG& m : received)
-        if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) keys.push_back({m.message, m.wParam});
+        if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR)
+            keys.push_back({m.message, m.wParam});
     std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_KEYDOWN, 'A'},     {WM_CHAR, 'a'},        {WM_KEYUP, 'A'},
-        {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'},     {WM_KEYUP, VK_RETURN},
-        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'},
-        {WM_KEYUP, VK_MENU},
+        {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'},        {WM_KEYUP, 'A'},          {WM_KEYDOWN, VK_RETURN},
+        {WM_CHAR, '\r'},   {WM_KEYUP, VK_RETURN}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'},
+        {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'},    {WM_KEYUP, VK_MENU},
     };
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(headless::Abandoned());

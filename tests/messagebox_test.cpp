@@ -22,9 +22,12 @@ TEST_F(MessageBoxTest, EachButtonSetGivesItsAnswers) {
         {MB_YESNO, [](Screen& s) { s.clickButton("&Yes"); }, IDYES},
         {MB_YESNO, [](Screen& s) { s.pressAlt('N'); }, IDNO},
         {MB_YESNO, [](Screen& s) { s.press('N', 'n'); }, IDNO},
-        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL, [](Screen& s) { s.clickButton("&No"); }, IDNO},
-        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL, [](Screen& s) { s.clickButton("Cancel"); }, IDCANCEL},
-        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL, [](Screen& s) { s.pressEnter(); }, IDYES},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL,
+         [](Screen& s) { s.clickButton("&No"); }, IDNO},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL,
+         [](Screen& s) { s.clickButton("Cancel"); }, IDCANCEL},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL, [](Screen& s) { s.pressEnter(); },
+         IDYES},
         {MB_ICONSTOP, [](Screen& s) { s.pressEnter(); }, IDOK},
     };
     int n = 0;
@@ -54,10 +57,11 @@ TEST_F(MessageBoxTest, OwnedBoxDisablesTheOwnerWrapsLongTextAndIsScreenshotted) 
     wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner = CreateWindow("Owner", "Vellorin Self-Extracting Archive", 0x80CC0000 | WS_VISIBLE, 76, 76, 488, 327, 0, 0, 1, nullptr);
-    std::string text =
-        "An error occurred extracting C:\\TEMP\\SETUP\\PROGRAM\\DATA\\LIBRARY.DLL (this file might currently be in use).  "
-        "Would you like to try copying the file again?";
+    HWND owner = CreateWindow("Owner", "Vellorin Self-Extracting Archive", 0x80CC0000 | WS_VISIBLE,
+                              76, 76, 488, 327, 0, 0, 1, nullptr);
+    std::string text = "An error occurred extracting C:\\TEMP\\SETUP\\PROGRAM\\DATA\\LIBRARY.DLL "
+                       "(this file might currently be in use).  "
+                       "Would you like to try copying the file again?";
     ScriptedUser user;
     user.then([&](Screen& s) {
         EXPECT_FALSE(IsWindowEnabled(owner));
@@ -71,7 +75,9 @@ TEST_F(MessageBoxTest, OwnedBoxDisablesTheOwnerWrapsLongTextAndIsScreenshotted) 
         s.screenshot("messagebox_retry");
         s.clickButton("&No");
     });
-    EXPECT_EQ(MessageBox(owner, text.c_str(), "Error", MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL), IDNO);
+    EXPECT_EQ(MessageBox(owner, text.c_str(), "Error",
+                         MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL),
+              IDNO);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(GetActiveWindow(), owner);
 }

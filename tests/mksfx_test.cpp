@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Mksfx : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         content.Write("hello.txt", "Hello, world\n");
         content.Write("sub/data.bin", std::string(5000, '\x42'));
@@ -61,8 +61,11 @@ TEST_F(Mksfx, WritesStubTrailerAndRebasedZip) {
     EXPECT_EQ(file[0x1E1], 0);
     EXPECT_EQ(file[0x1E2], 0);
     std::vector<uint8_t> expected = MagicBytes();
-    std::vector<uint8_t> body =
-        TrailerBody(1, 1, 0, {"C:\\B\x81ro", "readme.txt", "Gr\xFC\xDF" "e", "Welcome!"});
+    std::vector<uint8_t> body = TrailerBody(1, 1, 0,
+                                            {"C:\\B\x81ro", "readme.txt",
+                                             "Gr\xFC\xDF"
+                                             "e",
+                                             "Welcome!"});
     expected.insert(expected.end(), body.begin(), body.end());
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + stub.size()));
     // Then the zip, byte for byte except its offsets; other tools read it.
@@ -134,8 +137,8 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
     std::string stub = Quote(BuildPath("sfxstub"));
     EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " " + Quote(notZip), &messages), 1);
     EXPECT_NE(messages.find("not a zip file"), std::string::npos) << messages;
-    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " " + Quote(dir.path() + "/no.zip")),
-              1);
+    EXPECT_EQ(
+        RunMksfx("--stub " + stub + " -o " + Quote(out) + " " + Quote(dir.path() + "/no.zip")), 1);
     // Usage errors.
     EXPECT_EQ(RunMksfx("-o " + Quote(out) + " " + Quote(zip)), 2);
     EXPECT_EQ(RunMksfx("--stub " + stub + " " + Quote(zip)), 2);

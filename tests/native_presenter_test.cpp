@@ -29,33 +29,33 @@ bool captureOnPress = false;
 
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_LBUTTONDOWN:
-            if (captureOnPress) SetCapture(hwnd);
-            seen.push_back(Seen{hwnd, message, wParam, lParam});
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == hwnd) ReleaseCapture();
-            seen.push_back(Seen{hwnd, message, wParam, lParam});
-            return 0;
-        case WM_MOUSEMOVE: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSCHAR:
-            seen.push_back(Seen{hwnd, message, wParam, lParam});
-            return 0;
-        case WM_SYSKEYDOWN:
-            seen.push_back(Seen{hwnd, message, wParam, lParam});
-            break;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            auto it = fill.find(hwnd);
-            HBRUSH brush = CreateSolidBrush(it == fill.end() ? GetSysColor(COLOR_BTNFACE) : it->second);
-            RECT c;
-            GetClientRect(hwnd, &c);
-            FillRect(dc, &c, brush);
-            DeleteObject(brush);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        default: break;
+    case WM_LBUTTONDOWN:
+        if (captureOnPress) SetCapture(hwnd);
+        seen.push_back(Seen{hwnd, message, wParam, lParam});
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == hwnd) ReleaseCapture();
+        seen.push_back(Seen{hwnd, message, wParam, lParam});
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR: seen.push_back(Seen{hwnd, message, wParam, lParam}); return 0;
+    case WM_SYSKEYDOWN: seen.push_back(Seen{hwnd, message, wParam, lParam}); break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        auto it = fill.find(hwnd);
+        HBRUSH brush = CreateSolidBrush(it == fill.end() ? GetSysColor(COLOR_BTNFACE) : it->second);
+        RECT c;
+        GetClientRect(hwnd, &c);
+        FillRect(dc, &c, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    default: break;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -64,7 +64,7 @@ constexpr DWORD kFramed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr uint32_t kFace = 0xC0C0C0, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kCaption = 0x000080;
 
 class NativePresenterTest : public ::testing::Test {
-protected:
+  protected:
     static XServer* server;
     static Presenter* native;
     static std::string why;
@@ -105,9 +105,10 @@ protected:
         Settle();
     }
 
-    static HWND Open(const char* title, int x, int y, int width, int height, HWND owner = 0, DWORD style = kFramed) {
-        HWND w = CreateWindow("Probe", title, style, int16_t(x), int16_t(y), int16_t(width), int16_t(height), owner, 0, 1,
-                              nullptr);
+    static HWND Open(const char* title, int x, int y, int width, int height, HWND owner = 0,
+                     DWORD style = kFramed) {
+        HWND w = CreateWindow("Probe", title, style, int16_t(x), int16_t(y), int16_t(width),
+                              int16_t(height), owner, 0, 1, nullptr);
         ShowWindow(w, SW_SHOW);
         return w;
     }
@@ -162,7 +163,8 @@ protected:
         std::string out;
         char line[80];
         for (const Seen& e : seen) {
-            std::snprintf(line, sizeof line, "%04X %X %08X\n", unsigned(e.message), unsigned(e.wParam), unsigned(e.lParam));
+            std::snprintf(line, sizeof line, "%04X %X %08X\n", unsigned(e.message),
+                          unsigned(e.wParam), unsigned(e.lParam));
             out += line;
         }
         return out;
@@ -171,8 +173,8 @@ protected:
     static std::string Rect(HWND w) {
         RECT r;
         GetWindowRect(w, &r);
-        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-               std::to_string(r.bottom - r.top);
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
     }
 };
 
@@ -203,7 +205,8 @@ TEST_F(NativePresenterTest, EachWindowIsADesktopWindowWithItsTitlePlaceAndPixels
     SetWindowText(main, "Native Probe \xE9t\xE9");  // code page 1252
     MoveWindow(main, 100, 50, 320, 220, TRUE);
     Settle();
-    EXPECT_EQ(server->run("xdotool getwindowname " + id), "Native Probe \xC3\xA9t\xC3\xA9\n") << "in UTF-8";
+    EXPECT_EQ(server->run("xdotool getwindowname " + id), "Native Probe \xC3\xA9t\xC3\xA9\n")
+        << "in UTF-8";
     EXPECT_EQ(server->geometry(id), "100,50 320x220");
     shot = Shot("native_probe_moved");
     EXPECT_EQ(shot.at(100 + 300, 50 + 200), kFace);
@@ -214,7 +217,8 @@ TEST_F(NativePresenterTest, ClicksArriveAtTheirClientPointAndCaptureFollowsTheBu
     Settle();
     POINT origin{0, 0};
     ClientToScreen(main, &origin);
-    Xdo("mousemove " + std::to_string(origin.x + 40) + " " + std::to_string(origin.y + 30) + " click 1");
+    Xdo("mousemove " + std::to_string(origin.x + 40) + " " + std::to_string(origin.y + 30) +
+        " click 1");
     ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONUP) == 1; }));
     ASSERT_EQ(Count(WM_LBUTTONDOWN, main), 1);
     EXPECT_EQ(Last(WM_LBUTTONDOWN)->lParam, MAKELPARAM(40, 30));
@@ -228,7 +232,8 @@ TEST_F(NativePresenterTest, ClicksArriveAtTheirClientPointAndCaptureFollowsTheBu
         " mousedown 1 mousemove 20 20 mouseup 1");
     ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONUP) == 1; }));
     EXPECT_EQ(Last(WM_LBUTTONUP)->hwnd, main);
-    EXPECT_EQ(Last(WM_LBUTTONUP)->lParam, MAKELPARAM(20 - origin.x, 20 - origin.y)) << "client point left of the window";
+    EXPECT_EQ(Last(WM_LBUTTONUP)->lParam, MAKELPARAM(20 - origin.x, 20 - origin.y))
+        << "client point left of the window";
     EXPECT_EQ(GetCapture(), 0);
 }
 
@@ -250,8 +255,10 @@ TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage125
     std::vector<WPARAM> down;
     for (const Seen& s : seen)
         if (s.message == WM_KEYDOWN) down.push_back(s.wParam);
-    EXPECT_EQ(down, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE, VK_TAB, 0x08, VK_LEFT, VK_DELETE, 0x70}));
-    EXPECT_EQ(Typed(), "\r\x1B\t\x08") << "as TranslateMessage types them; arrows, Delete and F1 type nothing";
+    EXPECT_EQ(down,
+              (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE, VK_TAB, 0x08, VK_LEFT, VK_DELETE, 0x70}));
+    EXPECT_EQ(Typed(), "\r\x1B\t\x08")
+        << "as TranslateMessage types them; arrows, Delete and F1 type nothing";
 
     // Alt with a letter is a system key with a system character, for the mnemonics.
     seen.clear();
@@ -268,9 +275,10 @@ TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage125
     // would otherwise put each on a key for a moment only, and a program that looks at the key
     // after that moment (on a busy machine) finds no character there.
     int status = 1;
-    server->run("xmodmap -e \"keycode $(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2; exit }') = "
-                "eacute EuroSign\"",
-                &status);
+    server->run(
+        "xmodmap -e \"keycode $(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2; exit }') = "
+        "eacute EuroSign\"",
+        &status);
     ASSERT_EQ(status, 0) << "xmodmap";
     seen.clear();
     server->run("LC_ALL=C.UTF-8 xdotool type --delay 50 '\xC3\xA9\xE2\x82\xAC'", &status);
@@ -284,7 +292,8 @@ TEST_F(NativePresenterTest, DraggingTheCaptionMovesTheDesktopWindow) {
     std::string id = server->windowNamed("Drag Probe");
     ASSERT_EQ(server->geometry(id), "200,200 300x200");
     // Press on the caption, move in steps, release.
-    Xdo("mousemove 300 210 mousedown 1 mousemove 340 230 mousemove 380 250 mousemove 400 260 mouseup 1");
+    Xdo("mousemove 300 210 mousedown 1 mousemove 340 230 mousemove 380 250 mousemove 400 260 "
+        "mouseup 1");
     ASSERT_TRUE(PumpUntil([&] { return Rect(main) == "300,250 300x200"; })) << Rect(main);
     Settle();
     EXPECT_EQ(server->geometry(id), "300,250 300x200");
@@ -298,7 +307,8 @@ TEST_F(NativePresenterTest, GetMessageSleepsInTheDisplayUntilInputComesAndPeekMe
     HWND main = Open("Wait Probe", 100, 100, 200, 150);
     Settle();
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "nothing is pending, and Peek does not wait for it";
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        << "nothing is pending, and Peek does not wait for it";
     // A key comes a second from now; GetMessage sleeps until then.
     server->run("sh -c 'sleep 1; xdotool key a' >/dev/null 2>&1 &");
     std::clock_t cpu = std::clock();
@@ -314,7 +324,8 @@ TEST_F(NativePresenterTest, GetMessageSleepsInTheDisplayUntilInputComesAndPeekMe
     ASSERT_TRUE(got);
     EXPECT_EQ(Last(WM_KEYDOWN)->wParam, static_cast<WPARAM>('A'));
     EXPECT_GT(waited, 0.5);
-    EXPECT_LT(busy, waited / 4) << "GetMessage spins instead of sleeping: " << busy << " s of CPU in " << waited << " s";
+    EXPECT_LT(busy, waited / 4) << "GetMessage spins instead of sleeping: " << busy
+                                << " s of CPU in " << waited << " s";
 }
 
 TEST_F(NativePresenterTest, PaintingThroughGetDcReachesTheScreenWithoutAPump) {

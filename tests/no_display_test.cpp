@@ -16,8 +16,10 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void StartWithout(const char* display) {
-    if (display) setenv("DISPLAY", display, 1);
-    else unsetenv("DISPLAY");
+    if (display)
+        setenv("DISPLAY", display, 1);
+    else
+        unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     InstallHostPresenter("setup.exe");
@@ -28,8 +30,8 @@ void ShowAWindowAndWait() {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "Plain";
     RegisterClass(&wc);
-    HWND w = CreateWindow("Plain", "Vellorin Self-Extracting Archive", WS_POPUP | WS_CAPTION, 0, 0, 200, 100, 0, 0, 1,
-                          nullptr);
+    HWND w = CreateWindow("Plain", "Vellorin Self-Extracting Archive", WS_POPUP | WS_CAPTION, 0, 0,
+                          200, 100, 0, 0, 1, nullptr);
     ShowWindow(w, SW_SHOW);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
@@ -43,7 +45,8 @@ TEST(NoDisplayTest, TheFirstWindowShownEndsTheProgramWithAMessage) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(NoDisplayExitCode),
-        "^setup\\.exe: cannot show the window \"Vellorin Self-Extracting Archive\": no display is available "
+        "^setup\\.exe: cannot show the window \"Vellorin Self-Extracting Archive\": no display is "
+        "available "
         "\\(DISPLAY and WAYLAND_DISPLAY are not set\\)\\.\n$");
 }
 
@@ -54,7 +57,8 @@ TEST(NoDisplayTest, ADisplayThatCannotBeOpenedCountsAsNone) {
             ShowAWindowAndWait();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(NoDisplayExitCode), "no display is available \\(the display :97531 cannot be opened");
+        ::testing::ExitedWithCode(NoDisplayExitCode),
+        "no display is available \\(the display :97531 cannot be opened");
 }
 
 TEST(NoDisplayTest, WorkThatShowsNothingGoesOnUntilTheProgramWaitsForItsUser) {
@@ -70,7 +74,8 @@ TEST(NoDisplayTest, WorkThatShowsNothingGoesOnUntilTheProgramWaitsForItsUser) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(NoDisplayExitCode),
-        "^pumped without a window\nsetup\\.exe: the program waits for its user, and no display is available");
+        "^pumped without a window\nsetup\\.exe: the program waits for its user, and no display is "
+        "available");
 }
 
 }  // namespace

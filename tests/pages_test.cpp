@@ -39,9 +39,9 @@ TEST(DialogUnits, ScaleByTheBaseUnits) {
     EXPECT_EQ(DluX(237), 474);
     EXPECT_EQ(DluY(127), 254);
     sfx.baseUnitX = 7, sfx.baseUnitY = 15;
-    EXPECT_EQ(DluX(3), 5);     // 21 / 4
+    EXPECT_EQ(DluX(3), 5);      // 21 / 4
     EXPECT_EQ(DluY(133), 249);  // 1995 / 8
-    EXPECT_EQ(DluX(-3), -5);   // toward zero
+    EXPECT_EQ(DluX(-3), -5);    // toward zero
     ResetState();
 }
 

@@ -18,14 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 class PathsTest : public ::testing::Test {
-protected:
+  protected:
     // D: is a temporary folder, so that paths on it are short enough for 8.3 tests.
-    void SetUp() override {
-        ResetState();
-    }
-    void TearDown() override {
-        ResetState();
-    }
+    void SetUp() override { ResetState(); }
+    void TearDown() override { ResetState(); }
     bool Exists(const std::string& relative) { return fs::exists(dir.path() + "/" + relative); }
     TempDir dir;
     MappedDrive driveD{'D', dir.path()};
@@ -40,14 +36,14 @@ TEST_F(PathsTest, ShortenPathMakesEightDotThreeComponents) {
         {"C:\\Program Files\\My App\\read me.txt", "C:\\Program_\\My_App\\read_me.txt"},
         {"C:\\x\\archive.tar.gz", "C:\\x\\archive.tar"},
         {"C:\\x\\a.b.c", "C:\\x\\a.b.c"},
-        {"C:\\ab", "C:\\ab"},            // fewer than 6 characters: untouched
-        {"C:\\a b", "C:\\a_b"},          // 6 characters: converted
+        {"C:\\ab", "C:\\ab"},    // fewer than 6 characters: untouched
+        {"C:\\a b", "C:\\a_b"},  // 6 characters: converted
         {"C:\\verylongname", "C:\\verylong"},
         {"C:\\x\\a<b>c|d", "C:\\x\\a_b_c_d"},
         {"C:\\x\\q\"x\".t:t", "C:\\x\\q_x_.t_t"},
         {"C:\\x\\a*b?.txt", "C:\\x\\a*b?.txt"},  // wildcards stay
         {"C:\\x\\.profile", "C:\\x\\.pro"},
-        {"C:\\a\\.\\b", "C:\\a\\\\b"},   // a lone "." becomes empty
+        {"C:\\a\\.\\b", "C:\\a\\\\b"},     // a lone "." becomes empty
         {"C:\\a\\..\\b", "C:\\a\\..\\b"},  // ".." keeps leading to the parent
         {"Long Name Without Folder.txt", "Long Name Without Folder.txt"},
         {"Long Drive:\\x", "Long Drive:\\x"},  // the first component is never changed
@@ -103,7 +99,7 @@ TEST_F(PathsTest, EntryPathNeverRunsPastTheBuffer) {
     // The buffer is surrounded by other fields; fill past destDir's end and check nothing
     // there changes.
     std::string base = "C:\\" + std::string(200, 'd') + "\\";  // 204 characters
-    std::string fits(PathSize - 1 - base.size(), 'n');          // exactly 259 in all
+    std::string fits(PathSize - 1 - base.size(), 'n');         // exactly 259 in all
     std::string tooLong = fits + "n";
     char after[sizeof sfx.longNames + sizeof sfx.password];
     memcpy(after, reinterpret_cast<char*>(&sfx.longNames), sizeof after);
@@ -190,10 +186,10 @@ TEST_F(PathsTest, MakeFolderAndRemoveFileThroughBothServices) {
     EXPECT_FALSE(Exists("long file name.txt"));
     EXPECT_EQ(RemoveFile("D:\\read only.txt"), 0);  // read-only files may go
     EXPECT_FALSE(Exists("read only.txt"));
-    EXPECT_EQ(RemoveFile("D:\\.hidden"), -1);       // hidden ones may not
+    EXPECT_EQ(RemoveFile("D:\\.hidden"), -1);  // hidden ones may not
     EXPECT_TRUE(Exists(".hidden"));
     EXPECT_EQ(RemoveFile("D:\\nothing.txt"), -1);
-    EXPECT_EQ(RemoveFile("D:\\*.txt"), -1);         // no wildcards
+    EXPECT_EQ(RemoveFile("D:\\*.txt"), -1);  // no wildcards
 
     sfx.longNames = 0;
     dir.Write("plain.txt", "x");

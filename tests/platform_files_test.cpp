@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 class PlatformFiles : public ::testing::Test {
-protected:
+  protected:
     // Carry flag of a long-name call, with AX out.
-    int Lfn(uint16_t ax, DosRegs regs, const void* ds, void* es = nullptr, uint16_t* axOut = nullptr) {
+    int Lfn(uint16_t ax, DosRegs regs, const void* ds, void* es = nullptr,
+            uint16_t* axOut = nullptr) {
         regs.ax = ax;
         DosSegRegs segs{ds, es};
         DosRegs out;
@@ -221,8 +222,8 @@ TEST(PlatformVersion, ReportsTheConfiguredWindows) {
     struct Case {
         const char* setting;
         unsigned major, minor;
-    } cases[] = {{"3.10", 3, 10}, {"3.1", 3, 10}, {"3.0", 3, 0}, {"3.11", 3, 11}, {"4.0", 4, 0},
-                 {"junk", 3, 95}};
+    } cases[] = {{"3.10", 3, 10}, {"3.1", 3, 10}, {"3.0", 3, 0},
+                 {"3.11", 3, 11}, {"4.0", 4, 0},  {"junk", 3, 95}};
     for (const Case& c : cases) {
         setenv("W16_WINVER", c.setting, 1);
         v = GetVersion();

@@ -23,7 +23,7 @@ namespace {
 
 // D: is a temporary folder for each test.
 class PlatformPaths : public ::testing::Test {
-protected:
+  protected:
     std::string ReadAll(const char* dosPath) {
         int16_t h = dos_open(dosPath);
         if (h < 0) return "<missing>";
@@ -126,7 +126,7 @@ TEST_F(PlatformPaths, NamesResolveIgnoringCase) {
 
     EXPECT_EQ(dos_mkdir("D:\\SUBDIR\\Inner"), 0);
     EXPECT_TRUE(fs::is_directory(dir.path() + "/SubDir/Inner"));
-    EXPECT_EQ(dos_mkdir("D:\\subdir\\INNER"), -1);  // exists already
+    EXPECT_EQ(dos_mkdir("D:\\subdir\\INNER"), -1);   // exists already
     EXPECT_EQ(dos_mkdir("D:\\missing\\inner"), -1);  // no parent
 }
 
@@ -210,14 +210,23 @@ TEST_F(PlatformPaths, CurrentDirectoryPerDrive) {
 
 TEST_F(PlatformPaths, CodePagesMeetAtTheHost) {
     // OEM 0x81 and ANSI 0xFC are both u-umlaut; the host name is UTF-8.
-    HFILE f = _lcreat("D:\\\xFC" "ber.txt", 0);
+    HFILE f = _lcreat("D:\\\xFC"
+                      "ber.txt",
+                      0);
     ASSERT_NE(f, HFILE_ERROR);
     _lwrite(f, "ansi", 4);
     _lclose(f);
-    EXPECT_EQ(dir.Read("\xC3\xBC" "ber.txt"), "ansi");
-    EXPECT_EQ(ReadAll("D:\\\x81" "BER.TXT"), "ansi");
-    EXPECT_EQ(ReadAll("D:\\\x9A" "BER.TXT"), "ansi");  // OEM upper-case U-umlaut
-    EXPECT_EQ(Find("D:\\*.TXT"), std::set<std::string>{"\x81" "ber.txt"});
+    EXPECT_EQ(dir.Read("\xC3\xBC"
+                       "ber.txt"),
+              "ansi");
+    EXPECT_EQ(ReadAll("D:\\\x81"
+                      "BER.TXT"),
+              "ansi");
+    EXPECT_EQ(ReadAll("D:\\\x9A"
+                      "BER.TXT"),
+              "ansi");  // OEM upper-case U-umlaut
+    EXPECT_EQ(Find("D:\\*.TXT"), std::set<std::string>{"\x81"
+                                                       "ber.txt"});
 
     // Every OEM character that ANSI has survives the trip there and back.
     for (int b = 0x80; b < 0x100; b++) {
@@ -252,8 +261,10 @@ TEST_F(PlatformPaths, DirectorySearchMatchesDosWildcards) {
         uint16_t attributes;
         Names expected;
     } cases[] = {
-        {"D:\\*.*", 0x27, {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "readme", "notes.txt",
-                           "archive.tar.gz", "setu.exe", "other.exe"}},
+        {"D:\\*.*",
+         0x27,
+         {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "readme", "notes.txt", "archive.tar.gz",
+          "setu.exe", "other.exe"}},
         {"D:\\SETU*.EXE", 0x27, {"setup.exe", "SETUP2.EXE", "setup.part3.exe", "setu.exe"}},
         {"D:\\setu?.exe", 0x27, {"setup.exe", "setu.exe"}},
         {"D:\\*.", 0x27, {"readme"}},

@@ -10,7 +10,7 @@
 namespace {
 
 class PromptDialogsTest : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         sfx.instance = 1;
@@ -37,7 +37,8 @@ TEST_F(PromptDialogsTest, PartLocationOpensWithTheTextAndTheFocusOnOk) {
     user.then([](Screen& s) {
         EXPECT_EQ(s.focusText(), "OK");
         EXPECT_EQ(s.text(s.controlById(111)), "C:\\DOWNLOADS\\");
-        EXPECT_EQ(s.text(s.controlById(112)), "Please enter the location of part 3 of the archive.");
+        EXPECT_EQ(s.text(s.controlById(112)),
+                  "Please enter the location of part 3 of the archive.");
         s.screenshot("dialog_110_part_location");
         s.pressEnter();
     });
@@ -71,7 +72,8 @@ TEST_F(PromptDialogsTest, TabAndShiftTabFollowTheResourceOrder) {
     });
     user.then([](Screen& s) {
         EXPECT_EQ(s.focus(), s.controlById(111));
-        EXPECT_EQ(SendMessage(s.focus(), EM_GETSEL, 0, 0), MAKELONG(0, 8)) << "the text is selected";
+        EXPECT_EQ(SendMessage(s.focus(), EM_GETSEL, 0, 0), MAKELONG(0, 8))
+            << "the text is selected";
         s.pressTab();
     });
     user.then([](Screen& s) {
@@ -115,7 +117,8 @@ TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheR
         HWND field = s.controlById(111);
         EXPECT_EQ(s.focus(), field);
         EXPECT_EQ(s.text(field), "");
-        EXPECT_EQ(s.text(s.controlById(112)), "The file DATA\\SECRET.TXT is encrypted.  Please enter the decryption password.");
+        EXPECT_EQ(s.text(s.controlById(112)),
+                  "The file DATA\\SECRET.TXT is encrypted.  Please enter the decryption password.");
         s.type("hunter2");
     });
     user.then([](Screen& s) {
@@ -140,7 +143,8 @@ TEST_F(PromptDialogsTest, PromptsWorkWithAndWithoutAMainWindow) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Main";
     RegisterClass(&wc);
-    sfx.mainWindow = CreateWindow("Main", "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 1, nullptr);
+    sfx.mainWindow = CreateWindow("Main", "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300,
+                                  200, 0, 0, 1, nullptr);
     char location[300] = "A:\\";
     ScriptedUser user;
     user.then([](Screen& s) {

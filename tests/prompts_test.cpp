@@ -55,7 +55,7 @@ std::function<void(Screen&)> TypePassword(const std::string& entry, const std::s
 }
 
 class PromptsTest : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         hostDirectory = fs::current_path();
         HeadlessTest::SetUp();
@@ -80,8 +80,8 @@ protected:
     // random, and one wrong password in 256 passes the check byte: the zip is made again
     // until none of the other passwords (nor "wrong") opens an entry, so the prompts
     // come exactly when the test expects them.
-    std::vector<ZipEntryBytes> EncryptedEntries(
-        const std::vector<std::pair<std::string, std::string>>& filesAndPasswords) {
+    std::vector<ZipEntryBytes>
+    EncryptedEntries(const std::vector<std::pair<std::string, std::string>>& filesAndPasswords) {
         std::string zip = dir.path() + "/enc.zip";
         for (int attempt = 0; attempt < 50; attempt++) {
             fs::remove(zip);
@@ -155,7 +155,7 @@ TEST_F(PromptsTest, APromptForEachDifferentPassword) {
     ASSERT_EQ(entries.size(), 2u);
     ScriptedUser user;
     user.then(TypePassword("one.txt", "first"));
-    user.then(TypePassword("two.txt", "first"));   // the old one again: refused silently
+    user.then(TypePassword("two.txt", "first"));  // the old one again: refused silently
     user.then(TypePassword("two.txt", "second"));
     EXPECT_TRUE(Unlock(entries[0]));
     EXPECT_TRUE(Unlock(entries[1]));
@@ -258,7 +258,8 @@ TEST_F(PromptsTest, PartLocationSuggestsTheProgramsOwnPath) {
     ScriptedUser user;
     user.then([](Screen& s) {
         EXPECT_EQ(s.title(), Caption);
-        EXPECT_EQ(s.text(s.controlById(112)), "Please enter the location of part 2 of the archive.");
+        EXPECT_EQ(s.text(s.controlById(112)),
+                  "Please enter the location of part 2 of the archive.");
         EXPECT_EQ(s.text(s.controlById(111)), "D:\\cd\\SETUP.EXE");
         EXPECT_EQ(s.focus(), s.controlById(1));
         s.pressEnter();

@@ -32,7 +32,7 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // A window that counts the probe messages dispatched to it: a posted probe shows whether the
 // sink has pumped the queue.
 class Sink : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         ResetState();

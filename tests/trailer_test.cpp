@@ -29,7 +29,7 @@ std::vector<uint8_t> EmptyZip() {
 }
 
 class Trailer : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CloseArchive(); }
     std::string Write(const std::vector<uint8_t>& bytes) {
         std::string path = dir.path() + "/setup" + std::to_string(files++) + ".exe";
@@ -96,9 +96,9 @@ TEST_F(Trailer, NoMagicMeansNoArchive) {
 }
 
 TEST_F(Trailer, OptionsAndStrings) {
-    std::vector<uint8_t> file = Join(Join(FakeStub(2000), MagicBytes()),
-                                     TrailerBody(0xFF, 0, 7, {"C:\\APP", "readme.txt", "Title",
-                                                              "Welcome text"}));
+    std::vector<uint8_t> file =
+        Join(Join(FakeStub(2000), MagicBytes()),
+             TrailerBody(0xFF, 0, 7, {"C:\\APP", "readme.txt", "Title", "Welcome text"}));
     file[0x1E2] = 1;
     file = Join(file, EmptyZip());
     ASSERT_EQ(StartUpOn(Write(file)), TrailerResult::Read);
@@ -122,20 +122,49 @@ TEST_F(Trailer, StringsCutByTheReadOrTheirBuffers) {
         std::string dest, open, title, text;
     } cases[] = {
         {"all empty", {"", "", "", ""}, 0, "", "", "", ""},
-        {"the file ends inside string 3", {"D", "O", "a title", "text"}, 3 + 2 + 2 + 3, "D", "O",
-         "a t", ""},
+        {"the file ends inside string 3",
+         {"D", "O", "a title", "text"},
+         3 + 2 + 2 + 3,
+         "D",
+         "O",
+         "a t",
+         ""},
         {"the file ends behind string 1", {"D", "O", "T", "X"}, 3 + 2, "D", "", "", ""},
         {"the 1700 bytes end inside string 4",
-         {dest259, open299, title79, std::string(1200, 'x')}, 0, dest259, open299, title79,
+         {dest259, open299, title79, std::string(1200, 'x')},
+         0,
+         dest259,
+         open299,
+         title79,
          std::string(999, 'x')},
-        {"a title longer than its buffer is cut", {"", "", std::string(200, 'T'), "after"}, 0, "",
-         "", std::string(79, 'T'), "after"},
+        {"a title longer than its buffer is cut",
+         {"", "", std::string(200, 'T'), "after"},
+         0,
+         "",
+         "",
+         std::string(79, 'T'),
+         "after"},
         {"a destination longer than its buffer is refused",
-         {std::string(260, 'D'), "open", "title", "text"}, 0, "", "open", "title", "text"},
+         {std::string(260, 'D'), "open", "title", "text"},
+         0,
+         "",
+         "open",
+         "title",
+         "text"},
         {"a file to open longer than its buffer is refused",
-         {"dest", std::string(300, 'O'), "title", "text"}, 0, "dest", "", "title", "text"},
-        {"strings that fill their buffers exactly", {dest259, open299, title79, "t"}, 0, dest259,
-         open299, title79, "t"},
+         {"dest", std::string(300, 'O'), "title", "text"},
+         0,
+         "dest",
+         "",
+         "title",
+         "text"},
+        {"strings that fill their buffers exactly",
+         {dest259, open299, title79, "t"},
+         0,
+         dest259,
+         open299,
+         title79,
+         "t"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> body = TrailerBody(0, 0, 1, c.strings);
@@ -155,8 +184,8 @@ TEST_F(Trailer, MultiVolumeFirstVolumeLeavesTheEntriesToTheScan) {
     content.Write("a.txt", std::string(3000, 'a'));
     std::string zip = dir.path() + "/a.zip";
     RunCommand("cd " + Quote(content.path()) + " && zip -q " + Quote(zip) + " a.txt");
-    std::vector<uint8_t> file = Join(Join(FakeStub(1500), MagicBytes()),
-                                     TrailerBody(0, 0, 1, {"", "", "", ""}));
+    std::vector<uint8_t> file =
+        Join(Join(FakeStub(1500), MagicBytes()), TrailerBody(0, 0, 1, {"", "", "", ""}));
     file[0x1E2] = 1;
     LONG behindStrings = static_cast<LONG>(file.size());
     file = Join(file, ReadBytes(zip));  // stored offsets do not matter to the forward scan
@@ -199,11 +228,14 @@ TEST_F(Trailer, DefaultDestination) {
     const char* saved = getenv("TEMP");
     std::string keep = saved ? saved : "";
     setenv("TEMP", "/var/tmp", 1);
-    StartUpOn(Write(Join(Join(Join(FakeStub(700), MagicBytes()),
-                              TrailerBody(0, 0, 0, {"", "", "", ""})),
-                         EmptyZip())));
+    StartUpOn(
+        Write(Join(Join(Join(FakeStub(700), MagicBytes()), TrailerBody(0, 0, 0, {"", "", "", ""})),
+                   EmptyZip())));
     EXPECT_STREQ(sfx.destDir, "C:\\var\\tmp");
-    if (saved) setenv("TEMP", keep.c_str(), 1); else unsetenv("TEMP");
+    if (saved)
+        setenv("TEMP", keep.c_str(), 1);
+    else
+        unsetenv("TEMP");
 }
 
 TEST_F(Trailer, LongNamesFollowTheWindowsVersion) {

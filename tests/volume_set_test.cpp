@@ -72,8 +72,8 @@ std::vector<WalkedEntry> WalkSet() {
             e.data.assign(twelve, 12);
         }
         bool sizesKnown = e.compressed != 0 || e.uncompressed == 0;
-        LONG limit = sizesKnown ? static_cast<LONG>(e.compressed) - (encrypted ? 12 : 0)
-                                : SizeUnknown;
+        LONG limit =
+            sizesKnown ? static_cast<LONG>(e.compressed) - (encrypted ? 12 : 0) : SizeUnknown;
         LONG total = 0;
         char buffer[InputBufferSize];
         while (total < limit) {
@@ -96,7 +96,7 @@ std::vector<WalkedEntry> WalkSet() {
 }
 
 class VolumeSetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hostDirectory = fs::current_path();
         ResetState();
@@ -132,11 +132,11 @@ protected:
         fs::remove_all(dir.path() + "/set");
         fs::create_directory(dir.path() + "/set");
         std::string output;
-        int status = RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " --title T -o " +
-                                  Quote(dir.path() + "/set/SETUP.EXE") + " --volume-size " +
-                                  std::to_string(volumeSize) + " --cut-sizes " + form + " " +
-                                  Quote(zip),
-                              &output);
+        int status =
+            RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " --title T -o " +
+                         Quote(dir.path() + "/set/SETUP.EXE") + " --volume-size " +
+                         std::to_string(volumeSize) + " --cut-sizes " + form + " " + Quote(zip),
+                     &output);
         EXPECT_EQ(status, 0) << output;
         int count = 0;
         for (auto& f : fs::directory_iterator(dir.path() + "/set")) {
@@ -161,11 +161,9 @@ TEST_F(VolumeSetTest, WalkingTheSetGivesEveryEntryOfTheZip) {
         const char* form;
     };
     const Case cases[] = {
-        {"plain.zip", 20000, "real"},
-        {"plain.zip", 20000, "zero"},
-        {"plain.zip", 7000, "zero"},   // small volumes: entries over three and more volumes
-        {"streamed.zip", 15000, "real"},
-        {"streamed.zip", 15000, "zero"},
+        {"plain.zip", 20000, "real"},    {"plain.zip", 20000, "zero"},
+        {"plain.zip", 7000, "zero"},  // small volumes: entries over three and more volumes
+        {"streamed.zip", 15000, "real"}, {"streamed.zip", 15000, "zero"},
         {"plain.zip", 1000000, "real"},  // one volume holds it all
     };
     for (const Case& c : cases) {
@@ -205,7 +203,8 @@ TEST_F(VolumeSetTest, WalkingTheSetGivesEveryEntryOfTheZip) {
 }
 
 TEST_F(VolumeSetTest, CutEntriesCarryTheFormAsked) {
-    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../big.zip random.bin"));
+    ASSERT_TRUE(
+        RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../big.zip random.bin"));
     for (const char* form : {"real", "zero"}) {
         SCOPED_TRACE(form);
         ASSERT_EQ(Split(dir.path() + "/big.zip", StubSize + 12 + 30000, form), 3);
@@ -242,24 +241,33 @@ TEST_F(VolumeSetTest, BuilderRefusesWhatTheStubCouldNotRead) {
     std::string output;
     // Room for the stub but not for a local header.
     EXPECT_EQ(RunMksfx(stub + "--volume-size " + std::to_string(StubSize + 40) + " -o " +
-                           Quote(dir.path() + "/set/SETUP.EXE") + zip, &output), 1);
+                           Quote(dir.path() + "/set/SETUP.EXE") + zip,
+                       &output),
+              1);
     EXPECT_NE(output.find("too small"), std::string::npos) << output;
     // Names the stub's pattern cannot lead from one volume to the next.
     for (const char* name : {"A.EX", "setup", "SET.UP.EXE"}) {
-        EXPECT_EQ(RunMksfx(stub + "--volume-size 100K -o " + Quote(dir.path() + "/set/" + name) + zip,
-                           &output), 1) << name;
+        EXPECT_EQ(
+            RunMksfx(stub + "--volume-size 100K -o " + Quote(dir.path() + "/set/" + name) + zip,
+                     &output),
+            1)
+            << name;
     }
     EXPECT_EQ(RunMksfx(stub + "--volume-size 100K --cut-sizes both -o x.exe" + zip, &output), 2);
     EXPECT_TRUE(fs::is_empty(dir.path() + "/set"));
 }
 
 TEST_F(VolumeSetTest, VolumeNamesStayWithinEightCharacters) {
-    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../big.zip random.bin"));
+    ASSERT_TRUE(
+        RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../big.zip random.bin"));
     std::string output;
     ASSERT_EQ(RunMksfx("--stub " + Quote(dir.path() + "/stub.exe") + " --volume-size " +
                            std::to_string(StubSize + 12 + 7000) + " -o " +
-                           Quote(dir.path() + "/set/Install.exe") + " " + Quote(dir.path() + "/big.zip"),
-                       &output), 0) << output;
+                           Quote(dir.path() + "/set/Install.exe") + " " +
+                           Quote(dir.path() + "/big.zip"),
+                       &output),
+              0)
+        << output;
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Install.exe"));
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Install2.exe"));
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Install9.exe"));

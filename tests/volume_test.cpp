@@ -25,14 +25,14 @@ TEST(VolumeNames, PatternKeepsTheFirstFourCharactersAndTheExtension) {
         const char* pattern;  // nullptr: none
     };
     const Case cases[] = {
-        {"A.EXE", "A*.EXE"},          // 5 characters
-        {"AB.EXE", "AB*.EXE"},        // 6
-        {"ABC.EXE", "ABC*.EXE"},      // 7
-        {"DISK.EXE", "DISK*.EXE"},    // 8
-        {"SETUP.EXE", "SETU*.EXE"},   // 9
+        {"A.EXE", "A*.EXE"},         // 5 characters
+        {"AB.EXE", "AB*.EXE"},       // 6
+        {"ABC.EXE", "ABC*.EXE"},     // 7
+        {"DISK.EXE", "DISK*.EXE"},   // 8
+        {"SETUP.EXE", "SETU*.EXE"},  // 9
         {"SETUP1.EXE", "SETU*.EXE"},
         {"My Long Installer.exe", "My L*.exe"},
-        {".EXE", nullptr},            // fewer than 5: no pattern
+        {".EXE", nullptr},  // fewer than 5: no pattern
         {"", nullptr},
     };
     for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(VolumeNames, DriveDecidesThePrompt) {
 // D: is a temporary folder and the current directory; the set's first volume is
 // D:\SETUP.EXE, open in `archiveFile` as after start-up.
 class VolumeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hostDirectory = fs::current_path();
         ResetState();
@@ -114,10 +114,10 @@ TEST_F(VolumeTest, FindsTheFileWithTheWantedNumber) {
     std::string candidate = ContinuationVolumeBytes(2, false, 0, "data");
     dir.Write("SETUP.EXE", FirstVolumeBytes(true, ""));  // number 0: the program's own file
     dir.Write("setup3.exe", ContinuationVolumeBytes(3, false, 0, ""));
-    dir.Write("Setup Part 2.Exe", candidate);             // long names match too
-    dir.Write("SETUPX.EXE", std::string(0x1E1, 'x'));      // too short to hold a number
-    dir.Write("SETUP2.TXT", candidate);                    // another extension
-    dir.Write("SETX2.EXE", candidate);                     // other first four characters
+    dir.Write("Setup Part 2.Exe", candidate);          // long names match too
+    dir.Write("SETUPX.EXE", std::string(0x1E1, 'x'));  // too short to hold a number
+    dir.Write("SETUP2.TXT", candidate);                // another extension
+    dir.Write("SETX2.EXE", candidate);                 // other first four characters
     char found[PathSize] = "";
     EXPECT_TRUE(FindVolumeFile("SETUP.EXE", 2, found));
     EXPECT_STREQ(found, "Setup Part 2.Exe");

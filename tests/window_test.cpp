@@ -15,13 +15,14 @@ std::vector<Seen> seen;
 
 LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     seen.push_back(Seen{hwnd, message, IsWindowVisible(hwnd) != 0});
-    if (message == WM_DESTROY && GetParent(hwnd) == 0 && !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
+    if (message == WM_DESTROY && GetParent(hwnd) == 0 &&
+        !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
         PostQuitMessage(0);
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 class WindowTest : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         seen.clear();
@@ -46,7 +47,8 @@ protected:
 };
 
 TEST_F(WindowTest, CreateDeliversWmCreateBeforeReturningAndHiddenStaysHidden) {
-    HWND w = CreateWindow("TestWindow", "Main", WS_POPUP | WS_CAPTION, 10, 10, 100, 80, 0, 0, 1, nullptr);
+    HWND w = CreateWindow("TestWindow", "Main", WS_POPUP | WS_CAPTION, 10, 10, 100, 80, 0, 0, 1,
+                          nullptr);
     ASSERT_NE(w, 0);
     EXPECT_EQ(Count(w, WM_CREATE), 1);
     EXPECT_FALSE(IsWindowVisible(w));
@@ -63,9 +65,12 @@ TEST_F(WindowTest, CreateDeliversWmCreateBeforeReturningAndHiddenStaysHidden) {
 }
 
 TEST_F(WindowTest, DestroyTakesTheChildrenAlongWithWmDestroy) {
-    HWND top = CreateWindow("TestWindow", "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 1, nullptr);
-    HWND child = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top, HMENU(7), 1, nullptr);
-    HWND grandchild = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 1, 1, 10, 10, child, HMENU(8), 1, nullptr);
+    HWND top = CreateWindow("TestWindow", "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200,
+                            100, 0, 0, 1, nullptr);
+    HWND child = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top, HMENU(7),
+                              1, nullptr);
+    HWND grandchild = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE, 1, 1, 10, 10, child,
+                                   HMENU(8), 1, nullptr);
     ASSERT_TRUE(child && grandchild);
     EXPECT_EQ(GetDlgItem(top, 7), child);
     EXPECT_TRUE(DestroyWindow(top));
@@ -119,30 +124,34 @@ TEST_F(WindowTest, WindowAndClientRectanglesForEachFrameStyle) {
     RECT wr, cr;
     GetWindowRect(w, &wr);
     GetClientRect(w, &cr);
-    MoveWindow(w, 0, 0, 480 + (wr.right - wr.left - cr.right), 300 + (wr.bottom - wr.top - cr.bottom), FALSE);
+    MoveWindow(w, 0, 0, 480 + (wr.right - wr.left - cr.right),
+               300 + (wr.bottom - wr.top - cr.bottom), FALSE);
     GetClientRect(w, &cr);
     EXPECT_EQ(cr.right, 480);
     EXPECT_EQ(cr.bottom, 300);
 }
 
 TEST_F(WindowTest, HitTestCodesOfAThickFrameAndADialogFrame) {
-    HWND thick = CreateWindow("TestWindow", "T", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                              100, 100, 300, 200, 0, 0, 1, nullptr);
+    HWND thick = CreateWindow("TestWindow", "T",
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, 100,
+                              100, 300, 200, 0, 0, 1, nullptr);
     struct Case {
         int x, y;
         int16_t code;
     } cases[] = {
-        {100, 100, HTTOPLEFT},     {250, 100, HTTOP},    {399, 100, HTTOPRIGHT},
-        {100, 200, HTLEFT},        {399, 200, HTRIGHT},  {100, 299, HTBOTTOMLEFT},
-        {250, 299, HTBOTTOM},      {399, 299, HTBOTTOMRIGHT},
-        {102, 102, HTTOPLEFT},     {106, 110, HTSYSMENU}, {250, 110, HTCAPTION},
-        {250, 200, HTCLIENT},      {99, 200, HTNOWHERE},  {400, 200, HTNOWHERE},
+        {100, 100, HTTOPLEFT}, {250, 100, HTTOP},         {399, 100, HTTOPRIGHT},
+        {100, 200, HTLEFT},    {399, 200, HTRIGHT},       {100, 299, HTBOTTOMLEFT},
+        {250, 299, HTBOTTOM},  {399, 299, HTBOTTOMRIGHT}, {102, 102, HTTOPLEFT},
+        {106, 110, HTSYSMENU}, {250, 110, HTCAPTION},     {250, 200, HTCLIENT},
+        {99, 200, HTNOWHERE},  {400, 200, HTNOWHERE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SendMessage(thick, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.code) << c.x << "," << c.y;
+        EXPECT_EQ(SendMessage(thick, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.code)
+            << c.x << "," << c.y;
 
     // A dialog frame (no WS_BORDER) does not size: its edges are plain border.
-    HWND dialog = CreateWindow("TestWindow", "D", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, 50, 50, 100, 100, 0, 0, 1, nullptr);
+    HWND dialog = CreateWindow("TestWindow", "D", WS_POPUP | WS_DLGFRAME | WS_VISIBLE, 50, 50, 100,
+                               100, 0, 0, 1, nullptr);
     EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(50, 50)), HTBORDER);
     EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(100, 52)), HTBORDER);
     EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(149, 149)), HTBORDER);
@@ -150,11 +159,12 @@ TEST_F(WindowTest, HitTestCodesOfAThickFrameAndADialogFrame) {
 }
 
 TEST_F(WindowTest, CaptionDragMovesAndBorderDragSizes) {
-    HWND w = CreateWindow("TestWindow", "Drag me", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-                          100, 100, 300, 200, 0, 0, 1, nullptr);
+    HWND w = CreateWindow("TestWindow", "Drag me",
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, 100, 100,
+                          300, 200, 0, 0, 1, nullptr);
     ScriptedUser user;
-    user.then([](Screen& s) { s.drag(250, 112, 200, 62); });      // caption: 50 left, 50 up
-    user.then([](Screen& s) { s.drag(349, 249, 389, 279); });     // bottom-right corner
+    user.then([](Screen& s) { s.drag(250, 112, 200, 62); });   // caption: 50 left, 50 up
+    user.then([](Screen& s) { s.drag(349, 249, 389, 279); });  // bottom-right corner
     user.then([w](Screen& s) {
         RECT r = s.rect(w);
         EXPECT_EQ(r.left, 50);
@@ -170,13 +180,15 @@ TEST_F(WindowTest, CaptionDragMovesAndBorderDragSizes) {
 }
 
 TEST_F(WindowTest, WmCloseAltF4AndTheSystemMenuDestroyTheWindow) {
-    HWND a = CreateWindow("TestWindow", "A", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    HWND a = CreateWindow("TestWindow", "A", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
+                          200, 100, 0, 0, 1, nullptr);
     SendMessage(a, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(a));
     MSG quit;
     EXPECT_FALSE(GetMessage(&quit, 0, 0, 0)) << "its WM_DESTROY posted the quit";
 
-    HWND b = CreateWindow("TestWindow", "B", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    HWND b = CreateWindow("TestWindow", "B", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
+                          200, 100, 0, 0, 1, nullptr);
     EXPECT_EQ(GetFocus(), b) << "showing a window activates it and gives it the focus";
     {
         ScriptedUser user;
@@ -185,7 +197,8 @@ TEST_F(WindowTest, WmCloseAltF4AndTheSystemMenuDestroyTheWindow) {
     }
     EXPECT_FALSE(IsWindow(b));
 
-    HWND c = CreateWindow("TestWindow", "C", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 200, 100, 0, 0, 1, nullptr);
+    HWND c = CreateWindow("TestWindow", "C", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100,
+                          100, 200, 100, 0, 0, 1, nullptr);
     {
         ScriptedUser user;
         user.then([](Screen& s) { s.click(108, 108); });  // the system menu box
@@ -199,8 +212,10 @@ TEST_F(WindowTest, WmCloseAltF4AndTheSystemMenuDestroyTheWindow) {
 }
 
 TEST_F(WindowTest, ShowHideActivateAndZOrder) {
-    HWND a = CreateWindow("TestWindow", "A", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 1, nullptr);
-    HWND b = CreateWindow("TestWindow", "B", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 100, 100, 0, 0, 1, nullptr);
+    HWND a = CreateWindow("TestWindow", "A", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 100, 0,
+                          0, 1, nullptr);
+    HWND b = CreateWindow("TestWindow", "B", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 100, 100,
+                          0, 0, 1, nullptr);
     EXPECT_EQ(GetActiveWindow(), b);
     EXPECT_EQ(GetTopWindow(0), b);
     SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -213,7 +228,8 @@ TEST_F(WindowTest, ShowHideActivateAndZOrder) {
     EXPECT_FALSE(ShowWindow(a, SW_SHOW));
     EXPECT_EQ(GetActiveWindow(), a);
     // SetWindowLong of the style hides a child whose WS_VISIBLE is dropped.
-    HWND child = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, a, HMENU(3), 1, nullptr);
+    HWND child = CreateWindow("TestWindow", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, a,
+                              HMENU(3), 1, nullptr);
     EXPECT_EQ(SetWindowLong(child, GWL_STYLE, WS_CHILD), LONG(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
     EXPECT_FALSE(IsWindowVisible(child));
     // EnableWindow reports the previous state.

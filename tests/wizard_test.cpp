@@ -14,13 +14,13 @@
 
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
-#include "platform/present/headless.h"
 #include "platform/kernel/settings.h"
+#include "platform/present/headless.h"
 #include "platform/windows.h"
+#include "support/extraction.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
-#include "support/extraction.h"
 #include "support/zip_entries.h"
 #include "ui/winmain.h"
 
@@ -29,8 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char Title[] = "Vellorin Self-Extracting Archive";
-enum : int16_t { IdBack = 100, IdNext = 101, IdCancel = 102, IdText = 103, IdBar = 104,
-                 IdStatus = 106 };
+enum : int16_t {
+    IdBack = 100,
+    IdNext = 101,
+    IdCancel = 102,
+    IdText = 103,
+    IdBar = 104,
+    IdStatus = 106
+};
 
 // 0x00RRGGBB as the screen holds it.
 uint32_t PixelOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -103,7 +109,8 @@ std::pair<int, int> InkedColumns(HWND main, int top, int bottom) {
 int16_t SystemTextWidth(const std::string& text) {
     HDC dc = CreateCompatibleDC(0);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    int16_t width = static_cast<int16_t>(LOWORD(GetTextExtent(dc, text.c_str(), int16_t(text.size()))));
+    int16_t width =
+        static_cast<int16_t>(LOWORD(GetTextExtent(dc, text.c_str(), int16_t(text.size()))));
     DeleteDC(dc);
     return width;
 }
@@ -129,7 +136,7 @@ std::string EditText(HWND main) {
 }
 
 class Wizard : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         hostDirectory = fs::current_path();  // DOS directory changes follow on the host
@@ -161,7 +168,8 @@ protected:
     void Build(const std::string& options) {
         if (fs::is_empty(content.path())) FillContent();
         zip = work.path() + "/content.zip";
-        ASSERT_TRUE(RunShell("cd " + Quote(content.path()) + " && zip -q -r -D " + Quote(zip) + " ."));
+        ASSERT_TRUE(
+            RunShell("cd " + Quote(content.path()) + " && zip -q -r -D " + Quote(zip) + " ."));
         exe = work.path() + "/setup.exe";
         std::string messages;
         ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
@@ -193,10 +201,10 @@ protected:
     void RecordOpener() {
         std::string bin = work.path() + "/bin";
         record = work.path() + "/opened.txt";
-        std::string script = work.Write("bin/xdg-open",
-                                        "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$(pwd)\" > " +
-                                            Quote(record + ".part") + " && mv " +
-                                            Quote(record + ".part") + " " + Quote(record) + "\n");
+        std::string script =
+            work.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$(pwd)\" > " +
+                                           Quote(record + ".part") + " && mv " +
+                                           Quote(record + ".part") + " " + Quote(record) + "\n");
         fs::permissions(script, fs::perms::owner_all);
         savedPath = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
@@ -262,7 +270,8 @@ TEST_F(Wizard, FourPagesExtractTheSameTreeAsUnzip) {
         ExpectControl(main, IdNext, "Next >", 262, 266, 100, 28);
         ExpectControl(main, IdCancel, "Cancel", 372, 266, 100, 28);
         ExpectControl(main, IdText, nullptr, 20, 92, 440, 26);
-        EXPECT_EQ(EditText(main), HostAsDos(temp.path())) << "TEMP when the archive names no folder";
+        EXPECT_EQ(EditText(main), HostAsDos(temp.path()))
+            << "TEMP when the archive names no folder";
         ExpectBottomSeparator(main);
         s.screenshot("wizard_destination", main);
         s.retype(GetDlgItem(main, IdText), typed);
@@ -285,7 +294,8 @@ TEST_F(Wizard, FourPagesExtractTheSameTreeAsUnzip) {
         s.drag(x, y, x, y - (d.bottom - s.rect(GetDlgItem(main, IdBar)).top + 4));
     });
     user.then([&](Screen& s) {
-        HWND main = s.window(Title), bar = GetDlgItem(main, IdBar), status = GetDlgItem(main, IdStatus);
+        HWND main = s.window(Title), bar = GetDlgItem(main, IdBar),
+             status = GetDlgItem(main, IdStatus);
         RECT dialog = s.rect(s.active()), barOnScreen = s.rect(bar);
         ASSERT_LT(dialog.bottom, barOnScreen.top) << "the abort dialog still covers the bar";
         // The inside of the bar, within its 1-pixel black frame.
@@ -370,9 +380,12 @@ TEST_P(CountLine, WelcomePageTellsWhatTheArchiveHolds) {
     const CountCase& c = GetParam();
     if (c.empty) {
         zip = work.path() + "/empty.zip";
-        ASSERT_TRUE(RunPython("import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').close()", Quote(zip)));
+        ASSERT_TRUE(
+            RunPython("import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').close()", Quote(zip)));
         exe = work.path() + "/SETUP.EXE";
-        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " + Quote(zip)), 0);
+        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
+                           Quote(zip)),
+                  0);
     } else {
         Build(std::string("--dest '' ") + c.options);
     }
@@ -385,7 +398,8 @@ TEST_P(CountLine, WelcomePageTellsWhatTheArchiveHolds) {
 }
 const CountCase countCases[] = {
     {"three_files", "", false, "This archive contains 3 file(s) totaling 1,000,500 bytes"},
-    {"multi_volume", "--volume-size 100M", false, "This is a multi-volume self-extracting archive."},
+    {"multi_volume", "--volume-size 100M", false,
+     "This is a multi-volume self-extracting archive."},
     {"no_entries", "", true, "This archive contains 0 file(s) totaling 0 bytes"},
 };
 INSTANTIATE_TEST_SUITE_P(Welcome, CountLine, ::testing::ValuesIn(countCases),
@@ -408,7 +422,8 @@ TEST_F(Wizard, HeadingFontFollowsThePixelsPerInch) {
                 return std::make_pair(tm.tmHeight, HIWORD(GetTextExtent(dc, "Xj", 2)));
             };
             HFONT wanted = CreateFont(expected, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-            HFONT larger = CreateFont(int16_t(expected - 1), 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+            HFONT larger =
+                CreateFont(int16_t(expected - 1), 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
             auto ours = heightOf(sfx.headingFont);
             EXPECT_EQ(ours, heightOf(wanted)) << ppi;
             EXPECT_NE(ours, heightOf(larger)) << "the check tells the heights apart";
@@ -455,7 +470,8 @@ void OnDestination(ScriptedUser& user, std::function<void(Screen&)> act) {
 
 const LeaveCase leaveCases[] = {
     {"escape_on_welcome", [](ScriptedUser& u) { u.pressEscape(); }},
-    {"cancel_on_welcome", [](ScriptedUser& u) { u.then([](Screen& s) { s.clickButton("Cancel"); }); }},
+    {"cancel_on_welcome",
+     [](ScriptedUser& u) { u.then([](Screen& s) { s.clickButton("Cancel"); }); }},
     {"alt_f4_on_welcome", [](ScriptedUser& u) { u.then([](Screen& s) { s.pressAltF4(); }); }},
     {"escape_on_destination",
      [](ScriptedUser& u) { OnDestination(u, [](Screen& s) { s.pressEscape(); }); }},
@@ -763,7 +779,7 @@ TEST_F(Wizard, FrameHasNoSizingEdges) {
         before = w;
         int midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
         int right = w.right - 1, bottom = w.bottom - 1;
-        const int edges[][2] = {{w.left, midY}, {right, midY},    {midX, w.top},    {midX, bottom},
+        const int edges[][2] = {{w.left, midY},  {right, midY},  {midX, w.top},    {midX, bottom},
                                 {w.left, w.top}, {right, w.top}, {w.left, bottom}, {right, bottom}};
         for (const auto& p : edges) {
             LPARAM at = MAKELPARAM(p[0], p[1]);
@@ -808,9 +824,7 @@ TEST_F(Wizard, QuietFallsBackToTheDestinationPage) {
     std::string file = work.Write("plain.txt", "a file, not a folder");
     std::string bad = HostAsDos(file) + "\\SUB";
     Build("--quiet --confirm-overwrite --dest " + Quote(bad));
-    {
-        std::ofstream(out + "/readme.txt") << "older";
-    }
+    { std::ofstream(out + "/readme.txt") << "older"; }
     ScriptedUser user;
     user.then([&](Screen& s) {
         EXPECT_EQ(s.title(), "Folder Creation Error");

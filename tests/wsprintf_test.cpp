@@ -13,7 +13,8 @@ TEST(Wsprintf, EachConversion) {
         int16_t length;
         std::string text, expected;
     } cases[] = {
-        {wsprintf(b, "%s|%c|%d|%ld", "abc", 'Z', -12, LONG(-2147483647 - 1)), b, "abc|Z|-12|-2147483648"},
+        {wsprintf(b, "%s|%c|%d|%ld", "abc", 'Z', -12, LONG(-2147483647 - 1)), b,
+         "abc|Z|-12|-2147483648"},
         {wsprintf(b, "%03ld,%03ld", LONG(5), LONG(1234)), b, "005,1234"},
         {wsprintf(b, "%ld,", LONG(2)), b, "2,"},
         {wsprintf(b, "%u %lu", 65535, DWORD(4000000000u)), b, "65535 4000000000"},
@@ -22,7 +23,8 @@ TEST(Wsprintf, EachConversion) {
         {wsprintf(b, "[%5s][%-5s][%.2s]", "ab", "ab", "abcdef"), b, "[   ab][ab   ][ab]"},
         {wsprintf(b, "[%5d][%-5d][%05d]", 42, 42, -42), b, "[   42][42   ][-0042]"},
         {wsprintf(b, "100%% %s", (const char*)nullptr), b, "100% (null)"},
-        {wsprintf(b, "Please insert disk %d in drive %c:", 2, 'A' + 0), b, "Please insert disk 2 in drive A:"},
+        {wsprintf(b, "Please insert disk %d in drive %c:", 2, 'A' + 0), b,
+         "Please insert disk 2 in drive A:"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, c.expected);

@@ -91,8 +91,10 @@ bool ParseSize(const char* text, uint64_t* size) {
     unsigned long long n = strtoull(text, &end, 10);
     if (errno || end == text) return false;
     uint64_t unit = 1;
-    if (*end == 'k' || *end == 'K') unit = 1024, end++;
-    else if (*end == 'm' || *end == 'M') unit = 1024 * 1024, end++;
+    if (*end == 'k' || *end == 'K')
+        unit = 1024, end++;
+    else if (*end == 'm' || *end == 'M')
+        unit = 1024 * 1024, end++;
     if (*end || n == 0) return false;
     *size = n * unit;
     return true;
@@ -212,7 +214,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--split" || arg == "--volume-size") {
             std::string size;
             if (!value(&size) || !ParseSize(size.c_str(), &options.volumeSize))
-                return UsageError("--split and --volume-size need a size in bytes (suffix K or M allowed)");
+                return UsageError(
+                    "--split and --volume-size need a size in bytes (suffix K or M allowed)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option ", arg.c_str());
         } else if (options.zip.empty()) {

@@ -11,7 +11,7 @@ struct MksfxOptions {
     std::string dest, open, title, text;  // the four strings, already in the stub's code pages
     bool confirmOverwrite = false;
     bool quiet = false;
-    uint64_t volumeSize = 0;  // split mode: the largest volume file; 0 for a single file
+    uint64_t volumeSize = 0;    // split mode: the largest volume file; 0 for a single file
     bool cutSizesZero = false;  // split mode: a cut entry's local header says compressed size 0
 };
 

@@ -80,8 +80,8 @@ int BuildMultiVolume(const MksfxOptions& options) {
 
     const uint64_t firstHeader = stub.size() + FirstTrailer(options, true).size();
     const uint64_t laterHeader = stub.size() + sizeof sfxfile::Magic + ContinuationFieldSize;
-    const uint64_t limit = options.volumeSize < sfxfile::MaxFileSize ? options.volumeSize
-                                                                     : sfxfile::MaxFileSize;
+    const uint64_t limit =
+        options.volumeSize < sfxfile::MaxFileSize ? options.volumeSize : sfxfile::MaxFileSize;
     // A local header, an encrypted entry's 12-byte header and the entry's first data byte
     // always share a volume: the stub reads the two headers without a volume switch.
     auto leadOf = [&](const ZipEntry& entry) {
@@ -101,7 +101,8 @@ int BuildMultiVolume(const MksfxOptions& options) {
 
     std::vector<Volume> volumes(1);
     auto room = [&]() {
-        return limit - (volumes.size() == 1 ? firstHeader : laterHeader) - volumes.back().data.size();
+        return limit - (volumes.size() == 1 ? firstHeader : laterHeader) -
+               volumes.back().data.size();
     };
     for (const ZipEntry& entry : zip.entries) {
         if (room() < leadOf(entry)) volumes.emplace_back();

@@ -97,13 +97,14 @@ bool LoadZip(const std::string& path, ZipFile* zip, std::string* error) {
         uint32_t localOffset = ZipGet32(b, at + 42);
         if (entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
             localOffset == 0xFFFFFFFF || ZipGet16(b, at + 34) != 0)
-            return Fail(error, path + ": entry " + entry.name + " needs Zip64, which the "
-                                                              "self-extractor cannot read");
+            return Fail(error, path + ": entry " + entry.name +
+                                   " needs Zip64, which the "
+                                   "self-extractor cannot read");
         entry.localAt = localOffset + zip->prefix;
         if (entry.localAt + LocalSize > zip->directoryAt ||
             ZipGet32(b, entry.localAt) != LocalSignature)
-            return Fail(error, path + ": the local header of " + entry.name +
-                                   " is missing or damaged");
+            return Fail(error,
+                        path + ": the local header of " + entry.name + " is missing or damaged");
         entry.dataAt = entry.localAt + LocalSize + ZipGet16(b, entry.localAt + 26) +
                        ZipGet16(b, entry.localAt + 28);
         if (entry.dataAt + entry.compressedSize > zip->directoryAt)
@@ -125,6 +126,7 @@ bool RebasedZip(const ZipFile& zip, uint64_t base, std::vector<uint8_t>* out, st
     uint64_t shift = base + zip.prefix;
     for (const ZipEntry& entry : zip.entries)
         ZipPut32(*out, entry.centralAt + 42, static_cast<uint32_t>(entry.localAt + base));
-    ZipPut32(*out, zip.endAt + 16, static_cast<uint32_t>(ZipGet32(zip.bytes, zip.endAt + 16) + shift));
+    ZipPut32(*out, zip.endAt + 16,
+             static_cast<uint32_t>(ZipGet32(zip.bytes, zip.endAt + 16) + shift));
     return true;
 }

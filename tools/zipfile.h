@@ -6,9 +6,9 @@
 #include <vector>
 
 struct ZipEntry {
-    uint64_t centralAt;    // the central header, in the zip's bytes
-    uint64_t localAt;      // the local header, in the zip's bytes
-    uint64_t dataAt;       // the entry's data (behind the local name and extra field)
+    uint64_t centralAt;  // the central header, in the zip's bytes
+    uint64_t localAt;    // the local header, in the zip's bytes
+    uint64_t dataAt;     // the entry's data (behind the local name and extra field)
     uint32_t compressedSize;
     uint32_t uncompressedSize;
     uint16_t flags;
@@ -17,10 +17,10 @@ struct ZipEntry {
 
 struct ZipFile {
     std::vector<uint8_t> bytes;
-    uint64_t endAt;            // the end-of-central-directory record
-    uint64_t directoryAt;      // the first central header
+    uint64_t endAt;        // the end-of-central-directory record
+    uint64_t directoryAt;  // the first central header
     uint64_t directorySize;
-    uint64_t prefix;           // bytes in front of the archive that its offsets do not count
+    uint64_t prefix;  // bytes in front of the archive that its offsets do not count
     std::vector<ZipEntry> entries;
 };
 

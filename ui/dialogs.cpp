@@ -36,15 +36,16 @@ BOOL CANCELDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         return TRUE;  // the focus goes to "&Continue"
     case WM_COMMAND:
-        if (wParam == CancelButton || wParam == ContinueButton) EndDialog(dialog, static_cast<int16_t>(wParam));
+        if (wParam == CancelButton || wParam == ContinueButton)
+            EndDialog(dialog, static_cast<int16_t>(wParam));
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
 int16_t AskAbort() {
-    return DialogBox(sfx.instance, AbortDialog, sfx.mainWindow, CANCELDLGPROC) == CancelButton ? 1 : 0;
+    return DialogBox(sfx.instance, AbortDialog, sfx.mainWindow, CANCELDLGPROC) == CancelButton ? 1
+                                                                                               : 0;
 }
 
 BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -57,14 +58,17 @@ BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
     }
     case WM_COMMAND:
-        if (wParam == YesButton) sfx.overwriteAnswer = 0;
-        else if (wParam == YesToAllButton) sfx.overwriteAnswer = 2;
-        else if (wParam == NoButton) sfx.overwriteAnswer = 1;
-        else return FALSE;
+        if (wParam == YesButton)
+            sfx.overwriteAnswer = 0;
+        else if (wParam == YesToAllButton)
+            sfx.overwriteAnswer = 2;
+        else if (wParam == NoButton)
+            sfx.overwriteAnswer = 1;
+        else
+            return FALSE;
         EndDialog(dialog, 0);
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

@@ -31,7 +31,9 @@ bool IsFolder(const char* path) {
 }
 
 // The folder with its missing parents; ready when made, or when it already is a folder.
-bool MakeDestination() { return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir); }
+bool MakeDestination() {
+    return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir);
+}
 
 void ShowCreationError(HWND owner) {
     char text[PathSize + 120];
@@ -156,17 +158,10 @@ void Paint(HWND hwnd) {
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        SizeAndShow(hwnd);
-        return 1;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_SYSCOLORCHANGE:
-        return 1;
+    case WM_CREATE: SizeAndShow(hwnd); return 1;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_SYSCOLORCHANGE: return 1;
     case WM_NCHITTEST: {
         LRESULT code = DefWindowProc(hwnd, message, wParam, lParam);
         return code >= HTLEFT && code <= HTBOTTOMRIGHT ? HTNOWHERE : code;

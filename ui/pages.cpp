@@ -9,15 +9,21 @@
 
 namespace {
 
-enum : int16_t { IdBack = 100, IdNext = 101, IdCancel = 102, IdText = 103, IdBar = 104,
-                 IdStatus = 106 };
+enum : int16_t {
+    IdBack = 100,
+    IdNext = 101,
+    IdCancel = 102,
+    IdText = 103,
+    IdBar = 104,
+    IdStatus = 106
+};
 
 constexpr DWORD PushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;  // 0x50010000
 constexpr DWORD DefaultButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD WelcomeTextStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE |
-                                   ES_AUTOVSCROLL | ES_READONLY;  // 0x50A00844
-constexpr DWORD FolderEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;  // 0x50800000
-constexpr DWORD BarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_BLACKFRAME;  // 0x50400007
+                                   ES_AUTOVSCROLL | ES_READONLY;                      // 0x50A00844
+constexpr DWORD FolderEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;                  // 0x50800000
+constexpr DWORD BarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_BLACKFRAME;       // 0x50400007
 constexpr DWORD StatusStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFTNOWORDWRAP;  // 0x5080000C
 
 const char CountText[] = "This archive contains %ld file(s) totaling %s bytes";
@@ -28,8 +34,7 @@ const char DestinationHint[] = "Click 'Next' below to extract the files from the
 const char DestinationLine1[] = "The archive will be extracted to the following directory:";
 const char DestinationLine2[] =
     "If you wish to extract the archive to a directory other than the one";
-const char DestinationLine3[] =
-    "displayed above, enter the new directory name and its full path.";
+const char DestinationLine3[] = "displayed above, enter the new directory name and its full path.";
 const char ProgressHeading[] = "Extracting Files";
 const char ProgressLine[] = "Please wait while the files are extracted to the target folder.";
 const char CompletionHeading[] = "Extraction Complete";
@@ -53,10 +58,12 @@ void Destroy(HWND& control) {
 }
 
 int16_t TextWidth(HDC dc, const char* text) {
-    return static_cast<int16_t>(LOWORD(GetTextExtent(dc, text, static_cast<int16_t>(strlen(text)))));
+    return static_cast<int16_t>(
+        LOWORD(GetTextExtent(dc, text, static_cast<int16_t>(strlen(text)))));
 }
 int16_t TextHeight(HDC dc, const char* text) {
-    return static_cast<int16_t>(HIWORD(GetTextExtent(dc, text, static_cast<int16_t>(strlen(text)))));
+    return static_cast<int16_t>(
+        HIWORD(GetTextExtent(dc, text, static_cast<int16_t>(strlen(text)))));
 }
 
 void Text(HDC dc, int16_t x, int16_t y, const char* text) {
@@ -96,7 +103,8 @@ int16_t DluY(int16_t y) { return static_cast<int16_t>(y * sfx.baseUnitY / 8); }
 void CreateWelcomePage() {
     sfx.nextButton = Button("Next >", IdNext, DluX(131), DefaultButton);
     sfx.cancelButton = Button("Cancel", IdCancel, DluX(186), PushButton);
-    int16_t height = static_cast<int16_t>(DluY(126) - 2 * sfx.systemHeight - sfx.headingHeight - 73);
+    int16_t height =
+        static_cast<int16_t>(DluY(126) - 2 * sfx.systemHeight - sfx.headingHeight - 73);
     sfx.statusControl = Control("EDIT", sfx.welcomeText, IdText, DluX(10),
                                 static_cast<int16_t>(sfx.headingHeight + 30),
                                 static_cast<int16_t>(55 * sfx.baseUnitX), height, WelcomeTextStyle);
@@ -112,11 +120,12 @@ void CreateDestinationPage() {
 
 void CreateProgressPage() {
     sfx.cancelButton = Button("Cancel", IdCancel, DluX(186), PushButton);
-    sfx.progressBar = Control("STATIC", "", IdBar, static_cast<int16_t>(5 * sfx.baseUnitX), DluY(83),
-                              static_cast<int16_t>(50 * sfx.baseUnitX), DluY(12), BarStyle);
-    sfx.statusControl = Control("STATIC", "", IdStatus, static_cast<int16_t>(5 * sfx.baseUnitX),
-                                DluY(60), static_cast<int16_t>(50 * sfx.baseUnitX), DluY(10),
-                                StatusStyle);
+    sfx.progressBar =
+        Control("STATIC", "", IdBar, static_cast<int16_t>(5 * sfx.baseUnitX), DluY(83),
+                static_cast<int16_t>(50 * sfx.baseUnitX), DluY(12), BarStyle);
+    sfx.statusControl =
+        Control("STATIC", "", IdStatus, static_cast<int16_t>(5 * sfx.baseUnitX), DluY(60),
+                static_cast<int16_t>(50 * sfx.baseUnitX), DluY(10), StatusStyle);
     sfx.cancelRequested = 0;
     sfx.progressValue = 0;
 }
@@ -197,8 +206,8 @@ void PaintProgressBar() {
     inner.left++, inner.top++, inner.right--, inner.bottom--;
     HDC dc = GetDC(sfx.progressBar);
     RECT filled = inner;
-    filled.right = static_cast<int16_t>(
-        inner.left + static_cast<LONG>(inner.right - inner.left) * sfx.progressValue / 1000);
+    filled.right = static_cast<int16_t>(inner.left + static_cast<LONG>(inner.right - inner.left) *
+                                                         sfx.progressValue / 1000);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(dc, &filled, blue);
     DeleteObject(blue);

@@ -8,7 +8,8 @@ constexpr DWORD kDefButton = 0x50010001;  // WS_CHILD | WS_VISIBLE | WS_TABSTOP 
 constexpr DWORD kButton = 0x50010000;     // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
 constexpr DWORD kText = 0x50020000;       // WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
 constexpr DWORD kIcon = 0x50000003;       // WS_CHILD | WS_VISIBLE | SS_ICON
-constexpr DWORD kEdit = 0x50810080;       // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
+constexpr DWORD kEdit =
+    0x50810080;  // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
 constexpr DWORD kPasswordEdit = 0x508100A0;  // the same with ES_PASSWORD
 
 // WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT: no system menu.
@@ -50,7 +51,8 @@ const DialogItemResource kPasswordItems[] = {
 
 const DialogResource kDialogs[] = {
     {107, kQuestionDialog, 0, 0, 228, 103, "Abort Extraction", 8, "MS Sans Serif", 5, kAbortItems},
-    {108, kQuestionDialog, 0, 0, 227, 62, "Confirm Overwrite", 8, "MS Sans Serif", 4, kOverwriteItems},
+    {108, kQuestionDialog, 0, 0, 227, 62, "Confirm Overwrite", 8, "MS Sans Serif", 4,
+     kOverwriteItems},
     {110, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8, "MS Sans Serif", 4,
      kPartLocationItems},
     {120, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8, "MS Sans Serif", 4,
@@ -61,38 +63,22 @@ const DialogResource kDialogs[] = {
 const IconResource kIcons[] = {
     {100,
      {
-        ".............0CCCC0.............",
-        ".............0CCCC0.............",
-        ".............0CCCC0.............",
-        ".............0CCCC0.............",
-        "..........0CCCCCCCCCC0..........",
-        "...........0CCCCCCCC0...........",
-        "............0CCCCCC0............",
-        ".............0CCCC0.............",
-        "..0000000000000000000000000000..",
-        "..0BBBBBBBBBBB0770BBBBBBBBBBB0..",
-        "..0BBBBBBBBBBB0770BBBBBBBBBBB0..",
-        "..0BBBBBBBBBBB0770BBBBBBBBBBB0..",
-        "..0000000000000770000000000000..",
-        "....0BBBBBBBBB0770BBBBBBBBB0....",
-        "....0BBBBBBBBB0770BBBBBBBBB0....",
-        "....0BBBBBBBBB0770BBBBBBBBB0....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....033333333307703333333330....",
-        "....000000000000000000000000....",
-        "................................",
-        "................................",
+         ".............0CCCC0.............", ".............0CCCC0.............",
+         ".............0CCCC0.............", ".............0CCCC0.............",
+         "..........0CCCCCCCCCC0..........", "...........0CCCCCCCC0...........",
+         "............0CCCCCC0............", ".............0CCCC0.............",
+         "..0000000000000000000000000000..", "..0BBBBBBBBBBB0770BBBBBBBBBBB0..",
+         "..0BBBBBBBBBBB0770BBBBBBBBBBB0..", "..0BBBBBBBBBBB0770BBBBBBBBBBB0..",
+         "..0000000000000770000000000000..", "....0BBBBBBBBB0770BBBBBBBBB0....",
+         "....0BBBBBBBBB0770BBBBBBBBB0....", "....0BBBBBBBBB0770BBBBBBBBB0....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....033333333307703333333330....",
+         "....033333333307703333333330....", "....000000000000000000000000....",
+         "................................", "................................",
      }},
 };
 

@@ -1,19 +1,20 @@
 // Start-up: the drawing objects and measurements every page uses, the window class, the
 // trailer and directory, the initial destination; then the wizard or the quiet extraction.
+#include "ui/winmain.h"
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "platform/windows.h"
 #include "ui/main_window.h"
 #include "ui/pages.h"
-#include "ui/winmain.h"
 
 namespace {
 
 // The heading font, and the heights of "Xj" in it and in the system font.
 void MeasureFonts() {
     HDC dc = CreateCompatibleDC(0);
-    int16_t height = static_cast<int16_t>(static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY) * 16) / -72);
+    int16_t height =
+        static_cast<int16_t>(static_cast<int16_t>(GetDeviceCaps(dc, LOGPIXELSY) * 16) / -72);
     sfx.headingFont = CreateFont(height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     SelectObject(dc, sfx.headingFont);
     sfx.headingHeight = static_cast<int16_t>(HIWORD(GetTextExtent(dc, "Xj", 2)));

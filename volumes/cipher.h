@@ -17,7 +17,9 @@ constexpr std::array<uint32_t, 256> MakeCrc32Table() {
 }
 inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
 
-inline uint32_t Crc32Step(uint32_t crc, uint8_t b) { return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF]; }
+inline uint32_t Crc32Step(uint32_t crc, uint8_t b) {
+    return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF];
+}
 
 // The key schedule on a given set of keys; the forms without one work on `sfx.keys`.
 inline void UpdateKeys(CipherKeys& k, uint8_t p) {

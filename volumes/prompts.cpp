@@ -49,10 +49,8 @@ BOOL PartLocationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         KeepOnTop(dialog);
         return TRUE;  // the focus goes to the first tab stop, OK, so Enter takes the text as is
     }
-    case WM_COMMAND:
-        return EndOnCommand(dialog, wParam, false);
-    default:
-        return FALSE;
+    case WM_COMMAND: return EndOnCommand(dialog, wParam, false);
+    default: return FALSE;
     }
 }
 
@@ -68,10 +66,8 @@ BOOL PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         SetFocus(GetDlgItem(dialog, TextField));
         return TRUE;
     }
-    case WM_COMMAND:
-        return EndOnCommand(dialog, wParam, true);
-    default:
-        return FALSE;
+    case WM_COMMAND: return EndOnCommand(dialog, wParam, true);
+    default: return FALSE;
     }
 }
 

@@ -2,6 +2,6 @@
 #pragma once
 #include "platform/w16types.h"
 
-bool PromptForDisk(uint16_t number, uint16_t drive);       // drive 0 = A
-bool PromptForPartLocation(char* location, uint16_t number); // location: 300 bytes
-bool PromptForPassword(const char* entryName, char* result); // result: 300 bytes
+bool PromptForDisk(uint16_t number, uint16_t drive);          // drive 0 = A
+bool PromptForPartLocation(char* location, uint16_t number);  // location: 300 bytes
+bool PromptForPassword(const char* entryName, char* result);  // result: 300 bytes

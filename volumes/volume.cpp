@@ -12,7 +12,7 @@
 namespace {
 
 // VolumeNumberOffset (16-bit part number) and MoreVolumesOffset come from archive/trailer.h.
-constexpr int LocationSize = 300;           // the location text of the part dialog
+constexpr int LocationSize = 300;  // the location text of the part dialog
 constexpr uint16_t VolumeSearchAttributes = DosReadOnly | DosHidden | DosSystem | DosArchive;
 
 bool IsLocalHeaderSignature(const uint8_t* p) {

@@ -51,11 +51,13 @@ void Paint(HWND hwnd, ButtonExtra* b) {
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     int shift = b->pressed ? 1 : 0;
     RECT textArea{int16_t(l + shift), int16_t(t + shift), int16_t(r + shift), int16_t(btm + shift)};
-    DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &textArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &textArea,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (b->focused) {
         // The dotted focus rectangle around the caption.
         RECT measure{0, 0, 1000, 100};
-        DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &measure, DT_CALCRECT | DT_SINGLELINE);
+        DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &measure,
+                 DT_CALCRECT | DT_SINGLELINE);
         int tw = measure.right, th = measure.bottom;
         int fx = (l + r - tw) / 2 - 2 + shift, fy = (t + btm - th) / 2 - 1 + shift;
         int fr = fx + tw + 4, fb = fy + th + 2;
@@ -92,96 +94,92 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ButtonExtra* b = ExtraOf<ButtonExtra>(hwnd);
     if (!b) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-        case WM_GETDLGCODE: {
-            bool isDefault = (FindWindow(hwnd)->style & 0x0F) == BS_DEFPUSHBUTTON;
-            return DLGC_BUTTON | (isDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_GETDLGCODE: {
+        bool isDefault = (FindWindow(hwnd)->style & 0x0F) == BS_DEFPUSHBUTTON;
+        return DLGC_BUTTON | (isDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    }
+    case WM_SETFONT:
+        b->font = static_cast<HFONT>(wParam);
+        if (lParam) Redraw(hwnd);
+        return 0;
+    case WM_GETFONT: return b->font;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, b); return 0;
+    case WM_LBUTTONDOWN:
+        SetCapture(hwnd);
+        b->tracking = true;
+        b->pressed = true;
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if ((b = ExtraOf<ButtonExtra>(hwnd))) Redraw(hwnd);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (b->tracking && b->pressed != Inside(hwnd, lParam)) {
+            b->pressed = !b->pressed;
+            Redraw(hwnd);
         }
-        case WM_SETFONT:
-            b->font = static_cast<HFONT>(wParam);
-            if (lParam) Redraw(hwnd);
-            return 0;
-        case WM_GETFONT: return b->font;
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT:
-            Paint(hwnd, b);
-            return 0;
-        case WM_LBUTTONDOWN:
-            SetCapture(hwnd);
-            b->tracking = true;
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!b->tracking) return 0;
+        ReleaseCapture();
+        b->tracking = false;
+        bool click = Inside(hwnd, lParam);
+        b->pressed = false;
+        Redraw(hwnd);
+        if (click) PressButton(hwnd);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && !b->tracking && !b->spaceDown) {
+            b->spaceDown = true;
             b->pressed = true;
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if ((b = ExtraOf<ButtonExtra>(hwnd))) Redraw(hwnd);
-            return 0;
-        case WM_MOUSEMOVE:
-            if (b->tracking && b->pressed != Inside(hwnd, lParam)) {
-                b->pressed = !b->pressed;
-                Redraw(hwnd);
-            }
-            return 0;
-        case WM_LBUTTONUP: {
-            if (!b->tracking) return 0;
-            ReleaseCapture();
-            b->tracking = false;
-            bool click = Inside(hwnd, lParam);
-            b->pressed = false;
             Redraw(hwnd);
-            if (click) PressButton(hwnd);
-            return 0;
         }
-        case WM_KEYDOWN:
-            if (wParam == VK_SPACE && !b->tracking && !b->spaceDown) {
-                b->spaceDown = true;
-                b->pressed = true;
-                Redraw(hwnd);
-            }
-            return 0;
-        case WM_KEYUP:
-            if (wParam == VK_SPACE && b->spaceDown) {
-                b->spaceDown = false;
-                b->pressed = false;
-                Redraw(hwnd);
-                PressButton(hwnd);
-            }
-            return 0;
-        case WM_CHAR: return 0;
-        case WM_SETFOCUS:
-            b->focused = true;
-            Redraw(hwnd);
-            return 0;
-        case WM_KILLFOCUS:
-            b->focused = false;
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && b->spaceDown) {
             b->spaceDown = false;
-            if (b->tracking) {
-                b->tracking = false;
-                if (GetCapture() == hwnd) ReleaseCapture();
-            }
             b->pressed = false;
             Redraw(hwnd);
-            return 0;
-        case WM_CANCELMODE:
-            b->tracking = b->pressed = b->spaceDown = false;
+            PressButton(hwnd);
+        }
+        return 0;
+    case WM_CHAR: return 0;
+    case WM_SETFOCUS:
+        b->focused = true;
+        Redraw(hwnd);
+        return 0;
+    case WM_KILLFOCUS:
+        b->focused = false;
+        b->spaceDown = false;
+        if (b->tracking) {
+            b->tracking = false;
             if (GetCapture() == hwnd) ReleaseCapture();
-            Redraw(hwnd);
-            return 0;
-        case WM_ENABLE:
-            Redraw(hwnd);
-            return 0;
-        case WM_SETTEXT: {
-            LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-            Redraw(hwnd);
-            return r;
         }
-        case BM_SETSTYLE: {
-            Window* w = FindWindow(hwnd);
-            w->style = (w->style & ~0x0Fu) | (wParam & 0x0F);
-            if (lParam) Redraw(hwnd);
-            return 0;
-        }
-        case BM_SETSTATE:
-            b->pressed = wParam != 0;
-            Redraw(hwnd);
-            return 0;
-        case BM_GETSTATE: return (b->pressed ? 4 : 0) | (b->focused ? 8 : 0);
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        b->pressed = false;
+        Redraw(hwnd);
+        return 0;
+    case WM_CANCELMODE:
+        b->tracking = b->pressed = b->spaceDown = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        Redraw(hwnd);
+        return 0;
+    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
+        Redraw(hwnd);
+        return r;
+    }
+    case BM_SETSTYLE: {
+        Window* w = FindWindow(hwnd);
+        w->style = (w->style & ~0x0Fu) | (wParam & 0x0F);
+        if (lParam) Redraw(hwnd);
+        return 0;
+    }
+    case BM_SETSTATE:
+        b->pressed = wParam != 0;
+        Redraw(hwnd);
+        return 0;
+    case BM_GETSTATE: return (b->pressed ? 4 : 0) | (b->focused ? 8 : 0);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -126,13 +126,17 @@ void DeleteSelection(EditExtra* e) {
 // a box that does not scroll).
 bool Insert(HWND hwnd, EditExtra* e, const std::string& s) {
     int selected = std::abs(e->caret - e->anchor);
-    if (static_cast<int>(e->text.size()) - selected + static_cast<int>(s.size()) > e->limit) return false;
+    if (static_cast<int>(e->text.size()) - selected + static_cast<int>(s.size()) > e->limit)
+        return false;
     if (!Multi(hwnd) && !(Style(hwnd) & ES_AUTOHSCROLL)) {
         std::string after = Shown(hwnd, e);
         int a = std::min(e->caret, e->anchor);
         after.erase(static_cast<size_t>(a), static_cast<size_t>(selected));
-        after.insert(static_cast<size_t>(a), (Style(hwnd) & ES_PASSWORD) ? std::string(s.size(), '*') : s);
-        if (TextWidth(FontOf(e), after.data(), int(after.size())) > ClientWidth(hwnd) - 2 * kMargin - 1) return false;
+        after.insert(static_cast<size_t>(a),
+                     (Style(hwnd) & ES_PASSWORD) ? std::string(s.size(), '*') : s);
+        if (TextWidth(FontOf(e), after.data(), int(after.size())) >
+            ClientWidth(hwnd) - 2 * kMargin - 1)
+            return false;
     }
     Grow(e, e->text.size() + s.size());
     if (HasSelection(e)) DeleteSelection(e);
@@ -178,8 +182,8 @@ void Paint(HWND hwnd, EditExtra* e) {
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     int selA = std::min(e->caret, e->anchor), selB = std::max(e->caret, e->anchor);
     DeviceContext* d = FindDC(dc);
-    RestrictClip(d, RECT{int16_t(d->originX + 1), int16_t(d->originY), int16_t(d->originX + width - 1),
-                         int16_t(d->originY + height)});
+    RestrictClip(d, RECT{int16_t(d->originX + 1), int16_t(d->originY),
+                         int16_t(d->originX + width - 1), int16_t(d->originY + height)});
     auto drawRun = [&](int x, int y, int start, int length) {
         int pen = x;
         for (int i = start; i < start + length; i++) {
@@ -190,20 +194,25 @@ void Paint(HWND hwnd, EditExtra* e) {
                 SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             }
             TextOut(dc, int16_t(pen), int16_t(y), shown.data() + i, 1);
-            if (selected) SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            if (selected)
+                SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
             pen += advance;
         }
     };
     auto drawCaret = [&](int x, int y) {
-        if (e->focused && !ReadOnly(hwnd)) FillPixelRect(dc, x, y, x + 1, y + lineHeight, SysPixel(COLOR_WINDOWTEXT));
+        if (e->focused && !ReadOnly(hwnd))
+            FillPixelRect(dc, x, y, x + 1, y + lineHeight, SysPixel(COLOR_WINDOWTEXT));
     };
     if (Multi(hwnd)) {
         std::vector<TextLine> lines = LayoutText(font, shown, width - 2 * kMargin, true);
         int y = 1;
-        for (int i = e->topLine; i < static_cast<int>(lines.size()) && y < height; i++, y += lineHeight) {
+        for (int i = e->topLine; i < static_cast<int>(lines.size()) && y < height;
+             i++, y += lineHeight) {
             drawRun(kMargin, y, lines[i].start, lines[i].length);
             if (e->caret >= lines[i].start && e->caret <= lines[i].start + lines[i].length)
-                drawCaret(kMargin + TextWidth(font, shown.data() + lines[i].start, e->caret - lines[i].start), y);
+                drawCaret(kMargin + TextWidth(font, shown.data() + lines[i].start,
+                                              e->caret - lines[i].start),
+                          y);
         }
     } else {
         int y = std::max(0, (height - lineHeight) / 2);
@@ -241,161 +250,164 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!e) return DefWindowProc(hwnd, message, wParam, lParam);
     bool shift = GetKeyState(VK_SHIFT) < 0;
     switch (message) {
-        case WM_CREATE:
-        case WM_SIZE:
-            UpdateScrollBar(hwnd, e);
-            return 0;
-        case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multi(hwnd) ? DLGC_WANTALLKEYS : 0);
-        case WM_SETFONT:
-            e->font = static_cast<HFONT>(wParam);
-            UpdateScrollBar(hwnd, e);
-            if (lParam) Redraw(hwnd);
-            return 0;
-        case WM_GETFONT: return e->font;
-        case WM_SETTEXT: {
-            const char* s = reinterpret_cast<const char*>(lParam);
-            SetText(e, s ? s : "");
-            e->caret = e->anchor = 0;
-            e->scrollX = 0;
-            e->topLine = 0;
-            UpdateScrollBar(hwnd, e);
-            Redraw(hwnd);
-            return TRUE;
-        }
-        case WM_GETTEXT: {
-            char* buffer = reinterpret_cast<char*>(lParam);
-            if (!buffer || wParam == 0) return 0;
-            size_t n = std::min(e->text.size(), size_t(wParam - 1));
-            std::memcpy(buffer, e->text.data(), n);
-            buffer[n] = 0;
-            return static_cast<LRESULT>(n);
-        }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
-        case EM_GETSEL:
-            return MAKELONG(std::min(e->caret, e->anchor), std::max(e->caret, e->anchor));
-        case EM_SETSEL: {
-            int length = static_cast<int>(e->text.size());
-            int start = int16_t(LOWORD(lParam)), end = int16_t(HIWORD(lParam));
-            if (end < 0 || end > length) end = length;
-            if (start < 0) start = end;  // -1: no selection, the caret at the end
-            e->anchor = std::min(start, length);
-            e->caret = end;
-            ScrollToCaret(hwnd, e);
-            Redraw(hwnd);
-            return TRUE;
-        }
-        case EM_LIMITTEXT:
-            e->limit = wParam ? int(wParam) : kDefaultLimit;
-            return 0;
-        case EM_REPLACESEL: {
-            const char* s = reinterpret_cast<const char*>(lParam);
-            if (s && Insert(hwnd, e, s)) Changed(hwnd, e);
-            return 0;
-        }
-        case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(hwnd, e).size());
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT:
-            Paint(hwnd, e);
-            return 0;
-        case WM_SETFOCUS:
-            e->focused = true;
-            Redraw(hwnd);
-            NotifyParent(hwnd, EN_SETFOCUS);
-            return 0;
-        case WM_KILLFOCUS:
-            e->focused = false;
+    case WM_CREATE:
+    case WM_SIZE: UpdateScrollBar(hwnd, e); return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+               (Multi(hwnd) ? DLGC_WANTALLKEYS : 0);
+    case WM_SETFONT:
+        e->font = static_cast<HFONT>(wParam);
+        UpdateScrollBar(hwnd, e);
+        if (lParam) Redraw(hwnd);
+        return 0;
+    case WM_GETFONT: return e->font;
+    case WM_SETTEXT: {
+        const char* s = reinterpret_cast<const char*>(lParam);
+        SetText(e, s ? s : "");
+        e->caret = e->anchor = 0;
+        e->scrollX = 0;
+        e->topLine = 0;
+        UpdateScrollBar(hwnd, e);
+        Redraw(hwnd);
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        char* buffer = reinterpret_cast<char*>(lParam);
+        if (!buffer || wParam == 0) return 0;
+        size_t n = std::min(e->text.size(), size_t(wParam - 1));
+        std::memcpy(buffer, e->text.data(), n);
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
+    case EM_GETSEL: return MAKELONG(std::min(e->caret, e->anchor), std::max(e->caret, e->anchor));
+    case EM_SETSEL: {
+        int length = static_cast<int>(e->text.size());
+        int start = int16_t(LOWORD(lParam)), end = int16_t(HIWORD(lParam));
+        if (end < 0 || end > length) end = length;
+        if (start < 0) start = end;  // -1: no selection, the caret at the end
+        e->anchor = std::min(start, length);
+        e->caret = end;
+        ScrollToCaret(hwnd, e);
+        Redraw(hwnd);
+        return TRUE;
+    }
+    case EM_LIMITTEXT: e->limit = wParam ? int(wParam) : kDefaultLimit; return 0;
+    case EM_REPLACESEL: {
+        const char* s = reinterpret_cast<const char*>(lParam);
+        if (s && Insert(hwnd, e, s)) Changed(hwnd, e);
+        return 0;
+    }
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(hwnd, e).size());
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, e); return 0;
+    case WM_SETFOCUS:
+        e->focused = true;
+        Redraw(hwnd);
+        NotifyParent(hwnd, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        e->focused = false;
+        e->tracking = false;
+        Redraw(hwnd);
+        NotifyParent(hwnd, EN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (!(e = ExtraOf<EditExtra>(hwnd))) return 0;
+        MoveCaret(hwnd, e, IndexAt(hwnd, e, int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))),
+                  shift);
+        e->tracking = true;
+        SetCapture(hwnd);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (e->tracking)
+            MoveCaret(hwnd, e, IndexAt(hwnd, e, int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))),
+                      true);
+        return 0;
+    case WM_LBUTTONUP:
+        if (e->tracking) {
             e->tracking = false;
-            Redraw(hwnd);
-            NotifyParent(hwnd, EN_KILLFOCUS);
-            return 0;
-        case WM_LBUTTONDOWN:
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (!(e = ExtraOf<EditExtra>(hwnd))) return 0;
-            MoveCaret(hwnd, e, IndexAt(hwnd, e, int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))), shift);
-            e->tracking = true;
-            SetCapture(hwnd);
-            return 0;
-        case WM_MOUSEMOVE:
-            if (e->tracking) MoveCaret(hwnd, e, IndexAt(hwnd, e, int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))), true);
-            return 0;
-        case WM_LBUTTONUP:
-            if (e->tracking) {
-                e->tracking = false;
-                ReleaseCapture();
-            }
-            return 0;
-        case WM_VSCROLL: {
-            int page = VisibleLines(hwnd, e);
-            switch (wParam) {
-                case SB_LINEUP: Scroll(hwnd, e, e->topLine - 1); break;
-                case SB_LINEDOWN: Scroll(hwnd, e, e->topLine + 1); break;
-                case SB_PAGEUP: Scroll(hwnd, e, e->topLine - page); break;
-                case SB_PAGEDOWN: Scroll(hwnd, e, e->topLine + page); break;
-                case SB_THUMBPOSITION: Scroll(hwnd, e, int16_t(LOWORD(lParam))); break;
-                case SB_TOP: Scroll(hwnd, e, 0); break;
-                case SB_BOTTOM: Scroll(hwnd, e, 1 << 14); break;
-            }
-            return 0;
+            ReleaseCapture();
         }
-        case WM_KEYDOWN: {
-            int length = static_cast<int>(e->text.size());
-            switch (wParam) {
-                case VK_LEFT:
-                    MoveCaret(hwnd, e, (HasSelection(e) && !shift) ? std::min(e->caret, e->anchor) : e->caret - 1, shift);
-                    return 0;
-                case VK_RIGHT:
-                    MoveCaret(hwnd, e, (HasSelection(e) && !shift) ? std::max(e->caret, e->anchor) : e->caret + 1, shift);
-                    return 0;
-                case VK_HOME: MoveCaret(hwnd, e, 0, shift); return 0;
-                case VK_END: MoveCaret(hwnd, e, length, shift); return 0;
-                case VK_UP:
-                    if (Multi(hwnd)) Scroll(hwnd, e, e->topLine - 1);
-                    return 0;
-                case VK_DOWN:
-                    if (Multi(hwnd)) Scroll(hwnd, e, e->topLine + 1);
-                    return 0;
-                case 0x21:  // VK_PRIOR
-                    if (Multi(hwnd)) Scroll(hwnd, e, e->topLine - VisibleLines(hwnd, e));
-                    return 0;
-                case 0x22:  // VK_NEXT
-                    if (Multi(hwnd)) Scroll(hwnd, e, e->topLine + VisibleLines(hwnd, e));
-                    return 0;
-                case VK_DELETE:
-                    if (ReadOnly(hwnd)) return 0;
-                    if (HasSelection(e)) DeleteSelection(e);
-                    else if (e->caret < length) e->text.erase(static_cast<size_t>(e->caret), 1);
-                    else return 0;
-                    Changed(hwnd, e);
-                    return 0;
-                default: return 0;
-            }
+        return 0;
+    case WM_VSCROLL: {
+        int page = VisibleLines(hwnd, e);
+        switch (wParam) {
+        case SB_LINEUP: Scroll(hwnd, e, e->topLine - 1); break;
+        case SB_LINEDOWN: Scroll(hwnd, e, e->topLine + 1); break;
+        case SB_PAGEUP: Scroll(hwnd, e, e->topLine - page); break;
+        case SB_PAGEDOWN: Scroll(hwnd, e, e->topLine + page); break;
+        case SB_THUMBPOSITION: Scroll(hwnd, e, int16_t(LOWORD(lParam))); break;
+        case SB_TOP: Scroll(hwnd, e, 0); break;
+        case SB_BOTTOM: Scroll(hwnd, e, 1 << 14); break;
         }
-        case WM_CHAR: {
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        int length = static_cast<int>(e->text.size());
+        switch (wParam) {
+        case VK_LEFT:
+            MoveCaret(hwnd, e,
+                      (HasSelection(e) && !shift) ? std::min(e->caret, e->anchor) : e->caret - 1,
+                      shift);
+            return 0;
+        case VK_RIGHT:
+            MoveCaret(hwnd, e,
+                      (HasSelection(e) && !shift) ? std::max(e->caret, e->anchor) : e->caret + 1,
+                      shift);
+            return 0;
+        case VK_HOME: MoveCaret(hwnd, e, 0, shift); return 0;
+        case VK_END: MoveCaret(hwnd, e, length, shift); return 0;
+        case VK_UP:
+            if (Multi(hwnd)) Scroll(hwnd, e, e->topLine - 1);
+            return 0;
+        case VK_DOWN:
+            if (Multi(hwnd)) Scroll(hwnd, e, e->topLine + 1);
+            return 0;
+        case 0x21:  // VK_PRIOR
+            if (Multi(hwnd)) Scroll(hwnd, e, e->topLine - VisibleLines(hwnd, e));
+            return 0;
+        case 0x22:  // VK_NEXT
+            if (Multi(hwnd)) Scroll(hwnd, e, e->topLine + VisibleLines(hwnd, e));
+            return 0;
+        case VK_DELETE:
             if (ReadOnly(hwnd)) return 0;
-            if (wParam == VK_BACK) {
-                if (HasSelection(e)) DeleteSelection(e);
-                else if (e->caret > 0) {
-                    e->text.erase(static_cast<size_t>(e->caret - 1), 1);
-                    e->caret--;
-                    e->anchor = e->caret;
-                } else {
-                    return 0;
-                }
-                Changed(hwnd, e);
+            if (HasSelection(e))
+                DeleteSelection(e);
+            else if (e->caret < length)
+                e->text.erase(static_cast<size_t>(e->caret), 1);
+            else
                 return 0;
-            }
-            if (wParam < 0x20 || wParam == 0x7F) return 0;
-            if (!Insert(hwnd, e, std::string(1, static_cast<char>(wParam)))) {
-                MessageBeep(0);
+            Changed(hwnd, e);
+            return 0;
+        default: return 0;
+        }
+    }
+    case WM_CHAR: {
+        if (ReadOnly(hwnd)) return 0;
+        if (wParam == VK_BACK) {
+            if (HasSelection(e))
+                DeleteSelection(e);
+            else if (e->caret > 0) {
+                e->text.erase(static_cast<size_t>(e->caret - 1), 1);
+                e->caret--;
+                e->anchor = e->caret;
+            } else {
                 return 0;
             }
             Changed(hwnd, e);
             return 0;
         }
-        case WM_NCDESTROY:
-            Scrub(e->text);
+        if (wParam < 0x20 || wParam == 0x7F) return 0;
+        if (!Insert(hwnd, e, std::string(1, static_cast<char>(wParam)))) {
+            MessageBeep(0);
             return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        }
+        Changed(hwnd, e);
+        return 0;
+    }
+    case WM_NCDESTROY: Scrub(e->text); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

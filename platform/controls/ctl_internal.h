@@ -20,7 +20,7 @@ template <typename T> T* ExtraOf(HWND hwnd) {
 HDC BeginControlPaint(HWND hwnd, PAINTSTRUCT* ps, HFONT font);
 void NotifyParent(HWND control, UINT code);  // WM_COMMAND(id, MAKELONG(control, code))
 bool IsPushButton(HWND hwnd);
-void PressButton(HWND button);               // as a click: WM_COMMAND to the parent
+void PressButton(HWND button);  // as a click: WM_COMMAND to the parent
 // Scrubs a buffer that may have held a secret before it is reused or freed.
 void Scrub(std::string& s);
 

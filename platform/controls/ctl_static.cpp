@@ -26,27 +26,33 @@ void Paint(HWND hwnd, StaticExtra* s) {
     GetClientRect(hwnd, &c);
     DWORD kind = Kind(w);
     switch (kind) {
-        case SS_ICON:
-            FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNFACE));
-            if (s->icon) DrawIcon(dc, 0, 0, s->icon);
-            break;
-        case kBlackRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOWFRAME)); break;
-        case kGrayRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNSHADOW)); break;
-        case kWhiteRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOW)); break;
-        case kBlackFrame: FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOWFRAME)); break;
-        case kGrayFrame: FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNSHADOW)); break;
-        case kWhiteFrame: FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOW)); break;
-        default: {
-            FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNFACE));
-            UINT format = (w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-            if (kind == kCenter) format |= DT_CENTER | DT_WORDBREAK;
-            else if (kind == kRight) format |= DT_RIGHT | DT_WORDBREAK;
-            else if (kind == SS_LEFT) format |= DT_WORDBREAK;
-            else if (kind == kSimple) format |= DT_SINGLELINE;
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-            DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &c, format);
-        }
+    case SS_ICON:
+        FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNFACE));
+        if (s->icon) DrawIcon(dc, 0, 0, s->icon);
+        break;
+    case kBlackRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOWFRAME)); break;
+    case kGrayRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNSHADOW)); break;
+    case kWhiteRect: FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOW)); break;
+    case kBlackFrame:
+        FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOWFRAME));
+        break;
+    case kGrayFrame: FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNSHADOW)); break;
+    case kWhiteFrame: FrameRectPixels(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_WINDOW)); break;
+    default: {
+        FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNFACE));
+        UINT format = (w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+        if (kind == kCenter)
+            format |= DT_CENTER | DT_WORDBREAK;
+        else if (kind == kRight)
+            format |= DT_RIGHT | DT_WORDBREAK;
+        else if (kind == SS_LEFT)
+            format |= DT_WORDBREAK;
+        else if (kind == kSimple)
+            format |= DT_SINGLELINE;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+        DrawText(dc, w->text.c_str(), int16_t(w->text.size()), &c, format);
+    }
     }
     EndPaint(hwnd, &ps);
 }
@@ -73,31 +79,27 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     StaticExtra* s = ExtraOf<StaticExtra>(hwnd);
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-        case WM_GETDLGCODE: return DLGC_STATIC;
-        case WM_NCHITTEST: return HTTRANSPARENT;
-        case WM_SETFONT:
-            s->font = static_cast<HFONT>(wParam);
-            if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return s->font;
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT:
-            Paint(hwnd, s);
-            return 0;
-        case WM_SETTEXT: {
-            LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return r;
-        }
-        case STM_SETICON: {
-            HICON old = s->icon;
-            s->icon = static_cast<HICON>(wParam);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return old;
-        }
-        case WM_ENABLE:
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_SETFONT:
+        s->font = static_cast<HFONT>(wParam);
+        if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return s->font;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, s); return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+    }
+    case STM_SETICON: {
+        HICON old = s->icon;
+        s->icon = static_cast<HICON>(wParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return old;
+    }
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

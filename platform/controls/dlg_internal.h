@@ -6,9 +6,9 @@ struct DialogExtra : WindowExtra {
     DLGPROC proc = nullptr;
     bool ended = false;
     int16_t result = 0;
-    HWND savedFocus = 0;   // the control that had the focus when the dialog was deactivated
-    int16_t defaultId = 0; // the template's default push button; 0 when it has none
-    HFONT font = 0;        // the DS_SETFONT font, deleted with the dialog
+    HWND savedFocus = 0;    // the control that had the focus when the dialog was deactivated
+    int16_t defaultId = 0;  // the template's default push button; 0 when it has none
+    HFONT font = 0;         // the DS_SETFONT font, deleted with the dialog
     ~DialogExtra() override {
         if (font) DeleteObject(font);
     }

@@ -76,8 +76,10 @@ bool HandleMnemonic(HWND dialog, char letter) {
         bool after = false;
         target = 0;
         for (HWND c = GetWindow(dialog, GW_CHILD); c && !target; c = GetWindow(c, GW_HWNDNEXT)) {
-            if (c == focus) after = true;
-            else if (after && std::find(matches.begin(), matches.end(), c) != matches.end()) target = c;
+            if (c == focus)
+                after = true;
+            else if (after && std::find(matches.begin(), matches.end(), c) != matches.end())
+                target = c;
         }
         if (!target) target = matches.front();
         FocusControl(target);
@@ -87,8 +89,10 @@ bool HandleMnemonic(HWND dialog, char letter) {
         if (HWND next = GetNextDlgTabItem(dialog, target, FALSE)) FocusControl(next);
         return true;
     }
-    if (IsPushButton(target)) Press(target);
-    else FocusControl(target);
+    if (IsPushButton(target))
+        Press(target);
+    else
+        FocusControl(target);
     return true;
 }
 
@@ -120,7 +124,8 @@ void DialogFocusChanged(HWND focus) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (!IsPushButton(c)) continue;
         bool isDefault = (GetWindowLong(c, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
-        if (isDefault != (c == look)) SendMessage(c, BM_SETSTYLE, c == look ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        if (isDefault != (c == look))
+            SendMessage(c, BM_SETSTYLE, c == look ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
 }
 
@@ -128,35 +133,36 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogExtra* d = DialogOf(hwnd);
     if (!d) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-        case WM_CLOSE:
-            // Closing a dialog is its Cancel; only the procedure decides whether it ends.
-            SendMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(hwnd, IDCANCEL), 0));
-            return 0;
-        case WM_ACTIVATE:
-            if (wParam == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(hwnd, focus)) d->savedFocus = focus;
-            } else {
-                HWND target = IsWindow(d->savedFocus) ? d->savedFocus : GetNextDlgTabItem(hwnd, 0, FALSE);
-                SetFocus(target ? target : hwnd);
-            }
-            return 0;
-        case WM_SETFOCUS: {
-            HWND target = IsWindow(d->savedFocus) ? d->savedFocus : GetNextDlgTabItem(hwnd, 0, FALSE);
-            if (target) SetFocus(target);
-            return 0;
+    case WM_CLOSE:
+        // Closing a dialog is its Cancel; only the procedure decides whether it ends.
+        SendMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(hwnd, IDCANCEL), 0));
+        return 0;
+    case WM_ACTIVATE:
+        if (wParam == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd, focus)) d->savedFocus = focus;
+        } else {
+            HWND target =
+                IsWindow(d->savedFocus) ? d->savedFocus : GetNextDlgTabItem(hwnd, 0, FALSE);
+            SetFocus(target ? target : hwnd);
         }
-        case DM_GETDEFID: return d->defaultId ? MAKELONG(d->defaultId, DC_HASDEFID) : 0;
-        case DM_SETDEFID:
-            d->defaultId = static_cast<int16_t>(wParam);
-            DialogFocusChanged(GetFocus());
-            return TRUE;
-        case WM_NEXTDLGCTL: {
-            HWND target = lParam ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-            if (target) FocusControl(target);
-            return 0;
-        }
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        return 0;
+    case WM_SETFOCUS: {
+        HWND target = IsWindow(d->savedFocus) ? d->savedFocus : GetNextDlgTabItem(hwnd, 0, FALSE);
+        if (target) SetFocus(target);
+        return 0;
+    }
+    case DM_GETDEFID: return d->defaultId ? MAKELONG(d->defaultId, DC_HASDEFID) : 0;
+    case DM_SETDEFID:
+        d->defaultId = static_cast<int16_t>(wParam);
+        DialogFocusChanged(GetFocus());
+        return TRUE;
+    case WM_NEXTDLGCTL: {
+        HWND target = lParam ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+        if (target) FocusControl(target);
+        return 0;
+    }
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -170,45 +176,52 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-    if (!msg || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+    if (!msg || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
+        return FALSE;
     HWND focus = GetFocus();
     UINT code = (focus && (focus == msg->hwnd)) ? DialogCode(focus) : DialogCode(msg->hwnd);
     switch (msg->message) {
-        case WM_KEYDOWN:
-            switch (msg->wParam) {
-                case VK_TAB:
-                    if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-                    if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0)) FocusControl(next);
-                    return TRUE;
-                case VK_RETURN: {
-                    if (code & DLGC_WANTALLKEYS) break;
-                    HWND control = ControlOf(dialog, focus);
-                    if (IsPushButton(control)) {
-                        Press(control);
-                        return TRUE;
-                    }
-                    int16_t id = DefaultCommand(dialog);
-                    HWND button = GetDlgItem(dialog, id);
-                    if (button && !Usable(button)) MessageBeep(0);
-                    else SendMessage(dialog, WM_COMMAND, WPARAM(id), MAKELPARAM(button, BN_CLICKED));
-                    return TRUE;
-                }
-                case VK_ESCAPE:
-                    SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
-                    return TRUE;
-                default: break;
+    case WM_KEYDOWN:
+        switch (msg->wParam) {
+        case VK_TAB:
+            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
+            if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0))
+                FocusControl(next);
+            return TRUE;
+        case VK_RETURN: {
+            if (code & DLGC_WANTALLKEYS) break;
+            HWND control = ControlOf(dialog, focus);
+            if (IsPushButton(control)) {
+                Press(control);
+                return TRUE;
             }
-            break;
-        case WM_CHAR:
-            if ((msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B) && !(code & DLGC_WANTALLKEYS))
-                return TRUE;
-            if (!(code & DLGC_WANTCHARS) && msg->wParam > ' ' && HandleMnemonic(dialog, char(msg->wParam)))
-                return TRUE;
-            break;
-        case WM_SYSCHAR:
-            if (HandleMnemonic(dialog, char(msg->wParam))) return TRUE;
-            break;
+            int16_t id = DefaultCommand(dialog);
+            HWND button = GetDlgItem(dialog, id);
+            if (button && !Usable(button))
+                MessageBeep(0);
+            else
+                SendMessage(dialog, WM_COMMAND, WPARAM(id), MAKELPARAM(button, BN_CLICKED));
+            return TRUE;
+        }
+        case VK_ESCAPE:
+            SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
+            return TRUE;
         default: break;
+        }
+        break;
+    case WM_CHAR:
+        if ((msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B) &&
+            !(code & DLGC_WANTALLKEYS))
+            return TRUE;
+        if (!(code & DLGC_WANTCHARS) && msg->wParam > ' ' &&
+            HandleMnemonic(dialog, char(msg->wParam)))
+            return TRUE;
+        break;
+    case WM_SYSCHAR:
+        if (HandleMnemonic(dialog, char(msg->wParam))) return TRUE;
+        break;
+    default: break;
     }
     TranslateMessage(msg);
     DispatchMessage(msg);
@@ -237,7 +250,8 @@ int16_t RunModalDialog(HWND dialog, HWND owner, bool taskModal) {
         MSG msg;
         if (!ModalGetMessage(&msg)) {
             // Told to quit: the dialog is cancelled like with Escape, and ends either way.
-            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
+            SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
             d = DialogOf(dialog);
             result = d && d->ended ? d->result : -1;
             break;
@@ -286,8 +300,8 @@ int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc
         x += origin.x;
         y += origin.y;
     }
-    HWND dialog = CreateWindow("#32770", t->caption ? t->caption : "", style, int16_t(x), int16_t(y), 0, 0, owner, 0,
-                               instance, nullptr);
+    HWND dialog = CreateWindow("#32770", t->caption ? t->caption : "", style, int16_t(x),
+                               int16_t(y), 0, 0, owner, 0, instance, nullptr);
     if (!dialog) {
         if (font) DeleteObject(font);
         return -1;
@@ -300,21 +314,25 @@ int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc
     w->extra = std::move(extra);
     // Size the window so that its client area is the template's.
     int frameX = 2 * FrameEdge(w), frameY = ClientArea(w).top + FrameEdge(w);
-    MoveWindow(dialog, int16_t(x), int16_t(y), int16_t(px(t->cx) + frameX), int16_t(py(t->cy) + frameY), FALSE);
+    MoveWindow(dialog, int16_t(x), int16_t(y), int16_t(px(t->cx) + frameX),
+               int16_t(py(t->cy) + frameY), FALSE);
     for (int i = 0; i < t->itemCount; i++) {
         const DialogItemResource& item = t->items[i];
-        HWND c = CreateWindow(item.className, item.text, item.style, px(item.x), py(item.y), px(item.cx), py(item.cy),
-                              dialog, HMENU(uint16_t(item.id)), instance, nullptr);
+        HWND c =
+            CreateWindow(item.className, item.text, item.style, px(item.x), py(item.y), px(item.cx),
+                         py(item.cy), dialog, HMENU(uint16_t(item.id)), instance, nullptr);
         if (!c) {
             DestroyWindow(dialog);
             return -1;
         }
         if (font) SendMessage(c, WM_SETFONT, font, FALSE);
-        if (IsPushButton(c) && (item.style & 0x0F) == BS_DEFPUSHBUTTON && !d->defaultId) d->defaultId = item.id;
+        if (IsPushButton(c) && (item.style & 0x0F) == BS_DEFPUSHBUTTON && !d->defaultId)
+            d->defaultId = item.id;
     }
     d->proc = proc;
     HWND first = GetNextDlgTabItem(dialog, 0, FALSE);
-    if (proc(dialog, WM_INITDIALOG, first, 0) && IsWindow(dialog) && first && IsWindow(first)) FocusControl(first);
+    if (proc(dialog, WM_INITDIALOG, first, 0) && IsWindow(dialog) && first && IsWindow(first))
+        FocusControl(first);
     if (!IsWindow(dialog)) return -1;
     return RunModalDialog(dialog, owner, false);
 }

@@ -19,12 +19,12 @@ struct Button {
 
 std::vector<Button> ButtonsOf(UINT type) {
     switch (type & kTypeMask) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-        case 2: return {{3, "&Abort"}, {4, "&Retry"}, {5, "&Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-        case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-        case 5: return {{4, "&Retry"}, {IDCANCEL, "Cancel"}};
-        default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case 2: return {{3, "&Abort"}, {4, "&Retry"}, {5, "&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case 5: return {{4, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};
     }
 }
 
@@ -36,7 +36,8 @@ BOOL MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
     }
     // Escape or Close: Cancel where there is one, OK in a box with OK alone; else nothing.
-    if (id == IDCANCEL && GetDlgItem(dialog, IDOK) && !GetWindow(GetDlgItem(dialog, IDOK), GW_HWNDNEXT)) {
+    if (id == IDCANCEL && GetDlgItem(dialog, IDOK) &&
+        !GetWindow(GetDlgItem(dialog, IDOK), GW_HWNDNEXT)) {
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -53,10 +54,11 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     HICON icon = 0;
     switch (type & kIconMask) {
-        case MB_ICONSTOP: icon = LoadIcon(0, IDI_HAND); break;
-        case MB_ICONEXCLAMATION: icon = LoadIcon(0, IDI_EXCLAMATION); break;
-        case 0x20: case 0x40: icon = LoadIcon(0, IDI_APPLICATION); break;
-        default: break;
+    case MB_ICONSTOP: icon = LoadIcon(0, IDI_HAND); break;
+    case MB_ICONEXCLAMATION: icon = LoadIcon(0, IDI_EXCLAMATION); break;
+    case 0x20:
+    case 0x40: icon = LoadIcon(0, IDI_APPLICATION); break;
+    default: break;
     }
 
     // Measure the text wrapped to at most five eighths of the screen.
@@ -64,7 +66,8 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     int margin = unitX * 2, iconSize = GetSystemMetrics(SM_CXICON);
     int maxText = screenW * 5 / 8 - (icon ? iconSize + margin : 0);
     RECT textRect{0, 0, int16_t(maxText), 0};
-    DrawText(measure, message.c_str(), int16_t(message.size()), &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawText(measure, message.c_str(), int16_t(message.size()), &textRect,
+             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     int buttonW = unitX * 10, buttonH = unitY * 14 / 8, gap = unitX * 2;
     for (const Button& b : buttons) {
         RECT r{0, 0, 1000, 100};
@@ -84,7 +87,8 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     int clientH = buttonsY + buttonH + margin;
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    HWND dialog = CreateWindow("#32770", caption ? caption : "Error", style, 0, 0, 0, 0, owner, 0, 0, nullptr);
+    HWND dialog = CreateWindow("#32770", caption ? caption : "Error", style, 0, 0, 0, 0, owner, 0,
+                               0, nullptr);
     if (!dialog) return 0;
     Window* w = FindWindow(dialog);
     w->dialogFrame = true;
@@ -94,20 +98,24 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     w->extra = std::move(extra);
     int frameX = 2 * FrameEdge(w), frameY = ClientArea(w).top + FrameEdge(w);
     int width = clientW + frameX, height = clientH + frameY;
-    MoveWindow(dialog, int16_t((screenW - width) / 2), int16_t((screenH - height) / 2), int16_t(width), int16_t(height), FALSE);
+    MoveWindow(dialog, int16_t((screenW - width) / 2), int16_t((screenH - height) / 2),
+               int16_t(width), int16_t(height), FALSE);
 
     if (icon) {
-        HWND i = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, int16_t(margin), int16_t(top), 0, 0, dialog,
-                              HMENU(uint16_t(-1)), 0, nullptr);
+        HWND i = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, int16_t(margin),
+                              int16_t(top), 0, 0, dialog, HMENU(uint16_t(-1)), 0, nullptr);
         SendMessage(i, STM_SETICON, icon, 0);
     }
-    CreateWindow("STATIC", message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, int16_t(textX), int16_t(textY),
-                 int16_t(textW + 1), int16_t(textH), dialog, HMENU(uint16_t(-1)), 0, nullptr);
+    CreateWindow("STATIC", message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                 int16_t(textX), int16_t(textY), int16_t(textW + 1), int16_t(textH), dialog,
+                 HMENU(uint16_t(-1)), 0, nullptr);
     int x = (clientW - rowW) / 2;
     for (size_t i = 0; i < buttons.size(); i++) {
-        DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        CreateWindow("BUTTON", buttons[i].text, buttonStyle, int16_t(x), int16_t(buttonsY), int16_t(buttonW), int16_t(buttonH),
-                     dialog, HMENU(uint16_t(buttons[i].id)), 0, nullptr);
+        DWORD buttonStyle =
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        CreateWindow("BUTTON", buttons[i].text, buttonStyle, int16_t(x), int16_t(buttonsY),
+                     int16_t(buttonW), int16_t(buttonH), dialog, HMENU(uint16_t(buttons[i].id)), 0,
+                     nullptr);
         x += buttonW + gap;
     }
     // Only a Cancel or a lone OK can close the box from the system menu.
@@ -118,7 +126,9 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     if (result == -1) {
         // Told to quit before an answer: the answer that changes nothing.
         UINT kind = type & kTypeMask;
-        result = kind == MB_YESNO ? int16_t(IDNO) : kind == MB_OK ? int16_t(IDOK) : int16_t(IDCANCEL);
+        result = kind == MB_YESNO ? int16_t(IDNO)
+                 : kind == MB_OK  ? int16_t(IDOK)
+                                  : int16_t(IDCANCEL);
     }
     return result;
 }

@@ -30,7 +30,8 @@ RECT ClientRectOnSurface(const Window* w) {
     int x, y;
     WindowOrigin(w, &x, &y);
     RECT c = ClientArea(w);
-    return RECT{int16_t(x + c.left), int16_t(y + c.top), int16_t(x + c.right), int16_t(y + c.bottom)};
+    return RECT{int16_t(x + c.left), int16_t(y + c.top), int16_t(x + c.right),
+                int16_t(y + c.bottom)};
 }
 
 // Siblings above `w` hide part of it; so do its own children when drawing its client area.
@@ -64,7 +65,8 @@ Framebuffer* TargetOf(DeviceContext* dc) {
 }
 
 HDC OpenWindowDC(Window* window, bool client) {
-    while (contexts.count(nextContext) || nextContext < 0x2000) nextContext = nextContext < 0x2000 ? 0x2000 : nextContext + 1;
+    while (contexts.count(nextContext) || nextContext < 0x2000)
+        nextContext = nextContext < 0x2000 ? 0x2000 : nextContext + 1;
     HDC handle = nextContext++;
     DeviceContext& dc = contexts[handle];
     dc.handle = handle;
@@ -80,7 +82,8 @@ HDC OpenWindowDC(Window* window, bool client) {
     dc.clip = ReallyVisible(window) ? area : RECT{0, 0, 0, 0};
     for (const Window* a = FindWindow(window->parent); a; a = FindWindow(a->parent))
         dc.clip = Intersect(dc.clip, ClientRectOnSurface(a));
-    for (const Window* a = window; a && a->parent; a = FindWindow(a->parent)) AddSiblingsAbove(dc, a);
+    for (const Window* a = window; a && a->parent; a = FindWindow(a->parent))
+        AddSiblingsAbove(dc, a);
     for (HWND h : window->children) {
         Window* c = FindWindow(h);
         if (c && (c->style & WS_VISIBLE)) dc.excluded.push_back(WindowRectOnSurface(c));
@@ -96,7 +99,8 @@ void CloseDC(HDC dc) {
     if (Window* w = FindWindow(d->window)) {
         Window* top = TopLevelOf(w);
         const RECT& c = d->clip;
-        if (c.right > c.left && c.bottom > c.top) MarkDirty(top, c.left, c.top, c.right - c.left, c.bottom - c.top);
+        if (c.right > c.left && c.bottom > c.top)
+            MarkDirty(top, c.left, c.top, c.right - c.left, c.bottom - c.top);
     }
     contexts.erase(dc);
 }
@@ -117,7 +121,8 @@ int16_t ReleaseDC(HWND, HDC dc) {
 }
 
 HDC CreateCompatibleDC(HDC) {
-    while (contexts.count(nextContext) || nextContext < 0x2000) nextContext = nextContext < 0x2000 ? 0x2000 : nextContext + 1;
+    while (contexts.count(nextContext) || nextContext < 0x2000)
+        nextContext = nextContext < 0x2000 ? 0x2000 : nextContext + 1;
     HDC handle = nextContext++;
     DeviceContext& dc = contexts[handle];
     dc.handle = handle;
@@ -134,7 +139,8 @@ BOOL DeleteDC(HDC dc) {
 }
 
 int16_t GetDeviceCaps(HDC, int16_t index) {
-    if (index == LOGPIXELSX || index == LOGPIXELSY) return static_cast<int16_t>(CurrentPresenter().PixelsPerInch());
+    if (index == LOGPIXELSX || index == LOGPIXELSY)
+        return static_cast<int16_t>(CurrentPresenter().PixelsPerInch());
     return 0;
 }
 
@@ -142,7 +148,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DeviceContext* d = FindDC(dc);
     GdiObject* o = FindObject(object);
     if (!d || !o) return 0;
-    HGDIOBJ* slot = o->type == GdiObject::Pen ? &d->pen : o->type == GdiObject::Brush ? &d->brush : &d->font;
+    HGDIOBJ* slot = o->type == GdiObject::Pen     ? &d->pen
+                    : o->type == GdiObject::Brush ? &d->brush
+                                                  : &d->font;
     HGDIOBJ previous = *slot;
     *slot = object;
     return previous;
@@ -151,8 +159,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 namespace {
 
 // Sets one field of a context and returns what it held (0 for a context that does not exist).
-template <typename T>
-T Exchange(HDC dc, T DeviceContext::*field, T value) {
+template <typename T> T Exchange(HDC dc, T DeviceContext::*field, T value) {
     DeviceContext* d = FindDC(dc);
     if (!d) return 0;
     T old = d->*field;

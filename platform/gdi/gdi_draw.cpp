@@ -85,7 +85,10 @@ BOOL LineTo(HDC dc, int16_t x, int16_t y) {
     int before = width / 2, after = width - before;
     while (x0 != x || y0 != y) {
         int px = x0 + d->originX, py = y0 + d->originY;
-        FillSpans(d, fb, RECT{int16_t(px - before), int16_t(py - before), int16_t(px + after), int16_t(py + after)}, pixel);
+        FillSpans(d, fb,
+                  RECT{int16_t(px - before), int16_t(py - before), int16_t(px + after),
+                       int16_t(py + after)},
+                  pixel);
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;

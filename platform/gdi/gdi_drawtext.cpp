@@ -10,7 +10,8 @@
 
 FontInstance* FontOfDC(HDC dc);
 
-std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width, bool wrap) {
+std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width,
+                                 bool wrap) {
     std::vector<TextLine> lines;
     size_t start = 0;
     const size_t n = text.size();
@@ -32,7 +33,8 @@ std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, in
                     w += CharAdvance(font, static_cast<uint8_t>(text[i]));
                     if (w > width) break;
                 }
-                if (lastBreak != std::string::npos && lastBreak > s) e = lastBreak;
+                if (lastBreak != std::string::npos && lastBreak > s)
+                    e = lastBreak;
                 else if (i > s) {
                     // One word longer than the line: it stands alone and is cut.
                     size_t space = text.find(' ', s);
@@ -74,8 +76,10 @@ int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT forma
     int lineHeight = MetricsOf(font).height;
     int width = rect->right - rect->left;
     std::vector<TextLine> lines;
-    if (format & DT_SINGLELINE) lines.push_back(TextLine{0, int(shown.size())});
-    else lines = LayoutText(font, shown, width, (format & DT_WORDBREAK) != 0);
+    if (format & DT_SINGLELINE)
+        lines.push_back(TextLine{0, int(shown.size())});
+    else
+        lines = LayoutText(font, shown, width, (format & DT_WORDBREAK) != 0);
     int total = int(lines.size()) * lineHeight;
     if (format & DT_CALCRECT) {
         int widest = 0;
@@ -89,15 +93,19 @@ int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT forma
     }
     RECT saved = d->clip;
     if (!(format & DT_NOCLIP))
-        RestrictClip(d, RECT{int16_t(rect->left + d->originX), int16_t(rect->top + d->originY),
-                             int16_t(rect->right + d->originX), int16_t(rect->bottom + d->originY)});
+        RestrictClip(d,
+                     RECT{int16_t(rect->left + d->originX), int16_t(rect->top + d->originY),
+                          int16_t(rect->right + d->originX), int16_t(rect->bottom + d->originY)});
     int y = rect->top;
-    if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
     for (const TextLine& l : lines) {
         int w = TextWidth(font, shown.data() + l.start, l.length);
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
+        if (format & DT_CENTER)
+            x = rect->left + (width - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
         TextOut(dc, int16_t(x), int16_t(y), shown.data() + l.start, int16_t(l.length));
         if (underlined >= l.start && underlined < l.start + l.length) {
             int ux = x + TextWidth(font, shown.data() + l.start, underlined - l.start);

@@ -26,10 +26,10 @@ namespace {
 FT_Library library;
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F; the others are Latin-1.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 uint32_t CodePoint(uint8_t ch) { return (ch >= 0x80 && ch < 0xA0) ? kCp1252High[ch - 0x80] : ch; }
 
@@ -96,7 +96,8 @@ std::shared_ptr<FontInstance> Instance(bool bold, int pixelSize, int leading = 0
     auto font = std::make_shared<FontInstance>();
     const unsigned char* data = bold ? fontSansBold : fontSansRegular;
     size_t size = bold ? fontSansBoldSize : fontSansRegularSize;
-    if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &font->face) != 0) return nullptr;
+    if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &font->face) != 0)
+        return nullptr;
     FT_Set_Pixel_Sizes(font->face, 0, pixelSize);
 
     // The cell as the classic rasteriser gave it: the Windows ascent and descent, scaled.
@@ -145,7 +146,8 @@ std::shared_ptr<FontInstance> SystemFontInstance() {
     return font;
 }
 
-std::shared_ptr<FontInstance> OpenFont(int height, int weight, const char* face, int pixelsPerInch) {
+std::shared_ptr<FontInstance> OpenFont(int height, int weight, const char* face,
+                                       int pixelsPerInch) {
     if (face && SameFace(face, "System") && height == 0) return SystemFontInstance();
     bool bold = weight >= 600;
     // Negative: character height (the em); positive: cell height; 0: the default size.

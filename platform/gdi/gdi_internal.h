@@ -27,7 +27,7 @@ struct GdiObject {
     enum Type { Pen, Brush, Font } type = Pen;
     COLORREF color = 0;
     int16_t width = 1;
-    int16_t style = 0;   // PS_* for pens; 1 for the null brush
+    int16_t style = 0;  // PS_* for pens; 1 for the null brush
     bool stock = false;
     std::shared_ptr<FontInstance> font;
 };
@@ -35,8 +35,8 @@ GdiObject* FindObject(HGDIOBJ handle);
 
 struct DeviceContext {
     HDC handle = 0;
-    HWND window = 0;        // 0: a memory context that draws nowhere
-    bool paint = false;     // from BeginPaint
+    HWND window = 0;               // 0: a memory context that draws nowhere
+    bool paint = false;            // from BeginPaint
     int originX = 0, originY = 0;  // framebuffer position of logical (0, 0)
     RECT clip{};                   // framebuffer coordinates
     std::vector<RECT> excluded;    // covered by children or siblings above

@@ -11,7 +11,8 @@ HGDIOBJ nextObject = 0x4000;
 HGDIOBJ stock[SYSTEM_FONT + 1];
 
 HGDIOBJ Add(GdiObject object) {
-    while (objects.count(nextObject) || nextObject < 0x4000) nextObject = nextObject < 0x4000 ? 0x4000 : nextObject + 1;
+    while (objects.count(nextObject) || nextObject < 0x4000)
+        nextObject = nextObject < 0x4000 ? 0x4000 : nextObject + 1;
     HGDIOBJ handle = nextObject++;
     objects.emplace(handle, std::move(object));
     return handle;
@@ -21,7 +22,7 @@ void MakeStock() {
     if (stock[WHITE_BRUSH]) return;
     auto brush = [](COLORREF c, int16_t style) {
         GdiObject o;
-    o.type = GdiObject::Brush;
+        o.type = GdiObject::Brush;
         o.color = c;
         o.style = style;
         o.stock = true;
@@ -29,7 +30,7 @@ void MakeStock() {
     };
     auto pen = [](COLORREF c, int16_t style) {
         GdiObject o;
-    o.type = GdiObject::Pen;
+        o.type = GdiObject::Pen;
         o.color = c;
         o.style = style;
         o.stock = true;
@@ -88,8 +89,8 @@ HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
     return Add(o);
 }
 
-HFONT CreateFont(int16_t height, int16_t, int16_t, int16_t, int16_t weight, BYTE, BYTE, BYTE,
-                 BYTE, BYTE, BYTE, BYTE, BYTE, const char* face) {
+HFONT CreateFont(int16_t height, int16_t, int16_t, int16_t, int16_t weight, BYTE, BYTE, BYTE, BYTE,
+                 BYTE, BYTE, BYTE, BYTE, const char* face) {
     MakeStock();
     GdiObject o;
     o.type = GdiObject::Font;

@@ -24,7 +24,8 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
     int width = TextWidth(font, text, count);
     Framebuffer* fb = TargetOf(d);
     if (!fb) return TRUE;
-    if (d->bkMode == OPAQUE) FillPixelRect(dc, x, y, x + width, y + m.height, ColorToPixel(d->bkColor));
+    if (d->bkMode == OPAQUE)
+        FillPixelRect(dc, x, y, x + width, y + m.height, ColorToPixel(d->bkColor));
     uint32_t ink = ColorToPixel(d->textColor);
     int penX = x + d->originX;
     int baseline = y + d->originY + m.ascent;
@@ -34,7 +35,8 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
         for (int row = 0; row < g.rows; row++) {
             int py = baseline - g.top + row;
             const uint8_t* bits = g.bits + row * g.pitch;
-            RECT line{int16_t(penX + g.left), int16_t(py), int16_t(penX + g.left + g.width), int16_t(py + 1)};
+            RECT line{int16_t(penX + g.left), int16_t(py), int16_t(penX + g.left + g.width),
+                      int16_t(py + 1)};
             if (py < 0 || py >= fb->height) continue;
             ForEachSpan(d, line, [&](int yy, int x0, int x1) {
                 uint32_t* out = fb->Row(yy);
@@ -61,7 +63,7 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     DeviceContext* d = FindDC(dc);
     if (!d || !tm) return FALSE;
     const FontMetrics& m = MetricsOf(*SelectedFont(d));
-    *tm = TEXTMETRIC{int16_t(m.height), int16_t(m.ascent), int16_t(m.descent), 0, 0,
+    *tm = TEXTMETRIC{int16_t(m.height),       int16_t(m.ascent),   int16_t(m.descent), 0, 0,
                      int16_t(m.averageWidth), int16_t(m.maxWidth), int16_t(m.weight)};
     return TRUE;
 }

@@ -8,20 +8,22 @@
 #include "platform/w16types.h"
 
 // Classic services. Result conventions follow the run-time library.
-int16_t dos_open(const char* path);                       // 3Dh, read-only binary; handle or -1
+int16_t dos_open(const char* path);  // 3Dh, read-only binary; handle or -1
 // 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
-LONG dos_seek(int16_t handle, LONG offset, int origin);  // 42h; origin 0 start, 2 end; -1 on failure
-void dos_close(int16_t handle);                           // 3Eh
-int dos_mkdir(const char* path);                          // 39h; 0 or -1
-int dos_unlink(const char* path);                         // 41h; 0 or -1
-int dos_setfileattr(const char* path, uint16_t attributes); // 4301h; 0 or -1
-int dos_open_handle(const char* path, int16_t* handle);    // 3Dh read access; 0 and the handle on success
-int dos_setftime(int16_t handle, uint16_t date, uint16_t time); // 5701h; 0 or -1
-int dos_close_handle(int16_t handle);                      // 3Eh; 0 or -1
-int dos_chdir(const char* path);                           // 3Bh (a drive in the path is not selected)
-int dos_getdrive();                                        // 19h; 1 = A:
-void dos_setdrive(int drive);                              // 0Eh; 1 = A:
+LONG dos_seek(int16_t handle, LONG offset,
+              int origin);         // 42h; origin 0 start, 2 end; -1 on failure
+void dos_close(int16_t handle);    // 3Eh
+int dos_mkdir(const char* path);   // 39h; 0 or -1
+int dos_unlink(const char* path);  // 41h; 0 or -1
+int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
+int dos_open_handle(const char* path,
+                    int16_t* handle);  // 3Dh read access; 0 and the handle on success
+int dos_setftime(int16_t handle, uint16_t date, uint16_t time);  // 5701h; 0 or -1
+int dos_close_handle(int16_t handle);                            // 3Eh; 0 or -1
+int dos_chdir(const char* path);  // 3Bh (a drive in the path is not selected)
+int dos_getdrive();               // 19h; 1 = A:
+void dos_setdrive(int drive);     // 0Eh; 1 = A:
 // 47h: the full current directory of a drive (0 = current, 1 = A:) into buffer; nullptr on failure.
 char* dos_getdcwd(int drive, char* buffer, int size);
 
@@ -34,25 +36,30 @@ int dos_stat(const char* path, DosStat* status);
 
 // Attribute bits.
 enum : uint16_t {
-    DosReadOnly = 0x01, DosHidden = 0x02, DosSystem = 0x04,
-    DosVolumeLabel = 0x08, DosDirectory = 0x10, DosArchive = 0x20,
+    DosReadOnly = 0x01,
+    DosHidden = 0x02,
+    DosSystem = 0x04,
+    DosVolumeLabel = 0x08,
+    DosDirectory = 0x10,
+    DosArchive = 0x20,
 };
 
 // 4Eh/4Fh: directory search with DOS wildcards and an attribute mask.
 struct DosFind {
-    char name[13];        // 8.3-sized name buffer of the classic service...
-    char longName[260];   // ...and the host's full name of the match
+    char name[13];       // 8.3-sized name buffer of the classic service...
+    char longName[260];  // ...and the host's full name of the match
     uint16_t attributes;
     LONG size;
     uint16_t date, time;
-    void* search;         // the layer's search state
+    void* search;  // the layer's search state
 };
 // Wildcards: "*" any run of characters, "?" one character (or none at the end of a part); a
 // pattern with "." matches base and extension apart ("*.*" every name, "*." names without a
 // "."). Case is ignored. `name` is an 8.3 form for display; open a match by `longName`.
 // Hidden, system and folder entries are found only when the mask holds their bit.
-int dos_findfirst(const char* pattern, uint16_t attributes, DosFind* find); // 0 while a name is found
-int dos_findnext(DosFind* find);                                            // 0 while a name is found
+int dos_findfirst(const char* pattern, uint16_t attributes,
+                  DosFind* find);   // 0 while a name is found
+int dos_findnext(DosFind* find);    // 0 while a name is found
 void dos_findclose(DosFind* find);  // releases the search state (also done at the end of a search)
 
 // A DOS call with a full register set. Far pointers are the segment register as a base
@@ -71,7 +78,7 @@ struct DosSegRegs {
 // (DS:SI path, ES:DI output of at least 260 bytes, CL 0 full, 1 short, 2 long). This host has
 // no 8.3 aliases, so the short form of an existing path is the path itself. On failure the
 // carry is set and AX holds the DOS error code (7100h: function not supported).
-int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs); // returns AX out
+int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs);  // returns AX out
 
 // Run-time helpers.
 // Splits a path into drive ("C:"), folder part (up to and including the last "\"), name and

@@ -185,8 +185,7 @@ int dos_unlink(const char* path) {
 
 int dos_setfileattr(const char* path, uint16_t attributes) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || HasWildcard(path))
-        return -1;
+    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || HasWildcard(path)) return -1;
     SetHostAttributes(target.host, target.st, attributes);
     return 0;
 }

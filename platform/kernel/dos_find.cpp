@@ -77,9 +77,9 @@ bool MatchDos(const Text& pattern, const Text& name) {
 void ShortForm(const std::string& name, char out[13]) {
     size_t dot = name.rfind('.');
     bool fits = name.size() <= 12 && name.find(' ') == std::string::npos && name[0] != '.' &&
-                (dot == std::string::npos ? name.size() <= 8
-                                          : dot <= 8 && name.size() - dot - 1 <= 3 &&
-                                                name.find('.') == dot);
+                (dot == std::string::npos
+                     ? name.size() <= 8
+                     : dot <= 8 && name.size() - dot - 1 <= 3 && name.find('.') == dot);
     if (fits) {
         memcpy(out, name.c_str(), name.size() + 1);
         return;
@@ -99,8 +99,8 @@ void ShortForm(const std::string& name, char out[13]) {
 }
 
 void Deliver(const Match& match, DosFind* find) {
-    size_t n = match.name.size() < sizeof find->longName ? match.name.size()
-                                                         : sizeof find->longName - 1;
+    size_t n =
+        match.name.size() < sizeof find->longName ? match.name.size() : sizeof find->longName - 1;
     memcpy(find->longName, match.name.data(), n);
     find->longName[n] = 0;
     ShortForm(find->longName, find->name);

@@ -69,9 +69,7 @@ int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs) {
     uint16_t error = 0;
     uint8_t cl = regs.cx & 0xFF, ch = regs.cx >> 8;
     switch (regs.ax) {
-    case 0x7139:
-        error = MakeHostFolder(static_cast<const char*>(segs->ds) + regs.dx);
-        break;
+    case 0x7139: error = MakeHostFolder(static_cast<const char*>(segs->ds) + regs.dx); break;
     case 0x7141:
         error = DeleteLong(static_cast<const char*>(segs->ds) + regs.dx, cl, ch, regs.si);
         break;
@@ -80,9 +78,7 @@ int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs) {
                                    static_cast<char*>(segs->es) + regs.di)
                         : static_cast<uint16_t>(DosErrUnsupported);
         break;
-    default:
-        error = DosErrUnsupported;
-        break;
+    default: error = DosErrUnsupported; break;
     }
     regs.cflag = error != 0;
     if (error) regs.ax = error;

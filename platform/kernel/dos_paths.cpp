@@ -66,7 +66,6 @@ std::string JoinAll(const std::string& root, const std::vector<std::string>& nam
     return path;
 }
 
-
 std::vector<std::string> SplitHost(const std::string& rel) {
     std::vector<std::string> names;
     size_t i = 0;
@@ -232,8 +231,11 @@ void NoteRemoved(const std::string& parent, const std::string& leaf) {
 uint16_t ErrnoToDos(int err) {
     switch (err) {
     case ENOENT: return DosErrFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DosErrPathNotFound;
-    case EMFILE: case ENFILE: return DosErrTooManyFiles;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return DosErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return DosErrTooManyFiles;
     case EBADF: return DosErrInvalidHandle;
     case EEXIST: return DosErrAccessDenied;
     default: return DosErrAccessDenied;
@@ -395,11 +397,11 @@ bool HostToDosPath(const std::string& host, std::string* dos) {
 
 int dos_chdir(const char* path) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists ||
-        !S_ISDIR(target.st.st_mode))
+    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || !S_ISDIR(target.st.st_mode))
         return -1;
     Drive& drive = layer.drives[target.drive];
-    drive.cwd = SplitHost(target.root == "/" ? target.host : target.host.substr(target.root.size()));
+    drive.cwd =
+        SplitHost(target.root == "/" ? target.host : target.host.substr(target.root.size()));
     if (target.drive == layer.current) FollowHostDirectory(target.host);
     return 0;
 }
@@ -459,7 +461,8 @@ void dos_splitpath(const char* path, char* drive, char* dir, char* name, char* e
 const char* dos_getenv(const char* name) {
     static std::unordered_map<std::string, std::string> values;
     std::string key;
-    for (const char* p = name; *p; p++) key += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; p++)
+        key += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     std::string value;
     const char* set = getenv(("W16_ENV_" + key).c_str());
     if (set) {

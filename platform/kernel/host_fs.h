@@ -11,21 +11,27 @@
 
 // MS-DOS error codes the services report.
 enum : uint16_t {
-    DosErrFileNotFound = 2, DosErrPathNotFound = 3, DosErrTooManyFiles = 4,
-    DosErrAccessDenied = 5, DosErrInvalidHandle = 6, DosErrInvalidDrive = 15,
-    DosErrNoMoreFiles = 18, DosErrFileExists = 80, DosErrUnsupported = 0x7100,
+    DosErrFileNotFound = 2,
+    DosErrPathNotFound = 3,
+    DosErrTooManyFiles = 4,
+    DosErrAccessDenied = 5,
+    DosErrInvalidHandle = 6,
+    DosErrInvalidDrive = 15,
+    DosErrNoMoreFiles = 18,
+    DosErrFileExists = 80,
+    DosErrUnsupported = 0x7100,
 };
 
 // A DOS path resolved onto the host. Every folder on the way exists (ignoring case); the last
 // component may not.
 struct HostPath {
-    int drive;            // 0 = A:
-    std::string root;     // host folder of the drive ("/" or "/a/b")
-    std::string host;     // the host path
-    std::string parent;   // host folder holding the last component (the root for a root)
-    std::string leaf;     // host name of the last component; empty for a drive's root
+    int drive;           // 0 = A:
+    std::string root;    // host folder of the drive ("/" or "/a/b")
+    std::string host;    // the host path
+    std::string parent;  // host folder holding the last component (the root for a root)
+    std::string leaf;    // host name of the last component; empty for a drive's root
     bool exists;
-    struct stat st;       // valid when exists
+    struct stat st;  // valid when exists
 };
 
 // Resolves a DOS path in the given code page; 0 or a DOS error code.
@@ -52,8 +58,8 @@ void SetHostAttributes(const std::string& host, const struct stat& st, uint16_t 
 bool IsReadOnly(const struct stat& st);
 
 // Handles shared by the DOS services and the kernel's _l* calls.
-int16_t NewHandle(int fd);  // -1 (and fd closed) when the table is full
-int HandleFd(int16_t handle);  // -1 when not open
+int16_t NewHandle(int fd);        // -1 (and fd closed) when the table is full
+int HandleFd(int16_t handle);     // -1 when not open
 int CloseHandle(int16_t handle);  // 0 or -1
 
 // MS-DOS date and time (local time) and host time.

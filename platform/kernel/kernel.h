@@ -3,10 +3,10 @@
 #pragma once
 #include "platform/w16types.h"
 
-HFILE _lopen(const char* path, int mode);     // OF_READ (0); HFILE_ERROR on failure
-HFILE _lcreat(const char* path, int attribute); // creates or truncates; HFILE_ERROR on failure
+HFILE _lopen(const char* path, int mode);        // OF_READ (0); HFILE_ERROR on failure
+HFILE _lcreat(const char* path, int attribute);  // creates or truncates; HFILE_ERROR on failure
 LONG _llseek(HFILE file, LONG offset, int origin);
-UINT _lwrite(HFILE file, const void* buffer, UINT count); // count written
+UINT _lwrite(HFILE file, const void* buffer, UINT count);  // count written
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);
 

@@ -13,8 +13,7 @@
 
 HFILE _lopen(const char* path, int mode) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Ansi, &target) || !target.exists ||
-        S_ISDIR(target.st.st_mode))
+    if (ResolvePath(path, CodePage::Ansi, &target) || !target.exists || S_ISDIR(target.st.st_mode))
         return HFILE_ERROR;
     int access = mode & 3;  // OF_READ 0, OF_WRITE 1, OF_READWRITE 2; sharing bits ignored
     if (access != 0 && IsReadOnly(target.st)) return HFILE_ERROR;
@@ -26,8 +25,7 @@ HFILE _lopen(const char* path, int mode) {
 HFILE _lcreat(const char* path, int attribute) {
     HostPath target;
     if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
-    if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st)))
-        return HFILE_ERROR;
+    if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st))) return HFILE_ERROR;
     int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return HFILE_ERROR;
     if (!target.exists) NoteCreated(target.parent, target.leaf);

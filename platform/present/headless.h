@@ -37,7 +37,11 @@ int LiveGdiObjects();
 int LiveDeviceContexts();
 
 // The last ShellExecute call, for tests.
-struct ShellCall { std::string operation, file, parameters, directory; int show; int count; };
+struct ShellCall {
+    std::string operation, file, parameters, directory;
+    int show;
+    int count;
+};
 const ShellCall& LastShellExecute();
 
 }  // namespace headless

@@ -26,7 +26,9 @@ std::vector<uint32_t> Compose(int* width, int* height) {
             if (sy < 0 || sy >= *height) continue;
             for (int x = 0; x < fb.width; x++) {
                 int sx = w->x + x;
-                if (sx >= 0 && sx < *width) screen[static_cast<size_t>(sy) * *width + sx] = fb.pixels[static_cast<size_t>(y) * fb.width + x];
+                if (sx >= 0 && sx < *width)
+                    screen[static_cast<size_t>(sy) * *width + sx] =
+                        fb.pixels[static_cast<size_t>(y) * fb.width + x];
             }
         }
     }
@@ -36,9 +38,12 @@ std::vector<uint32_t> Compose(int* width, int* height) {
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -64,7 +69,8 @@ void DescribeWindow(const Window* w, int depth, std::string& out) {
         std::memset(text, '*', n < sizeof text - 1 ? n : sizeof text - 1);
     }
     out += " " + Quote(text);
-    std::snprintf(line, sizeof line, " at (%d,%d) %dx%d style %08X", sx, sy, w->width, w->height, unsigned(w->style));
+    std::snprintf(line, sizeof line, " at (%d,%d) %dx%d style %08X", sx, sy, w->width, w->height,
+                  unsigned(w->style));
     out += line;
     if (!(w->style & WS_VISIBLE)) out += " hidden";
     if (w->style & WS_DISABLED) out += " disabled";
@@ -80,7 +86,9 @@ void DescribeWindow(const Window* w, int depth, std::string& out) {
 namespace headless {
 
 uint32_t ScreenPixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= CurrentPresenter().ScreenWidth() || y >= CurrentPresenter().ScreenHeight()) return 0;
+    if (x < 0 || y < 0 || x >= CurrentPresenter().ScreenWidth() ||
+        y >= CurrentPresenter().ScreenHeight())
+        return 0;
     auto& z = User().zOrder;
     for (auto it = z.rbegin(); it != z.rend(); ++it) {
         Window* w = FindWindow(*it);
@@ -101,14 +109,15 @@ bool SaveScreenPng(const std::string& path) {
 bool SaveWindowPng(HWND hwnd, const std::string& path) {
     Window* w = FindWindow(hwnd);
     if (!w || !IsTopLevel(w) || !w->surface) return false;
-    return WritePng(path, w->surface->pixels.data(), w->surface->width, w->surface->height, w->surface->width);
+    return WritePng(path, w->surface->pixels.data(), w->surface->width, w->surface->height,
+                    w->surface->width);
 }
 
 std::string DescribeScreen() {
     std::string out;
     char line[120];
-    std::snprintf(line, sizeof line, "Screen %dx%d, windows from the top:\n", CurrentPresenter().ScreenWidth(),
-                  CurrentPresenter().ScreenHeight());
+    std::snprintf(line, sizeof line, "Screen %dx%d, windows from the top:\n",
+                  CurrentPresenter().ScreenWidth(), CurrentPresenter().ScreenHeight());
     out += line;
     auto& z = User().zOrder;
     for (auto it = z.rbegin(); it != z.rend(); ++it)

@@ -20,15 +20,17 @@ struct Framebuffer {
 struct SurfaceView {
     const Framebuffer* pixels;
     int x, y;
-    uint16_t id = 0;             // the window's handle, stable while the window exists
-    uint16_t owner = 0;          // the top-level window it belongs to (dialogs), or 0
-    const char* title = "";      // in the program's code page (1252)
-    bool topmost = false;        // kept above every window that is not topmost
-    bool active = false;         // the window that takes the keyboard
-    bool popup = false;          // no caption: a menu that takes no focus of its own
+    uint16_t id = 0;         // the window's handle, stable while the window exists
+    uint16_t owner = 0;      // the top-level window it belongs to (dialogs), or 0
+    const char* title = "";  // in the program's code page (1252)
+    bool topmost = false;    // kept above every window that is not topmost
+    bool active = false;     // the window that takes the keyboard
+    bool popup = false;      // no caption: a menu that takes no focus of its own
 };
 
-struct ScreenRect { int left, top, right, bottom; };
+struct ScreenRect {
+    int left, top, right, bottom;
+};
 
 // Raw input, in screen coordinates. Keys carry the virtual key and the character it types
 // (0 for keys that type none).
@@ -40,7 +42,7 @@ struct InputEvent {
 };
 
 class Presenter {
-public:
+  public:
     virtual ~Presenter() = default;
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;

@@ -17,7 +17,7 @@ void Framebuffer::Resize(int w, int h, uint32_t fill) {
 namespace {
 
 class HeadlessPresenter : public Presenter {
-public:
+  public:
     int width = 640, height = 480, pixelsPerInch = 96;
     std::deque<InputEvent> input;
     std::function<bool()> hook;

@@ -12,7 +12,7 @@
 namespace {
 
 class NoDisplayPresenter : public Presenter {
-public:
+  public:
     std::string program, reason;
 
     int ScreenWidth() override { return 640; }
@@ -27,13 +27,15 @@ public:
         return false;
     }
 
-private:
+  private:
     [[noreturn]] void End(const char* title) {
         if (title)
-            std::fprintf(stderr, "%s: cannot show the window \"%s\": no display is available (%s).\n", program.c_str(),
-                         NameToHost(title, CodePage::Ansi).c_str(), reason.c_str());
+            std::fprintf(
+                stderr, "%s: cannot show the window \"%s\": no display is available (%s).\n",
+                program.c_str(), NameToHost(title, CodePage::Ansi).c_str(), reason.c_str());
         else
-            std::fprintf(stderr, "%s: the program waits for its user, and no display is available (%s).\n",
+            std::fprintf(stderr,
+                         "%s: the program waits for its user, and no display is available (%s).\n",
                          program.c_str(), reason.c_str());
         std::fflush(nullptr);
         std::_Exit(NoDisplayExitCode);

@@ -59,7 +59,7 @@ bool Set(const char* name) {
 }
 
 class NativePresenter : public Presenter {
-public:
+  public:
     bool Open(std::string* why);
     void Close();
 
@@ -72,11 +72,12 @@ public:
     bool PollInput(InputEvent* event) override;
     bool WaitInput() override;
 
-private:
+  private:
     void Create(NativeWindow& n, const SurfaceView& v);
     void Destroy(NativeWindow& n);
     void Arrange(NativeWindow& n, const SurfaceView& v);
-    void CopyPixels(NativeWindow& n, const Framebuffer& fb, int left, int top, int right, int bottom);
+    void CopyPixels(NativeWindow& n, const Framebuffer& fb, int left, int top, int right,
+                    int bottom);
     void Repaint(NativeWindow& n);
     void Restack(const std::vector<SurfaceView>& stack);
     NativeWindow* FromSdl(Uint32 sdlWindow);
@@ -122,10 +123,13 @@ bool NativePresenter::Open(std::string* why) {
         *why = "DISPLAY and WAYLAND_DISPLAY are not set";
         return false;
     } else {
-        opened = (Set("DISPLAY") && attempt("x11")) || (Set("WAYLAND_DISPLAY") && attempt("wayland"));
+        opened =
+            (Set("DISPLAY") && attempt("x11")) || (Set("WAYLAND_DISPLAY") && attempt("wayland"));
     }
     if (!opened) {
-        std::string name = Set("DISPLAY") ? std::getenv("DISPLAY") : Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+        std::string name = Set("DISPLAY")           ? std::getenv("DISPLAY")
+                           : Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY")
+                                                    : "";
         *why = "the display " + name + " cannot be opened: " + error;
         return false;
     }
@@ -161,20 +165,22 @@ void NativePresenter::Create(NativeWindow& n, const SurfaceView& v) {
     n.height = v.pixels->height > 0 ? v.pixels->height : 1;
     n.topmost = v.topmost;
     n.popup = v.popup;
-    n.window = SDL_CreateWindow(NameToHost(n.title, CodePage::Ansi).c_str(), screen.x + n.x, screen.y + n.y,
-                                n.width, n.height, flags);
+    n.window = SDL_CreateWindow(NameToHost(n.title, CodePage::Ansi).c_str(), screen.x + n.x,
+                                screen.y + n.y, n.width, n.height, flags);
     if (!n.window) return;
     n.shown = SDL_CreateRGBSurfaceWithFormat(0, n.width, n.height, 32, SDL_PIXELFORMAT_RGB888);
     if (v.owner && !v.popup) {
         auto owner = windows.find(v.owner);
-        if (owner != windows.end() && owner->second.window) SDL_SetWindowModalFor(n.window, owner->second.window);
+        if (owner != windows.end() && owner->second.window)
+            SDL_SetWindowModalFor(n.window, owner->second.window);
     }
     CopyPixels(n, *v.pixels, 0, 0, n.width, n.height);
     SDL_ShowWindow(n.window);
     // A window manager may have placed it elsewhere; the layer's place holds.
     int ax, ay;
     SDL_GetWindowPosition(n.window, &ax, &ay);
-    if (ax != screen.x + n.x || ay != screen.y + n.y) SDL_SetWindowPosition(n.window, screen.x + n.x, screen.y + n.y);
+    if (ax != screen.x + n.x || ay != screen.y + n.y)
+        SDL_SetWindowPosition(n.window, screen.x + n.x, screen.y + n.y);
     Repaint(n);
     stacking.push_back(v.id);
 }
@@ -197,7 +203,8 @@ void NativePresenter::Arrange(NativeWindow& n, const SurfaceView& v) {
         n.topmost = v.topmost;
         SDL_SetWindowAlwaysOnTop(n.window, v.topmost ? SDL_TRUE : SDL_FALSE);
     }
-    int width = v.pixels->width > 0 ? v.pixels->width : 1, height = v.pixels->height > 0 ? v.pixels->height : 1;
+    int width = v.pixels->width > 0 ? v.pixels->width : 1,
+        height = v.pixels->height > 0 ? v.pixels->height : 1;
     if (width != n.width || height != n.height) {
         n.width = width;
         n.height = height;
@@ -214,7 +221,8 @@ void NativePresenter::Arrange(NativeWindow& n, const SurfaceView& v) {
 }
 
 // Takes a part of the layer's framebuffer (window coordinates) and puts it on the screen.
-void NativePresenter::CopyPixels(NativeWindow& n, const Framebuffer& fb, int left, int top, int right, int bottom) {
+void NativePresenter::CopyPixels(NativeWindow& n, const Framebuffer& fb, int left, int top,
+                                 int right, int bottom) {
     if (!n.shown) return;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
@@ -224,8 +232,10 @@ void NativePresenter::CopyPixels(NativeWindow& n, const Framebuffer& fb, int lef
     if (bottom > n.shown->h) bottom = n.shown->h;
     if (left >= right || top >= bottom) return;
     for (int y = top; y < bottom; y++)
-        std::memcpy(static_cast<uint8_t*>(n.shown->pixels) + static_cast<size_t>(y) * n.shown->pitch + left * 4,
-                    fb.pixels.data() + static_cast<size_t>(y) * fb.width + left, static_cast<size_t>(right - left) * 4);
+        std::memcpy(static_cast<uint8_t*>(n.shown->pixels) +
+                        static_cast<size_t>(y) * n.shown->pitch + left * 4,
+                    fb.pixels.data() + static_cast<size_t>(y) * fb.width + left,
+                    static_cast<size_t>(right - left) * 4);
     SDL_Surface* target = SDL_GetWindowSurface(n.window);
     if (!target) return;
     SDL_Rect part{left, top, right - left, bottom - top};
@@ -279,7 +289,8 @@ void NativePresenter::Present(const std::vector<SurfaceView>& stack, const Scree
             continue;
         }
         Arrange(n, v);
-        CopyPixels(n, *v.pixels, dirty.left - n.x, dirty.top - n.y, dirty.right - n.x, dirty.bottom - n.y);
+        CopyPixels(n, *v.pixels, dirty.left - n.x, dirty.top - n.y, dirty.right - n.x,
+                   dirty.bottom - n.y);
     }
     Restack(stack);
     std::set<uint16_t> live;
@@ -388,7 +399,8 @@ void NativePresenter::Key(const SDL_KeyboardEvent& e) {
     }
     // The host reports a key's text as an event of its own right behind the key.
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         Text(next.text.text, vk);
         return;
@@ -399,36 +411,32 @@ void NativePresenter::Key(const SDL_KeyboardEvent& e) {
 
 void NativePresenter::Translate(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_MOUSEMOTION:
-            Mouse(InputEvent::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT)
-                Mouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp, e.button.windowID,
-                      e.button.x, e.button.y);
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            Key(e.key);
-            break;
-        case SDL_TEXTINPUT:
-            Text(e.text.text, 0);
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                if (NativeWindow* n = FromSdl(e.window.windowID)) Repaint(*n);
-            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                // The desktop's close request (its close button, or Alt+F4 taken by the window
-                // manager) is what Alt+F4 is to the layer.
-                Push(InputEvent::KeyDown, VK_MENU, 0);
-                Push(InputEvent::KeyDown, VK_F4, 0);
-                Push(InputEvent::KeyUp, VK_F4, 0);
-                Push(InputEvent::KeyUp, VK_MENU, 0);
-            }
-            break;
-        default:
-            break;
+    case SDL_MOUSEMOTION:
+        Mouse(InputEvent::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            Mouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
+                  e.button.windowID, e.button.x, e.button.y);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: Key(e.key); break;
+    case SDL_TEXTINPUT: Text(e.text.text, 0); break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (NativeWindow* n = FromSdl(e.window.windowID)) Repaint(*n);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            // The desktop's close request (its close button, or Alt+F4 taken by the window
+            // manager) is what Alt+F4 is to the layer.
+            Push(InputEvent::KeyDown, VK_MENU, 0);
+            Push(InputEvent::KeyDown, VK_F4, 0);
+            Push(InputEvent::KeyUp, VK_F4, 0);
+            Push(InputEvent::KeyUp, VK_MENU, 0);
+        }
+        break;
+    default: break;
     }
 }
 

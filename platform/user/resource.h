@@ -15,9 +15,9 @@ struct DialogItemResource {
 struct DialogResource {
     int16_t number;
     DWORD style;
-    int16_t x, y, cx, cy;   // dialog units
+    int16_t x, y, cx, cy;  // dialog units
     const char* caption;
-    int16_t pointSize;      // with DS_SETFONT
+    int16_t pointSize;  // with DS_SETFONT
     const char* faceName;
     int16_t itemCount;
     const DialogItemResource* items;

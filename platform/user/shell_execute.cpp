@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/present/headless.h"
 #include "platform/kernel/host_fs.h"
+#include "platform/present/headless.h"
 
 extern char** environ;
 
@@ -51,8 +51,11 @@ const headless::ShellCall& LastShellCall() { return last; }
 HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char* parameters,
                        const char* directory, int16_t show) {
     int count = last.count + 1;
-    last = headless::ShellCall{operation ? operation : "", file ? file : "",
-                               parameters ? parameters : "", directory ? directory : "", show,
+    last = headless::ShellCall{operation ? operation : "",
+                               file ? file : "",
+                               parameters ? parameters : "",
+                               directory ? directory : "",
+                               show,
                                count};
     if (!operation || strcmp(operation, "open") != 0 || !file || !*file) return 31;
     std::string host, folder;

@@ -33,8 +33,9 @@ void DeliverMouseEvent(const InputEvent& e) {
     u.cursor = POINT{e.x, e.y};
     if (e.kind == InputEvent::MouseDown) u.keyDown[VK_LBUTTON] = true;
     if (e.kind == InputEvent::MouseUp) u.keyDown[VK_LBUTTON] = false;
-    UINT client = e.kind == InputEvent::MouseMove ? WM_MOUSEMOVE
-                : e.kind == InputEvent::MouseDown ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    UINT client = e.kind == InputEvent::MouseMove   ? WM_MOUSEMOVE
+                  : e.kind == InputEvent::MouseDown ? WM_LBUTTONDOWN
+                                                    : WM_LBUTTONUP;
     WPARAM buttons = u.keyDown[VK_LBUTTON] ? 1 : 0;  // MK_LBUTTON
     if (Window* c = FindWindow(u.capture)) {
         POINT p{e.x, e.y};
@@ -46,12 +47,15 @@ void DeliverMouseEvent(const InputEvent& e) {
     if (!w) return;
     Window* top = TopLevelOf(w);
     if (DisabledChain(w)) {
-        if (e.kind == InputEvent::MouseDown && top && (top->style & WS_DISABLED)) ActivateEnabledPopup(top);
+        if (e.kind == InputEvent::MouseDown && top && (top->style & WS_DISABLED))
+            ActivateEnabledPopup(top);
         return;
     }
-    if (e.kind == InputEvent::MouseDown && top && top->handle != u.active) ActivateWindow(top, true);
+    if (e.kind == InputEvent::MouseDown && top && top->handle != u.active)
+        ActivateWindow(top, true);
     if (!FindWindow(w->handle)) return;
-    int16_t hit = static_cast<int16_t>(SendMessage(w->handle, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y)));
+    int16_t hit =
+        static_cast<int16_t>(SendMessage(w->handle, WM_NCHITTEST, 0, MAKELPARAM(e.x, e.y)));
     // A transparent window (a static control) lets the click through to its parent.
     while (hit == HTTRANSPARENT && !IsTopLevel(w)) {
         w = FindWindow(w->parent);
@@ -64,8 +68,9 @@ void DeliverMouseEvent(const InputEvent& e) {
         ScreenToClient(w->handle, &p);
         Post(w->handle, client, buttons, MAKELPARAM(p.x, p.y));
     } else if (hit != HTNOWHERE && hit != HTERROR) {
-        UINT nc = e.kind == InputEvent::MouseMove ? WM_NCMOUSEMOVE
-                : e.kind == InputEvent::MouseDown ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
+        UINT nc = e.kind == InputEvent::MouseMove   ? WM_NCMOUSEMOVE
+                  : e.kind == InputEvent::MouseDown ? WM_NCLBUTTONDOWN
+                                                    : WM_NCLBUTTONUP;
         Post(w->handle, nc, WPARAM(hit), MAKELPARAM(e.x, e.y));
     }
 }

@@ -31,12 +31,12 @@ struct Window {
     WNDPROC_T proc = nullptr;
     std::string text;
     DWORD style = 0;
-    HWND parent = 0;        // child windows
-    HWND owner = 0;         // top-level windows
-    int16_t id = 0;         // child windows: the menu argument of CreateWindow
+    HWND parent = 0;  // child windows
+    HWND owner = 0;   // top-level windows
+    int16_t id = 0;   // child windows: the menu argument of CreateWindow
     HINSTANCE instance = 0;
     int x = 0, y = 0, width = 0, height = 0;  // screen (top-level) or parent client coordinates
-    bool dialogFrame = false;  // the modal frame of dialogs and message boxes
+    bool dialogFrame = false;                 // the modal frame of dialogs and message boxes
     bool topmost = false;
     bool destroying = false;
     std::vector<HWND> children;  // bottom first
@@ -70,8 +70,8 @@ struct UserState {
 };
 
 UserState& User();
-Window* FindWindow(HWND hwnd);           // nullptr for 0, unknown and destroyed windows
-Window* TopLevelOf(Window* window);      // itself for a top-level window
+Window* FindWindow(HWND hwnd);       // nullptr for 0, unknown and destroyed windows
+Window* TopLevelOf(Window* window);  // itself for a top-level window
 bool IsTopLevel(const Window* window);
 const WindowClassRecord* FindClass(const char* name);
 void RegisterBuiltInClasses();
@@ -79,7 +79,7 @@ void RegisterBuiltInClasses();
 // Geometry. Window origin of `window` on its top-level framebuffer and on the screen.
 void WindowOrigin(const Window* window, int* x, int* y);  // framebuffer coordinates
 void ScreenOrigin(const Window* window, int* x, int* y);
-RECT ClientArea(const Window* window);  // client rectangle relative to the window's own origin
+RECT ClientArea(const Window* window);     // client rectangle relative to the window's own origin
 bool ReallyVisible(const Window* window);  // itself and every ancestor visible
 
 // Non-client area: frame, caption, system menu box, scroll bar.

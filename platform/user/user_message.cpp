@@ -36,7 +36,8 @@ bool TakeMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
         return true;
     }
     if (first == 0 || (first <= WM_PAINT && last >= WM_PAINT)) {
-        if (Window* w = NextWindowToPaint(); w && (!filter || w->handle == filter || IsChild(filter, w->handle))) {
+        if (Window* w = NextWindowToPaint();
+            w && (!filter || w->handle == filter || IsChild(filter, w->handle))) {
             *msg = MSG{w->handle, WM_PAINT, 0, 0, u.time, u.cursor};
             return true;
         }
@@ -59,8 +60,10 @@ bool PumpInput(bool wait) {
             continue;
         }
         User().time += 10;
-        if (event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp) DeliverKeyEvent(event);
-        else DeliverMouseEvent(event);
+        if (event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp)
+            DeliverKeyEvent(event);
+        else
+            DeliverMouseEvent(event);
         if (User().queue.size() != before) return true;
     }
 }
@@ -113,7 +116,8 @@ LONG DispatchMessage(const MSG* msg) {
     if (!w || !w->proc) return 0;
     LONG result = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     // A procedure that leaves its update region alone would get WM_PAINT forever.
-    if (msg->message == WM_PAINT && (w = FindWindow(msg->hwnd)) && w->needsPaint) ValidateRect(msg->hwnd, nullptr);
+    if (msg->message == WM_PAINT && (w = FindWindow(msg->hwnd)) && w->needsPaint)
+        ValidateRect(msg->hwnd, nullptr);
     return result;
 }
 

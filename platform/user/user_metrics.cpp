@@ -40,19 +40,25 @@ uint32_t SysPixel(int16_t index) { return ColorToPixel(GetSysColor(index)); }
 
 int16_t GetSystemMetrics(int16_t index) {
     switch (index) {
-        case SM_CXSCREEN: return static_cast<int16_t>(CurrentPresenter().ScreenWidth());
-        case SM_CYSCREEN: return static_cast<int16_t>(CurrentPresenter().ScreenHeight());
-        case SM_CXVSCROLL: return 17;
-        case SM_CYHSCROLL: return 17;
-        case SM_CYCAPTION: return 20;
-        case SM_CXBORDER: case SM_CYBORDER: return 1;
-        case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 4;
-        case SM_CYVTHUMB: return 17;
-        case SM_CXICON: case SM_CYICON: return 32;
-        case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-        case SM_CXSIZE: case SM_CYSIZE: return 18;
-        case SM_CXFRAME: case SM_CYFRAME: return 4;
-        default: return 0;
+    case SM_CXSCREEN: return static_cast<int16_t>(CurrentPresenter().ScreenWidth());
+    case SM_CYSCREEN: return static_cast<int16_t>(CurrentPresenter().ScreenHeight());
+    case SM_CXVSCROLL: return 17;
+    case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 20;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 4;
+    case SM_CYVTHUMB: return 17;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    default: return 0;
     }
 }
 

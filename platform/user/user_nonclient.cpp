@@ -53,11 +53,13 @@ void DrawNonClient(Window* w) {
         FillPixelRect(dc, 0, height - corner - 1, edge, height - corner, black);
         FillPixelRect(dc, width - edge, height - corner - 1, width, height - corner, black);
     } else if (HasDialogFrame(w)) {
-        uint32_t band = IsTopLevel(w) ? SysPixel(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVEBORDER)
-                                      : SysPixel(COLOR_BTNFACE);
+        uint32_t band = IsTopLevel(w)
+                            ? SysPixel(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVEBORDER)
+                            : SysPixel(COLOR_BTNFACE);
         FrameRectPixels(dc, 0, 0, width, height, black);
         for (int i = 1; i < edge; i++) FrameRectPixels(dc, i, i, width - i, height - i, band);
-        if (IsTopLevel(w)) FrameRectPixels(dc, edge - 1, edge - 1, width - edge + 1, height - edge + 1, band);
+        if (IsTopLevel(w))
+            FrameRectPixels(dc, edge - 1, edge - 1, width - edge + 1, height - edge + 1, band);
     } else if (edge > 0) {
         FrameRectPixels(dc, 0, 0, width, height, black);
     }
@@ -65,7 +67,8 @@ void DrawNonClient(Window* w) {
     if (HasCaption(w)) {
         int captionHeight = GetSystemMetrics(SM_CYCAPTION) - 2;
         int top = edge, left = edge, right = width - edge;
-        FillPixelRect(dc, left, top, right, top + captionHeight, SysPixel(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        FillPixelRect(dc, left, top, right, top + captionHeight,
+                      SysPixel(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         FillPixelRect(dc, left, top + captionHeight, right, top + captionHeight + 1, black);
         RECT box = SystemMenuBox(w);
         int textLeft = left;
@@ -74,16 +77,19 @@ void DrawNonClient(Window* w) {
             FillPixelRect(dc, box.right, box.top, box.right + 1, box.bottom, black);
             // The bar of the system menu box, with its shadow.
             int barW = (box.right - box.left) * 2 / 3, barH = 3;
-            int bx = box.left + (box.right - box.left - barW) / 2, by = box.top + (box.bottom - box.top - barH) / 2;
-            FillPixelRect(dc, bx + 1, by + 1, bx + barW + 1, by + barH + 1, SysPixel(COLOR_BTNSHADOW));
+            int bx = box.left + (box.right - box.left - barW) / 2,
+                by = box.top + (box.bottom - box.top - barH) / 2;
+            FillPixelRect(dc, bx + 1, by + 1, bx + barW + 1, by + barH + 1,
+                          SysPixel(COLOR_BTNSHADOW));
             FillPixelRect(dc, bx, by, bx + barW, by + barH, SysPixel(COLOR_BTNHIGHLIGHT));
             FrameRectPixels(dc, bx, by, bx + barW, by + barH, black);
             textLeft = box.right + 1;
         }
         DeviceContext* d = FindDC(dc);
         RECT saved = d->clip;
-        RestrictClip(d, RECT{int16_t(d->originX + textLeft), int16_t(d->originY + top),
-                             int16_t(d->originX + right), int16_t(d->originY + top + captionHeight)});
+        RestrictClip(d,
+                     RECT{int16_t(d->originX + textLeft), int16_t(d->originY + top),
+                          int16_t(d->originX + right), int16_t(d->originY + top + captionHeight)});
         SelectObject(dc, GetStockObject(SYSTEM_FONT));
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         SetBkMode(dc, TRANSPARENT);
@@ -105,7 +111,8 @@ void DrawNonClient(Window* w) {
         auto button = [&](int y0, int y1, bool up) {
             FillPixelRect(dc, sbLeft + 1, y0, sbRight, y1, SysPixel(COLOR_BTNFACE));
             FrameRectPixels(dc, sbLeft, y0, sbRight, y1, black);
-            FillPixelRect(dc, sbLeft + 1, y0 + 1, sbRight - 1, y0 + 2, SysPixel(COLOR_BTNHIGHLIGHT));
+            FillPixelRect(dc, sbLeft + 1, y0 + 1, sbRight - 1, y0 + 2,
+                          SysPixel(COLOR_BTNHIGHLIGHT));
             FillPixelRect(dc, sbLeft + 1, y0 + 1, sbLeft + 2, y1 - 1, SysPixel(COLOR_BTNHIGHLIGHT));
             int cx = (sbLeft + sbRight) / 2, cy = (y0 + y1) / 2;
             for (int i = 0; i < 4; i++) {
@@ -122,7 +129,8 @@ void DrawNonClient(Window* w) {
                 int ty = sbTop + arrow + (track * (w->scrollPos - w->scrollMin)) / range;
                 FillPixelRect(dc, sbLeft + 1, ty, sbRight, ty + arrow, SysPixel(COLOR_BTNFACE));
                 FrameRectPixels(dc, sbLeft, ty, sbRight, ty + arrow, black);
-                FillPixelRect(dc, sbLeft + 1, ty + 1, sbRight - 1, ty + 2, SysPixel(COLOR_BTNHIGHLIGHT));
+                FillPixelRect(dc, sbLeft + 1, ty + 1, sbRight - 1, ty + 2,
+                              SysPixel(COLOR_BTNHIGHLIGHT));
             }
         }
     }

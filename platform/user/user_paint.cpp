@@ -52,7 +52,8 @@ void InvalidateParentArea(Window* w) {
     for (HWND h : parent->children) {
         Window* s = FindWindow(h);
         if (!s || s == w || !(s->style & WS_VISIBLE)) continue;
-        if (s->x < r.right && s->x + s->width > r.left && s->y < r.bottom && s->y + s->height > r.top) {
+        if (s->x < r.right && s->x + s->width > r.left && s->y < r.bottom &&
+            s->y + s->height > r.top) {
             RECT c = ClientArea(s);
             RECT local{int16_t(r.left - s->x - c.left), int16_t(r.top - s->y - c.top),
                        int16_t(r.right - s->x - c.left), int16_t(r.bottom - s->y - c.top)};
@@ -83,8 +84,8 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
     if (!w || !w->needsPaint) return;
     // The region is kept as one rectangle: validating part of it validates it only when the
     // part covers it.
-    if (rect && (rect->left > w->update.left || rect->top > w->update.top || rect->right < w->update.right ||
-                 rect->bottom < w->update.bottom))
+    if (rect && (rect->left > w->update.left || rect->top > w->update.top ||
+                 rect->right < w->update.right || rect->bottom < w->update.bottom))
         return;
     w->needsPaint = false;
     w->needsErase = false;
@@ -136,8 +137,9 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
     if (erase && w->needsErase) {
         HDC dc = OpenWindowDC(w, true);
         DeviceContext* d = FindDC(dc);
-        RestrictClip(d, RECT{int16_t(w->update.left + d->originX), int16_t(w->update.top + d->originY),
-                             int16_t(w->update.right + d->originX), int16_t(w->update.bottom + d->originY)});
+        RestrictClip(
+            d, RECT{int16_t(w->update.left + d->originX), int16_t(w->update.top + d->originY),
+                    int16_t(w->update.right + d->originX), int16_t(w->update.bottom + d->originY)});
         Erase(w, dc);
         CloseDC(dc);
     }
@@ -159,7 +161,8 @@ void MarkDirty(Window* top, int x, int y, int w, int h) {
 }
 
 void MarkAllDirty() {
-    User().dirty = ScreenRect{0, 0, CurrentPresenter().ScreenWidth(), CurrentPresenter().ScreenHeight()};
+    User().dirty =
+        ScreenRect{0, 0, CurrentPresenter().ScreenWidth(), CurrentPresenter().ScreenHeight()};
 }
 
 void FlushToPresenter() {

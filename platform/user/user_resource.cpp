@@ -24,17 +24,22 @@ void DrawSystemIcon(HDC dc, int x0, int y0, HICON icon) {
                 if (r2 <= 15.5 * 15.5) pixel = 0x000000;
                 if (r2 <= 14.3 * 14.3) pixel = 0xFF0000;
                 double a = dx - dy, b = dx + dy;
-                if (r2 <= 9 * 9 && ((a > -2.2 && a < 2.2) || (b > -2.2 && b < 2.2))) pixel = 0xFFFFFF;
+                if (r2 <= 9 * 9 && ((a > -2.2 && a < 2.2) || (b > -2.2 && b < 2.2)))
+                    pixel = 0xFFFFFF;
             } else if (icon == kIconExclamation) {  // yellow triangle with a black mark
                 int half = y * 16 / 31;
                 if (y >= 1 && x >= 16 - half - 1 && x <= 15 + half + 1) pixel = 0x000000;
                 if (y >= 3 && y <= 29 && x >= 16 - half + 1 && x <= 15 + half - 1) pixel = 0xFFFF00;
-                if (x >= 14 && x <= 17 && ((y >= 9 && y <= 21) || (y >= 24 && y <= 27))) pixel = 0x000000;
+                if (x >= 14 && x <= 17 && ((y >= 9 && y <= 21) || (y >= 24 && y <= 27)))
+                    pixel = 0x000000;
             } else {  // a plain window
-                if (x >= 2 && x <= 29 && y >= 4 && y <= 27) pixel = (x == 2 || x == 29 || y == 4 || y == 27) ? 0 : 0xFFFFFF;
+                if (x >= 2 && x <= 29 && y >= 4 && y <= 27)
+                    pixel = (x == 2 || x == 29 || y == 4 || y == 27) ? 0 : 0xFFFFFF;
                 if (x > 2 && x < 29 && y > 4 && y < 10) pixel = 0x000080;
             }
-            if (pixel >= 0) FillPixelRect(dc, x0 + x, y0 + y, x0 + x + 1, y0 + y + 1, static_cast<uint32_t>(pixel));
+            if (pixel >= 0)
+                FillPixelRect(dc, x0 + x, y0 + y, x0 + x + 1, y0 + y + 1,
+                              static_cast<uint32_t>(pixel));
         }
     }
 }
@@ -77,13 +82,17 @@ BOOL DrawIcon(HDC dc, int16_t x, int16_t y, HICON icon) {
         DrawSystemIcon(dc, x, y, icon);
         return TRUE;
     }
-    const IconResource* r = icon > kProgramIconBase ? FindIcon(static_cast<int16_t>(icon - kProgramIconBase)) : nullptr;
+    const IconResource* r =
+        icon > kProgramIconBase ? FindIcon(static_cast<int16_t>(icon - kProgramIconBase)) : nullptr;
     if (!r) return FALSE;
     for (int row = 0; row < 32; row++) {
         const char* line = r->rows[row];
         for (int col = 0; col < 32 && line[col]; col++) {
             char c = line[col];
-            int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            int v = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                           : -1;
             if (v >= 0) FillPixelRect(dc, x + col, y + row, x + col + 1, y + row + 1, kPalette[v]);
         }
     }

@@ -34,8 +34,12 @@ void ScrollBarClick(Window* w, int screenY) {
     int top = c.top, bottom = c.bottom, arrow = GetSystemMetrics(SM_CXVSCROLL);
     int range = w->scrollMax - w->scrollMin;
     int track = bottom - top - 3 * arrow;
-    int thumb = top + arrow + (range > 0 && track > 0 ? track * (w->scrollPos - w->scrollMin) / range : 0);
-    WPARAM code = y < top + arrow ? SB_LINEUP : y >= bottom - arrow ? SB_LINEDOWN : y < thumb ? SB_PAGEUP
-                : y >= thumb + arrow ? SB_PAGEDOWN : 0xFFFF;
+    int thumb =
+        top + arrow + (range > 0 && track > 0 ? track * (w->scrollPos - w->scrollMin) / range : 0);
+    WPARAM code = y < top + arrow       ? SB_LINEUP
+                  : y >= bottom - arrow ? SB_LINEDOWN
+                  : y < thumb           ? SB_PAGEUP
+                  : y >= thumb + arrow  ? SB_PAGEDOWN
+                                        : 0xFFFF;
     if (code != 0xFFFF) SendMessage(w->handle, WM_VSCROLL, code, 0);
 }

@@ -67,7 +67,8 @@ const WindowClassRecord* FindClass(const char* name) {
     if (!name) return nullptr;
     RegisterBuiltInClasses();
     std::string key;
-    for (const char* p = name; *p; p++) key += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; p++)
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     auto& classes = User().classes;
     auto it = classes.find(key);
     return it == classes.end() ? nullptr : it->second.get();
@@ -83,7 +84,8 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     record->cursor = wc->hCursor;
     record->background = wc->hbrBackground;
     std::string key;
-    for (char c : record->name) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : record->name)
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     User().classes[key] = std::move(record);
     return TRUE;
 }
@@ -91,7 +93,8 @@ BOOL RegisterClass(const WNDCLASS* wc) {
 // Registers a class of the layer itself (the controls and the dialog class).
 void RegisterSystemClass(const char* name, WNDPROC_T proc, HBRUSH background) {
     std::string key;
-    for (const char* p = name; *p; p++) key += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; p++)
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     auto record = std::make_unique<WindowClassRecord>();
     record->name = name;
     record->proc = proc;

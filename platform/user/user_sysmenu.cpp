@@ -29,7 +29,8 @@ void DrawItemText(HDC dc, int x, int y, const char* text, COLORREF color) {
             p++;
             DWORD e = GetTextExtent(dc, p, 1);
             TextOut(dc, int16_t(pen), int16_t(y), p, 1);
-            FillPixelRect(dc, pen, y + HIWORD(e) - 2, pen + LOWORD(e), y + HIWORD(e) - 1, ColorToPixel(color));
+            FillPixelRect(dc, pen, y + HIWORD(e) - 2, pen + LOWORD(e), y + HIWORD(e) - 1,
+                          ColorToPixel(color));
             pen += LOWORD(e);
             continue;
         }
@@ -51,10 +52,12 @@ LRESULT MenuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         bool hot = i == highlighted;
         if (hot) FillPixelRect(dc, 0, y, c.right, y + ItemHeight(), SysPixel(COLOR_HIGHLIGHT));
         COLORREF color = !kItems[i].enabled ? GetSysColor(COLOR_GRAYTEXT)
-                       : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT);
+                         : hot              ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                            : GetSysColor(COLOR_MENUTEXT);
         DrawItemText(dc, 12, y + 2, kItems[i].text, color);
         if (*kItems[i].accelerator) {
-            DWORD e = GetTextExtent(dc, kItems[i].accelerator, int16_t(std::strlen(kItems[i].accelerator)));
+            DWORD e = GetTextExtent(dc, kItems[i].accelerator,
+                                    int16_t(std::strlen(kItems[i].accelerator)));
             SetTextColor(dc, color);
             TextOut(dc, int16_t(c.right - 8 - LOWORD(e)), int16_t(y + 2), kItems[i].accelerator,
                     int16_t(std::strlen(kItems[i].accelerator)));
@@ -110,9 +113,12 @@ void RunSystemMenu(Window* owner) {
         if (e.kind == InputEvent::KeyDown || e.kind == InputEvent::KeyUp) {
             u.keyDown[e.virtualKey & 0xFF] = e.kind == InputEvent::KeyDown;
             if (e.kind != InputEvent::KeyDown) continue;
-            if (e.virtualKey == VK_ESCAPE || e.virtualKey == VK_MENU) done = true;
-            else if (e.virtualKey == 'C' || (e.virtualKey == VK_RETURN && highlighted == 1)) choose = done = true;
-            else if (e.virtualKey == VK_DOWN || e.virtualKey == VK_UP) setHighlight(1);
+            if (e.virtualKey == VK_ESCAPE || e.virtualKey == VK_MENU)
+                done = true;
+            else if (e.virtualKey == 'C' || (e.virtualKey == VK_RETURN && highlighted == 1))
+                choose = done = true;
+            else if (e.virtualKey == VK_DOWN || e.virtualKey == VK_UP)
+                setHighlight(1);
             continue;
         }
         u.cursor = POINT{e.x, e.y};

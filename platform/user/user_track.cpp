@@ -22,7 +22,8 @@ void TrackMoveOrSize(Window* w, int16_t hit, int startX, int startY) {
         if (e.kind == InputEvent::KeyDown || e.kind == InputEvent::KeyUp) {
             u.keyDown[e.virtualKey & 0xFF] = e.kind == InputEvent::KeyDown;
             if (e.kind == InputEvent::KeyDown && e.virtualKey == VK_ESCAPE) {
-                SetWindowPos(hwnd, 0, int16_t(x0), int16_t(y0), int16_t(w0), int16_t(h0), SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(hwnd, 0, int16_t(x0), int16_t(y0), int16_t(w0), int16_t(h0),
+                             SWP_NOZORDER | SWP_NOACTIVATE);
                 break;
             }
             continue;
@@ -49,7 +50,8 @@ void TrackMoveOrSize(Window* w, int16_t hit, int startX, int startY) {
             }
             if (bottom) nh = h0 + dy < minHeight ? minHeight : h0 + dy;
         }
-        SetWindowPos(hwnd, 0, int16_t(nx), int16_t(ny), int16_t(nw), int16_t(nh), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, 0, int16_t(nx), int16_t(ny), int16_t(nw), int16_t(nh),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         if (e.kind == InputEvent::MouseUp) {
             u.keyDown[VK_LBUTTON] = false;
             break;

@@ -10,11 +10,14 @@ namespace {
 HWND NewHandle() {
     UserState& u = User();
     while (u.nextHandle < 0x0100 || u.nextHandle >= 0xFF00 || u.windows.count(u.nextHandle))
-        u.nextHandle = (u.nextHandle < 0x0100 || u.nextHandle >= 0xFF00) ? 0x0100 : u.nextHandle + 1;
+        u.nextHandle =
+            (u.nextHandle < 0x0100 || u.nextHandle >= 0xFF00) ? 0x0100 : u.nextHandle + 1;
     return u.nextHandle++;
 }
 
-void RemoveFrom(std::vector<HWND>& list, HWND h) { list.erase(std::remove(list.begin(), list.end(), h), list.end()); }
+void RemoveFrom(std::vector<HWND>& list, HWND h) {
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+}
 
 bool InSubtree(HWND candidate, const Window* root) {
     for (Window* w = FindWindow(candidate); w; w = IsTopLevel(w) ? nullptr : FindWindow(w->parent))
@@ -68,7 +71,9 @@ void ApplyPosition(Window* w, int x, int y, int cx, int cy) {
         InvalidateAll(w, true);
     }
     RECT c = ClientArea(w);
-    if (sized) SendMessage(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right - c.left, c.bottom - c.top));
+    if (sized)
+        SendMessage(w->handle, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(c.right - c.left, c.bottom - c.top));
     if (moved && FindWindow(w->handle)) {
         int ox = w->x + c.left, oy = w->y + c.top;
         SendMessage(w->handle, WM_MOVE, 0, MAKELPARAM(ox, oy));
@@ -76,12 +81,15 @@ void ApplyPosition(Window* w, int x, int y, int cx, int cy) {
 }
 
 Window* NextToActivate(const Window* leaving) {
-    if (Window* owner = FindWindow(leaving->owner); owner && owner != leaving && (owner->style & WS_VISIBLE) && !(owner->style & WS_DISABLED))
+    if (Window* owner = FindWindow(leaving->owner);
+        owner && owner != leaving && (owner->style & WS_VISIBLE) && !(owner->style & WS_DISABLED))
         return owner;
     auto& z = User().zOrder;
     for (auto it = z.rbegin(); it != z.rend(); ++it) {
         Window* c = FindWindow(*it);
-        if (c && c != leaving && !c->destroying && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED)) return c;
+        if (c && c != leaving && !c->destroying && (c->style & WS_VISIBLE) &&
+            !(c->style & WS_DISABLED))
+            return c;
     }
     return nullptr;
 }
@@ -114,7 +122,8 @@ void ActivateWindow(Window* w, bool click) {
     if (old) {
         DrawNonClient(old);
         SendMessage(old->handle, WM_NCACTIVATE, FALSE, 0);
-        if (FindWindow(old->handle)) SendMessage(old->handle, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(w ? w->handle : 0, 0));
+        if (FindWindow(old->handle))
+            SendMessage(old->handle, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(w ? w->handle : 0, 0));
     }
     if (!w) {
         if (u.focus) {
@@ -127,7 +136,8 @@ void ActivateWindow(Window* w, bool click) {
     DrawNonClient(w);
     SendMessage(w->handle, WM_NCACTIVATE, TRUE, 0);
     if (FindWindow(w->handle))
-        SendMessage(w->handle, WM_ACTIVATE, click ? WA_CLICKACTIVE : WA_ACTIVE, MAKELPARAM(old ? old->handle : 0, 0));
+        SendMessage(w->handle, WM_ACTIVATE, click ? WA_CLICKACTIVE : WA_ACTIVE,
+                    MAKELPARAM(old ? old->handle : 0, 0));
 }
 
 HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t x, int16_t y,
@@ -165,8 +175,9 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t
     HWND handle = w->handle;
     u.windows.emplace(handle, std::move(record));
 
-    CREATESTRUCT cs{param, instance, menu, parentHandle, int16_t(w->height), int16_t(w->width),
-                    y, x, LONG(style), title, className, 0};
+    CREATESTRUCT cs{
+        param, instance, menu,        parentHandle, int16_t(w->height), int16_t(w->width),
+        y,     x,        LONG(style), title,        className,          0};
     if (!SendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
         SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(handle);
@@ -215,7 +226,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (u.focus == hwnd) u.focus = 0;
     if (u.lastMouseTarget == hwnd) u.lastMouseTarget = 0;
     Window* next = wasActive ? NextToActivate(w) : nullptr;
-    if (Window* parent = FindWindow(w->parent); parent && !IsTopLevel(w)) RemoveFrom(parent->children, hwnd);
+    if (Window* parent = FindWindow(w->parent); parent && !IsTopLevel(w))
+        RemoveFrom(parent->children, hwnd);
     RemoveFrom(u.zOrder, hwnd);
     u.windows.erase(hwnd);
     if (next) ActivateWindow(next, false);
@@ -249,7 +261,8 @@ BOOL ShowWindow(HWND hwnd, int16_t command) {
         InvalidateAll(w, true);
         if (IsTopLevel(w)) MarkAllDirty();
     }
-    if (IsTopLevel(w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !(w->style & WS_DISABLED))
+    if (IsTopLevel(w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+        !(w->style & WS_DISABLED))
         ActivateWindow(w, false);
     return was;
 }
@@ -258,7 +271,8 @@ void MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, int16_t height, 
     if (Window* w = FindWindow(hwnd)) ApplyPosition(w, x, y, width, height);
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t cx, int16_t cy, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t cx, int16_t cy,
+                  UINT flags) {
     Window* w = FindWindow(hwnd);
     if (!w) return FALSE;
     int nx = (flags & SWP_NOMOVE) ? w->x : x, ny = (flags & SWP_NOMOVE) ? w->y : y;
@@ -294,15 +308,17 @@ LONG GetWindowLong(HWND hwnd, int16_t index) {
     Window* w = FindWindow(hwnd);
     if (!w) return 0;
     switch (index) {
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWW_ID: return w->id;
-        case GWW_HWNDPARENT: return IsTopLevel(w) ? w->owner : w->parent;
-        case GWW_HINSTANCE: return w->instance;
-        default: return 0;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWW_ID: return w->id;
+    case GWW_HWNDPARENT: return IsTopLevel(w) ? w->owner : w->parent;
+    case GWW_HINSTANCE: return w->instance;
+    default: return 0;
     }
 }
 
-WORD GetWindowWord(HWND hwnd, int16_t index) { return static_cast<WORD>(GetWindowLong(hwnd, index)); }
+WORD GetWindowWord(HWND hwnd, int16_t index) {
+    return static_cast<WORD>(GetWindowLong(hwnd, index));
+}
 
 LONG SetWindowLong(HWND hwnd, int16_t index, LONG value) {
     Window* w = FindWindow(hwnd);
@@ -359,7 +375,8 @@ int16_t GetWindowText(HWND hwnd, char* buffer, int16_t count) {
         if (buffer && count > 0) buffer[0] = 0;
         return 0;
     }
-    return static_cast<int16_t>(SendMessage(hwnd, WM_GETTEXT, count, reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int16_t>(
+        SendMessage(hwnd, WM_GETTEXT, count, reinterpret_cast<LPARAM>(buffer)));
 }
 
 int16_t GetWindowTextLength(HWND hwnd) {
@@ -367,7 +384,8 @@ int16_t GetWindowTextLength(HWND hwnd) {
 }
 
 void SetWindowText(HWND hwnd, const char* text) {
-    if (FindWindow(hwnd)) SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    if (FindWindow(hwnd))
+        SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
 }
 
 int16_t GetClassName(HWND hwnd, char* buffer, int16_t count) {
@@ -430,15 +448,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     if (relation == GW_OWNER) return IsTopLevel(w) ? w->owner : 0;
     // Siblings in creation order (children) or from the top of the stack (top-level windows).
     std::vector<HWND> list;
-    if (IsTopLevel(w)) list.assign(User().zOrder.rbegin(), User().zOrder.rend());
-    else list = FindWindow(w->parent)->children;
+    if (IsTopLevel(w))
+        list.assign(User().zOrder.rbegin(), User().zOrder.rend());
+    else
+        list = FindWindow(w->parent)->children;
     auto it = std::find(list.begin(), list.end(), hwnd);
     switch (relation) {
-        case GW_HWNDFIRST: return list.front();
-        case GW_HWNDLAST: return list.back();
-        case GW_HWNDNEXT: return (it == list.end() || it + 1 == list.end()) ? 0 : *(it + 1);
-        case GW_HWNDPREV: return (it == list.begin() || it == list.end()) ? 0 : *(it - 1);
-        default: return 0;
+    case GW_HWNDFIRST: return list.front();
+    case GW_HWNDLAST: return list.back();
+    case GW_HWNDNEXT: return (it == list.end() || it + 1 == list.end()) ? 0 : *(it + 1);
+    case GW_HWNDPREV: return (it == list.begin() || it == list.end()) ? 0 : *(it - 1);
+    default: return 0;
     }
 }
 
@@ -497,8 +517,9 @@ HWND WindowFromPoint(POINT p) {
             if (cx < 0 || cy < 0 || cx >= c.right - c.left || cy >= c.bottom - c.top) break;
             for (auto ci = w->children.rbegin(); ci != w->children.rend(); ++ci) {
                 Window* child = FindWindow(*ci);
-                if (child && (child->style & WS_VISIBLE) && cx >= child->x && cx < child->x + child->width &&
-                    cy >= child->y && cy < child->y + child->height) {
+                if (child && (child->style & WS_VISIBLE) && cx >= child->x &&
+                    cx < child->x + child->width && cy >= child->y &&
+                    cy < child->y + child->height) {
                     w = child;
                     descended = true;
                     break;
@@ -548,4 +569,6 @@ HWND SetCapture(HWND hwnd) {
 void ReleaseCapture() { User().capture = 0; }
 HWND GetCapture() { return User().capture; }
 
-int16_t GetKeyState(int16_t key) { return (key >= 0 && key < 256 && User().keyDown[key]) ? int16_t(0x8000) : 0; }
+int16_t GetKeyState(int16_t key) {
+    return (key >= 0 && key < 256 && User().keyDown[key]) ? int16_t(0x8000) : 0;
+}

@@ -21,9 +21,12 @@ std::function<void(const Report&)> observer;
 
 LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_EXTRACT_STATUS || message == WM_EXTRACT_FINISHED) {
-        Report report{message, static_cast<LONG>(wParam),
-                      lParam ? reinterpret_cast<const char*>(lParam) : "", sfx.volumeIndex,
-                      sfx.archivePos, sfx.archiveSize};
+        Report report{message,
+                      static_cast<LONG>(wParam),
+                      lParam ? reinterpret_cast<const char*>(lParam) : "",
+                      sfx.volumeIndex,
+                      sfx.archivePos,
+                      sfx.archiveSize};
         if (recorded) recorded->push_back(report);
         if (observer) observer(report);
         return 0;

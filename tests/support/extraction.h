@@ -11,9 +11,9 @@
 struct Report {
     UINT message;
     LONG value;
-    std::string text;     // status text; empty when lParam was 0
-    uint16_t volume;      // the volume open when the report came, and
-    LONG archivePos;      // the position and size of the archive then
+    std::string text;  // status text; empty when lParam was 0
+    uint16_t volume;   // the volume open when the report came, and
+    LONG archivePos;   // the position and size of the archive then
     LONG archiveSize;
 };
 

@@ -10,9 +10,9 @@
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
-#include "platform/present/headless.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/settings.h"
+#include "platform/present/headless.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/zip_entries.h"
@@ -125,9 +125,8 @@ HostileRun HostileSandbox::Run(const std::vector<uint8_t>& exe, const std::strin
 
     W16ReloadSettings();
     HostPath resolved;
-    if (!destination.empty() &&
-        ResolvePath(destination.c_str(), CodePage::Oem, &resolved) == 0 && resolved.exists &&
-        S_ISDIR(resolved.st.st_mode)) {
+    if (!destination.empty() && ResolvePath(destination.c_str(), CodePage::Oem, &resolved) == 0 &&
+        resolved.exists && S_ISDIR(resolved.st.st_mode)) {
         std::string relative = fs::relative(resolved.host, root()).string();
         if (relative.compare(0, 2, "..") != 0) run.destination = relative;
     }
@@ -138,8 +137,8 @@ HostileRun HostileSandbox::Run(const std::vector<uint8_t>& exe, const std::strin
         bool onTheWay = path == run.destination || IsBelow(run.destination, path);
         if (!IsBelow(path, run.destination) && !onTheWay) run.outside.push_back(path);
         if (IsBelow(path, run.destination) && fs::is_regular_file(root() + "/" + path))
-            run.files.push_back({path.substr(run.destination.size() + 1),
-                                 ReadHostFile(root() + "/" + path)});
+            run.files.push_back(
+                {path.substr(run.destination.size() + 1), ReadHostFile(root() + "/" + path)});
     }
     run.moduleChanged = ReadBytes(driveC() + "/SETUP.EXE") != exe;
     return run;

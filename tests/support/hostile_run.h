@@ -19,7 +19,7 @@ struct HostileRun {
     std::vector<std::string> created;  // made by the run, relative to the sandbox
     std::vector<std::string> outside;  // of those, the ones not below the destination
     int answers = 0;
-    bool gaveUp = false;               // the program kept asking beyond any sane number
+    bool gaveUp = false;  // the program kept asking beyond any sane number
     bool moduleChanged = false;
 
     bool Showed(const std::string& text) const;  // some screen held the text
@@ -28,7 +28,7 @@ struct HostileRun {
 };
 
 class HostileSandbox {
-public:
+  public:
     HostileSandbox();
     ~HostileSandbox();
     HostileSandbox(const HostileSandbox&) = delete;
@@ -41,6 +41,6 @@ public:
     HostileRun Run(const std::vector<uint8_t>& exe, const std::string& password = "",
                    const std::function<void()>& prepare = nullptr);
 
-private:
+  private:
     TempDir dir_;
 };

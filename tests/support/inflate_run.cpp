@@ -122,7 +122,8 @@ std::vector<CodeLengthItem> PlainLengths(const std::vector<uint8_t>& lengths) {
 }
 
 void DynamicHeader(BitWriter& w, bool last, int lengthCount, int distanceCount,
-                   const std::vector<CodeLengthItem>& items, const std::vector<uint8_t>* clLengths) {
+                   const std::vector<CodeLengthItem>& items,
+                   const std::vector<uint8_t>* clLengths) {
     static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     std::vector<uint8_t> cl(19);
     for (int i = 0; i < 19; i++) cl[i] = i < 13 ? 4 : 5;

@@ -15,7 +15,7 @@ InflateRun RunInflate(const std::string& stream, long limit = -1);
 
 // Writes deflate bit fields least significant bit first, as the stream carries them.
 class BitWriter {
-public:
+  public:
     void Bits(uint32_t value, int count);
     // A Huffman code of the given length, sent first bit first (codes are stored reversed).
     void Code(uint32_t code, int length);
@@ -23,7 +23,7 @@ public:
     void Byte(uint8_t b) { Bits(b, 8); }
     std::string Finish();  // pads the last byte with zero bits
 
-private:
+  private:
     std::string bytes_;
     uint32_t buffer_ = 0;
     int count_ = 0;

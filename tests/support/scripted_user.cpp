@@ -104,7 +104,8 @@ void Screen::clickCenter(HWND w) {
 bool Screen::clickButton(const std::string& label) {
     HWND b = control(label);
     if (!b) {
-        fail("The user looks for the button \"" + label + "\" in the active window and finds none.");
+        fail("The user looks for the button \"" + label +
+             "\" in the active window and finds none.");
         return false;
     }
     clickCenter(b);
@@ -121,7 +122,10 @@ void Screen::drag(int fromX, int fromY, int toX, int toY) {
 
 void Screen::type(const std::string& s) {
     for (unsigned char c : s) {
-        uint16_t vk = std::isalpha(c) ? uint16_t(std::toupper(c)) : std::isdigit(c) ? uint16_t(c) : c == ' ' ? uint16_t(VK_SPACE) : uint16_t(0xBA);
+        uint16_t vk = std::isalpha(c)   ? uint16_t(std::toupper(c))
+                      : std::isdigit(c) ? uint16_t(c)
+                      : c == ' '        ? uint16_t(VK_SPACE)
+                                        : uint16_t(0xBA);
         Key(vk, c);
     }
 }
@@ -158,13 +162,16 @@ void Screen::retype(HWND edit, const std::string& text) {
     headless::InjectKey(VK_SHIFT, 0, true);
     press(VK_END);
     headless::InjectKey(VK_SHIFT, 0, false);
-    if (text.empty()) press(VK_DELETE);
-    else type(text);
+    if (text.empty())
+        press(VK_DELETE);
+    else
+        type(text);
 }
 
 bool Screen::answer(const std::string& title, const std::string& button) {
     if (!SameText(this->title(), title)) {
-        fail("The user expects the window \"" + title + "\" in front, to press \"" + button + "\".");
+        fail("The user expects the window \"" + title + "\" in front, to press \"" + button +
+             "\".");
         return false;
     }
     return clickButton(button);
@@ -183,7 +190,8 @@ ScriptedUser::ScriptedUser() {
 ScriptedUser::~ScriptedUser() {
     headless::SetIdleHook(nullptr);
     if (!finished() && lastScreen_.empty())
-        ADD_FAILURE() << "The script has " << steps_.size() - taken_ << " step(s) that never ran (the program "
+        ADD_FAILURE() << "The script has " << steps_.size() - taken_
+                      << " step(s) that never ran (the program "
                       << "stopped waiting for the user after step " << taken_ << ").";
 }
 
@@ -213,8 +221,10 @@ bool ScriptedUser::OnIdle() {
     if (taken_ >= static_cast<int>(steps_.size())) {
         lastScreen_ = screen.describe();
         if (!quietEnd_)
-            ADD_FAILURE() << "The program waits for the user, but the script has no step left (after "
-                          << taken_ << " step(s)).\n" << lastScreen_;
+            ADD_FAILURE()
+                << "The program waits for the user, but the script has no step left (after "
+                << taken_ << " step(s)).\n"
+                << lastScreen_;
         return false;
     }
     steps_[taken_++](screen);

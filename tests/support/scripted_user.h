@@ -34,22 +34,23 @@
 #include "platform/windows.h"
 
 class Screen {
-public:
+  public:
     // Looking. Texts are compared as shown, with or without the '&' of a mnemonic.
     HWND window(const std::string& title) const;  // a visible top-level window; 0 if none
     HWND active() const;
     HWND focus() const;
     std::string title() const;      // of the active window
     std::string focusText() const;  // text of the window with the focus
-    HWND control(const std::string& text, HWND in = 0) const;  // in `in` (default: the active window)
+    HWND control(const std::string& text,
+                 HWND in = 0) const;  // in `in` (default: the active window)
     HWND controlById(int id, HWND in = 0) const;
     std::string text(HWND window) const;
-    RECT rect(HWND window) const;   // screen coordinates
+    RECT rect(HWND window) const;  // screen coordinates
     std::string describe() const;
 
     // Acting. Each call adds input; it is processed after the step returns.
-    void click(int x, int y);                   // screen point
-    void clickIn(HWND window, int x, int y);    // client point of a window
+    void click(int x, int y);                 // screen point
+    void clickIn(HWND window, int x, int y);  // client point of a window
     void clickCenter(HWND window);
     bool clickButton(const std::string& text);  // a button of the active window
     void drag(int fromX, int fromY, int toX, int toY);
@@ -77,7 +78,7 @@ public:
 };
 
 class ScriptedUser {
-public:
+  public:
     ScriptedUser();
     ~ScriptedUser();
     ScriptedUser(const ScriptedUser&) = delete;
@@ -98,7 +99,7 @@ public:
     // run on purpose by leaving it nothing to do).
     void expectToGiveUp() { quietEnd_ = true; }
 
-private:
+  private:
     bool OnIdle();
     std::vector<std::function<void(Screen&)>> steps_;
     int taken_ = 0;
@@ -108,7 +109,7 @@ private:
 
 // Every test of the window layer starts from an empty 640 x 480 screen and a fresh state.
 class HeadlessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 };

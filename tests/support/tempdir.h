@@ -3,7 +3,7 @@
 #include <string>
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
@@ -11,7 +11,7 @@ public:
     std::string Write(const std::string& relative, const std::string& content) const;
     std::string Read(const std::string& relative) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -20,12 +20,12 @@ std::string HostAsDos(const std::string& host);
 
 // Maps a DOS drive letter to a host folder (W16_DRIVE_<L>) for its lifetime.
 class MappedDrive {
-public:
+  public:
     MappedDrive(char letter, const std::string& folder);
     ~MappedDrive();
     MappedDrive(const MappedDrive&) = delete;
     MappedDrive& operator=(const MappedDrive&) = delete;
 
-private:
+  private:
     std::string variable_;
 };

@@ -22,9 +22,10 @@ XServer::XServer(int width, int height) {
     std::string number = dir_.path() + "/display";
     // The shell holds the server until this process closes its end of the pipe, on purpose or
     // by ending however it ends; then it stops the server and waits for it.
-    std::string command = "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-                          "x24 -nolisten tcp -noreset </dev/null 3>" + Quote(number) + " >" +
-                          Quote(dir_.path() + "/log") + " 2>&1 & server=$!; cat >/dev/null; kill $server; wait $server";
+    std::string command = "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" +
+                          std::to_string(height) + "x24 -nolisten tcp -noreset </dev/null 3>" +
+                          Quote(number) + " >" + Quote(dir_.path() + "/log") +
+                          " 2>&1 & server=$!; cat >/dev/null; kill $server; wait $server";
     shell_ = popen(command.c_str(), "we");
     if (!shell_) {
         failure_ = "Xvfb could not be started";
@@ -89,5 +90,6 @@ std::string XServer::geometry(const std::string& windowId) const {
     if (p == std::string::npos || g == std::string::npos) return "";
     if (std::sscanf(out.c_str() + p, "Position: %d,%d", &x, &y) != 2) return "";
     if (std::sscanf(out.c_str() + g, "Geometry: %dx%d", &w, &h) != 2) return "";
-    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+           std::to_string(h);
 }

@@ -10,12 +10,12 @@
 // A screenshot as 0x00RRGGBB pixels.
 struct Picture {
     int width = 0, height = 0;
-    std::string rgb;  // 3 bytes a pixel, row by row
+    std::string rgb;                  // 3 bytes a pixel, row by row
     uint32_t at(int x, int y) const;  // 0xFF000000 outside the picture
 };
 
 class XServer {
-public:
+  public:
     explicit XServer(int width = 1024, int height = 768);
     ~XServer();
     XServer(const XServer&) = delete;
@@ -23,7 +23,7 @@ public:
 
     bool running() const { return !display_.empty(); }
     const std::string& display() const { return display_; }  // ":N"
-    const std::string& failure() const { return failure_; }   // why it did not start
+    const std::string& failure() const { return failure_; }  // why it did not start
 
     // Runs a shell command (xdotool, import...) against this server; its standard output.
     std::string run(const std::string& command, int* status = nullptr) const;
@@ -34,7 +34,7 @@ public:
     // Its position and size on the screen as "x,y wxh" ("" when unknown).
     std::string geometry(const std::string& windowId) const;
 
-private:
+  private:
     TempDir dir_;
     FILE* shell_ = nullptr;  // writing end of the pipe that keeps the server
     std::string display_;

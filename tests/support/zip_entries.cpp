@@ -9,9 +9,7 @@ namespace {
 uint32_t Get16(const std::string& s, size_t at) {
     return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
 }
-uint32_t Get32(const std::string& s, size_t at) {
-    return Get16(s, at) | Get16(s, at + 2) << 16;
-}
+uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | Get16(s, at + 2) << 16; }
 
 }  // namespace
 
