@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint64_t LocalSize = 30;
 constexpr uint64_t ContinuationFieldSize = 4;
 constexpr uint32_t EncryptionHeaderSize = 12;
 constexpr uint16_t EncryptedFlag = 0x0001;
