@@ -204,7 +204,7 @@ TEST_F(Directory, DirectoryEndingEarlyKeepsTheTotalsSoFar) {
     EXPECT_EQ(t.entries, 2);
     EXPECT_EQ(t.total, 1234);
     // A record cut off by the end of the file is no record.
-    file.resize(file.size() - 10);
+    file.erase(file.end() - 10, file.end());
     WriteBytes(exe, file);
     t = StubTotals(exe);
     EXPECT_EQ(t.entries, 0);

@@ -161,7 +161,7 @@ TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {
 // folder it made is empty, so it reads no listing, and names still resolve in any case.
 TEST_F(PlatformPaths, FoldersTheLayerMakesNeedNoListing) {
     long before = W16ListingReads();
-    char folder[64], name[80];
+    char folder[64], name[96];
     for (int i = 0; i < 200; i++) {
         snprintf(folder, sizeof folder, "D:\\Tree%03d", i);
         ASSERT_EQ(dos_mkdir(folder), 0);
