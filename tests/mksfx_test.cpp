@@ -1,6 +1,9 @@
 // The builder: the layout it writes, what it refuses, and stubs that still run with the
 // volume fields written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -178,3 +181,32 @@ TEST(Stub, WithoutTrailerSaysSo) {
 }
 
 }  // namespace
+
+// The builder streams: its memory does not follow the size of the archive it wraps.
+TEST(MksfxMemory, StaysBoundedForALargeZip) {
+    TempDir dir;
+    std::string zip = dir.path() + "/large.zip", out = dir.path() + "/large.exe";
+    int status;
+    RunCommand("python3 -c \"import zipfile\n"
+               "with zipfile.ZipFile('" +
+                   zip +
+                   "', 'w') as z:\n"
+                   "    for n in range(3):\n"
+                   "        with z.open('part%d.bin' % n, 'w') as f:\n"
+                   "            for i in range(100): f.write(bytes([n]) * (1 << 20))\n\"",
+               &status);
+    ASSERT_EQ(status, 0);
+    pid_t child = fork();
+    if (child == 0) {
+        execl(BuildPath("mksfx").c_str(), "mksfx", "--stub", BuildPath("sfxstub").c_str(), "-o",
+              out.c_str(), "--quiet", zip.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory in KiB";
+    EXPECT_EQ(fs::file_size(out), fs::file_size(BuildPath("sfxstub")) + fs::file_size(zip) + 15);
+    RunCommand("unzip -tq " + Quote(out), &status);
+    EXPECT_EQ(status, 0);
+}

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/kernel/codepage.h"
+#include "tools/output_file.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
 #include "tools/zipfile.h"
@@ -114,50 +115,51 @@ std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume)
     return t;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            *error = "cannot create " + temporary + ": " + strerror(errno);
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        out.close();
-        if (!out) {
-            *error = "cannot write " + temporary + " (is the disk full?)";
-            unlink(temporary.c_str());
-            return false;
-        }
-    }
-    chmod(temporary.c_str(), 0755);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = "cannot replace " + path + ": " + strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 int BuildSingleVolume(const MksfxOptions& options) {
     std::string error;
     std::vector<uint8_t> stub;
     ZipFile zip;
-    if (!LoadStub(options.stub, &stub, &error) || !LoadZip(options.zip, &zip, &error)) {
+    if (!LoadStub(options.stub, &stub, &error) || !OpenZip(options.zip, &zip, &error)) {
         fprintf(stderr, "mksfx: %s\n", error.c_str());
+        CloseZip(&zip);
         return MksfxFailed;
     }
     WriteVolumeFields(stub, 1, 0);
-    std::vector<uint8_t> out = stub;
-    std::vector<uint8_t> trailer = FirstTrailer(options, false);
-    out.insert(out.end(), trailer.begin(), trailer.end());
-    std::vector<uint8_t> rebased;
-    bool written = RebasedZip(zip, out.size(), &rebased, &error);
-    if (written) {
-        out.insert(out.end(), rebased.begin(), rebased.end());
-        written = WriteWhole(options.output, out, &error);
+    OutputFile out;
+    CreateOutput(options.output, &out);
+    Put(&out, stub);
+    Put(&out, FirstTrailer(options, false));
+    // The zip's records and data up to its directory go across unchanged; the directory is
+    // then written header by header with every stored offset made absolute in the combined
+    // file, each local header checked on the way.
+    const uint64_t base = out.written;
+    PutFrom(&out, zip, 0, zip.directoryAt);
+    ZipEntry entry;
+    int next = -1;
+    if (zip.zip64)
+        error = options.zip + " is a Zip64 archive, which the self-extractor cannot read";
+    while (error.empty() && out.error.empty() && (next = NextEntry(&zip, &entry, &error)) == 1) {
+        if (entry.offsetIs64 || entry.compressedSize >= 0xFFFFFFFF ||
+            entry.uncompressedSize >= 0xFFFFFFFF)
+            error = options.zip + ": entry " + entry.name +
+                    " needs Zip64, which the self-extractor cannot read";
+        SetLocalOffset(&entry, entry.localAt + base);
+        Put(&out, entry.central);
     }
-    if (!written) {
+    if (error.empty() && out.error.empty() && next == 0) {
+        uint64_t directoryAt = base + zip.directoryAt;
+        Put(&out, EndRecords(zip, directoryAt, out.written - directoryAt));
+        if (out.written > sfxfile::MaxFileSize)
+            error = "the self-extractor would be larger than 2 GiB";
+    }
+    CloseZip(&zip);
+    if (!out.error.empty()) error = out.error;
+    if (!error.empty()) {
+        DiscardOutput(&out);
+    } else if (!CommitOutput(&out)) {
+        error = out.error;
+    }
+    if (!error.empty()) {
         fprintf(stderr, "mksfx: %s\n", error.c_str());
         return MksfxFailed;
     }

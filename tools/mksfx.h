@@ -18,10 +18,6 @@ struct MksfxOptions {
 // The trailer of the first volume: magic, the three option bytes and the four strings.
 std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume);
 
-// Writes the bytes to path through a temporary file, so a failed run leaves no partial
-// output; the file is made executable. False with a message on failure.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-
 // The two modes; each returns the process exit code and reports its own errors.
 int BuildSingleVolume(const MksfxOptions& options);
 int BuildMultiVolume(const MksfxOptions& options);

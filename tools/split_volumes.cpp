@@ -3,11 +3,13 @@
 // the trailer, each later one the magic and its continuation size. The stub walks the local
 // headers, so the set holds exactly those and their data (no central directory, no data
 // descriptors), and an entry cut by a volume's end runs on at the start of the next one.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/mksfx.h"
+#include "tools/output_file.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
 #include "tools/zipfile.h"
@@ -20,23 +22,17 @@ constexpr uint16_t EncryptedFlag = 0x0001;
 constexpr uint8_t FolderAttribute = 0x10;
 constexpr unsigned MaxVolumes = 0xFFFF;
 
-struct Volume {
-    std::vector<uint8_t> data;
-    uint32_t continuationSize = 0;  // the cut entry's size, counted without its 12-byte header
-};
-
 // The entry's local header as the stub reads it in a set: the CRC-32 and sizes from the
 // central directory (a data descriptor is not copied), the flag's high byte replaced by the
 // MS-DOS attribute byte, and, in the second form for a cut entry, compressed size 0.
-std::vector<uint8_t> LocalRecord(const ZipFile& zip, const ZipEntry& entry, bool sizeZero) {
-    const std::vector<uint8_t>& b = zip.bytes;
-    std::vector<uint8_t> record(b.begin() + entry.localAt, b.begin() + entry.dataAt);
-    uint8_t attributes = b[entry.centralAt + 38];
+std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
+    std::vector<uint8_t> record = entry.local;
+    uint8_t attributes = entry.central[38];
     if (!entry.name.empty() && entry.name.back() == '/') attributes |= FolderAttribute;
     record[7] = attributes;
-    ZipPut32(record, 14, ZipGet32(b, entry.centralAt + 16));
-    ZipPut32(record, 18, sizeZero ? 0 : entry.compressedSize);
-    ZipPut32(record, 22, entry.uncompressedSize);
+    ZipPut32(record, 14, entry.crc);
+    ZipPut32(record, 18, sizeZero ? 0 : static_cast<uint32_t>(entry.compressedSize));
+    ZipPut32(record, 22, static_cast<uint32_t>(entry.uncompressedSize));
     return record;
 }
 
@@ -64,93 +60,141 @@ int Fail(const std::string& message) {
     return MksfxFailed;
 }
 
+bool Refuse(const std::string& message) {
+    Fail(message);
+    return false;
+}
+
+// The set is written one volume at a time: a volume is given its name once the next one is
+// begun (its another-volume-follows flag is set then) or the last entry is in.
+struct SetWriter {
+    const MksfxOptions& options;
+    const std::vector<uint8_t>& stub;
+    std::vector<uint8_t> firstTrailer;
+    uint64_t limit;
+    OutputFile out;
+    unsigned number = 0;
+    std::vector<std::string> written;
+
+    uint64_t Room() const { return limit - out.written; }
+
+    bool Begin(uint32_t continuationSize) {
+        if (number > 0 && !Finish(1)) return false;
+        if (++number > MaxVolumes)
+            return Refuse("the set would need more than 65535 volumes; give a larger size");
+        std::vector<uint8_t> header = stub;
+        WriteVolumeFields(header, static_cast<uint16_t>(number), 0);
+        CreateOutput(VolumePath(options.output, number), &out);
+        Put(&out, header);
+        if (number == 1) {
+            Put(&out, firstTrailer);
+        } else {
+            std::vector<uint8_t> field(ContinuationFieldSize);
+            ZipPut32(field, 0, continuationSize);
+            Put(&out, sfxfile::Magic, sizeof sfxfile::Magic);
+            Put(&out, field);
+        }
+        return out.error.empty() || Refuse(out.error);
+    }
+
+    bool Finish(uint8_t moreVolumes) {
+        if (moreVolumes) PutAt(&out, sfxfile::MoreVolumesOffset, &moreVolumes, 1);
+        uint64_t size = out.written;
+        if (!CommitOutput(&out)) return Refuse(out.error);
+        written.push_back(out.path);
+        printf("%s %llu\n", out.path.c_str(), static_cast<unsigned long long>(size));
+        return true;
+    }
+
+    // A set with a volume missing is of no use: take back what was written.
+    int TakeBack() {
+        DiscardOutput(&out);
+        for (const std::string& done : written) std::remove(done.c_str());
+        return MksfxFailed;
+    }
+};
+
 }  // namespace
 
 int BuildMultiVolume(const MksfxOptions& options) {
     std::string error;
     std::vector<uint8_t> stub;
     ZipFile zip;
-    if (!LoadStub(options.stub, &stub, &error) || !LoadZip(options.zip, &zip, &error))
+    if (!LoadStub(options.stub, &stub, &error) || !OpenZip(options.zip, &zip, &error)) {
+        CloseZip(&zip);
         return Fail(error);
-    if (!NameFindsItsVolumes(options.output))
+    }
+    if (!NameFindsItsVolumes(options.output)) {
+        CloseZip(&zip);
         return Fail("in split mode the output must be named like SETUP.EXE (a name of at least "
                     "five characters with one dot and a three-letter extension), so that the "
                     "stub finds the other volumes by it");
+    }
 
-    const uint64_t firstHeader = stub.size() + FirstTrailer(options, true).size();
+    SetWriter set{options,
+                  stub,
+                  FirstTrailer(options, true),
+                  std::min<uint64_t>(options.volumeSize, sfxfile::MaxFileSize),
+                  {},
+                  0,
+                  {}};
+    const uint64_t firstHeader = stub.size() + set.firstTrailer.size();
     const uint64_t laterHeader = stub.size() + sizeof sfxfile::Magic + ContinuationFieldSize;
-    const uint64_t limit =
-        options.volumeSize < sfxfile::MaxFileSize ? options.volumeSize : sfxfile::MaxFileSize;
+    const uint64_t header = firstHeader > laterHeader ? firstHeader : laterHeader;
     // A local header, an encrypted entry's 12-byte header and the entry's first data byte
     // always share a volume: the stub reads the two headers without a volume switch.
     auto leadOf = [&](const ZipEntry& entry) {
-        uint64_t header = entry.flags & EncryptedFlag ? EncryptionHeaderSize : 0;
+        uint64_t encryption = entry.flags & EncryptedFlag ? EncryptionHeaderSize : 0;
         uint64_t lead = entry.dataAt - entry.localAt;
-        return lead + (entry.compressedSize < header + 1 ? entry.compressedSize : header + 1);
+        return lead + std::min<uint64_t>(entry.compressedSize, encryption + 1);
     };
-    uint64_t largestLead = 0;
-    for (const ZipEntry& entry : zip.entries)
-        if (leadOf(entry) > largestLead) largestLead = leadOf(entry);
-    uint64_t header = firstHeader > laterHeader ? firstHeader : laterHeader;
-    if (limit <= header + largestLead)
+    auto tooSmall = [&](const ZipEntry& entry) {
         return Fail("a volume of " + std::to_string(options.volumeSize) +
                     " bytes is too small: the stub and its trailer take " + std::to_string(header) +
-                    " bytes, and the largest local header needs " + std::to_string(largestLead) +
-                    " more");
-
-    std::vector<Volume> volumes(1);
-    auto room = [&]() {
-        return limit - (volumes.size() == 1 ? firstHeader : laterHeader) -
-               volumes.back().data.size();
+                    " bytes, and the local header of " + entry.name + " needs " +
+                    std::to_string(leadOf(entry)) + " more");
     };
-    for (const ZipEntry& entry : zip.entries) {
-        if (room() < leadOf(entry)) volumes.emplace_back();
+
+    ZipEntry entry;
+    int next;
+    bool ok = set.Begin(0);
+    while (ok && (next = NextEntry(&zip, &entry, &error)) == 1) {
+        if (entry.compressedSize >= 0xFFFFFFFF || entry.uncompressedSize >= 0xFFFFFFFF) {
+            set.TakeBack();
+            CloseZip(&zip);
+            return Fail(entry.name + " is 4 GiB or larger; a multi-volume set holds entries "
+                                     "below 4 GiB (build a single self-extractor instead)");
+        }
+        if (set.limit <= header + leadOf(entry)) {
+            set.TakeBack();
+            CloseZip(&zip);
+            return tooSmall(entry);
+        }
+        if (set.Room() < leadOf(entry) && !set.Begin(0)) break;
         uint64_t lead = entry.dataAt - entry.localAt;
-        bool cut = lead + entry.compressedSize > room();
+        bool cut = lead + entry.compressedSize > set.Room();
         // An empty file keeps its real sizes: compressed size 0 would mean an empty stream.
         bool sizeZero = cut && options.cutSizesZero && entry.uncompressedSize != 0;
-        std::vector<uint8_t> record = LocalRecord(zip, entry, sizeZero);
-        volumes.back().data.insert(volumes.back().data.end(), record.begin(), record.end());
+        Put(&set.out, LocalRecord(entry, sizeZero));
         uint64_t at = entry.dataAt, left = entry.compressedSize;
-        uint32_t counted = entry.compressedSize;
+        uint32_t counted = static_cast<uint32_t>(entry.compressedSize);
         if (entry.flags & EncryptedFlag)
             counted = counted > EncryptionHeaderSize ? counted - EncryptionHeaderSize : 0;
-        while (true) {
-            uint64_t take = left < room() ? left : room();
-            volumes.back().data.insert(volumes.back().data.end(), zip.bytes.begin() + at,
-                                       zip.bytes.begin() + at + take);
+        while (ok) {
+            uint64_t take = std::min(left, set.Room());
+            PutFrom(&set.out, zip, at, take);
             at += take;
             left -= take;
-            if (left == 0) break;
-            volumes.emplace_back();
-            volumes.back().continuationSize = counted;
+            if (!set.out.error.empty()) ok = Refuse(set.out.error);
+            if (left == 0 || !ok) break;
+            ok = set.Begin(counted);
         }
-        if (volumes.size() > MaxVolumes)
-            return Fail("the set would need more than 65535 volumes; give a larger size");
     }
-
-    std::vector<std::string> written;
-    for (unsigned i = 0; i < volumes.size(); i++) {
-        unsigned number = i + 1;
-        std::vector<uint8_t> out = stub;
-        WriteVolumeFields(out, static_cast<uint16_t>(number), number < volumes.size() ? 1 : 0);
-        if (number == 1) {
-            std::vector<uint8_t> trailer = FirstTrailer(options, true);
-            out.insert(out.end(), trailer.begin(), trailer.end());
-        } else {
-            out.insert(out.end(), std::begin(sfxfile::Magic), std::end(sfxfile::Magic));
-            out.resize(out.size() + ContinuationFieldSize);
-            ZipPut32(out, out.size() - ContinuationFieldSize, volumes[i].continuationSize);
-        }
-        out.insert(out.end(), volumes[i].data.begin(), volumes[i].data.end());
-        std::string path = VolumePath(options.output, number);
-        if (!WriteWhole(path, out, &error)) {
-            // A set with a volume missing is of no use: take back what was written.
-            for (const std::string& done : written) std::remove(done.c_str());
-            return Fail(error);
-        }
-        written.push_back(path);
-        printf("%s %zu\n", path.c_str(), out.size());
+    if (ok && next == 0 && set.Finish(0)) {
+        CloseZip(&zip);
+        return MksfxOk;
     }
-    return MksfxOk;
+    if (ok && next < 0) Fail(error);
+    CloseZip(&zip);
+    return set.TakeBack();
 }

@@ -1,0 +1,104 @@
+#include "tools/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/zipfile.h"
+
+namespace {
+
+constexpr size_t BufferSize = 1 << 20;
+
+bool Failed(OutputFile* out, const std::string& message) {
+    if (out->error.empty()) out->error = message;
+    return false;
+}
+
+bool Flush(OutputFile* out) {
+    const uint8_t* at = out->buffer.data();
+    size_t left = out->buffer.size();
+    while (left > 0) {
+        ssize_t n = write(out->fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return Failed(out, "cannot write " + out->temporary + ": " +
+                                   (n < 0 ? strerror(errno) : "the disk is full"));
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    out->buffer.clear();
+    return true;
+}
+
+}  // namespace
+
+bool CreateOutput(const std::string& path, OutputFile* out) {
+    *out = OutputFile{};
+    out->path = path;
+    out->temporary = path + ".part";
+    out->fd = open(out->temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out->fd < 0) return Failed(out, "cannot create " + out->temporary + ": " + strerror(errno));
+    out->buffer.reserve(BufferSize);
+    return true;
+}
+
+bool Put(OutputFile* out, const void* bytes, size_t count) {
+    if (!out->error.empty()) return false;
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    out->written += count;
+    while (count > 0) {
+        size_t take = std::min(count, BufferSize - out->buffer.size());
+        out->buffer.insert(out->buffer.end(), from, from + take);
+        from += take;
+        count -= take;
+        if (out->buffer.size() == BufferSize && !Flush(out)) return false;
+    }
+    return true;
+}
+
+bool Put(OutputFile* out, const std::vector<uint8_t>& bytes) {
+    return Put(out, bytes.data(), bytes.size());
+}
+
+bool PutFrom(OutputFile* out, const ZipFile& zip, uint64_t at, uint64_t count) {
+    std::vector<uint8_t> block;
+    while (count > 0 && out->error.empty()) {
+        block.resize(static_cast<size_t>(std::min<uint64_t>(count, BufferSize)));
+        std::string error;
+        if (!ReadZipAt(zip, at, block.data(), block.size(), &error)) return Failed(out, error);
+        if (!Put(out, block)) return false;
+        at += block.size();
+        count -= block.size();
+    }
+    return out->error.empty();
+}
+
+bool PutAt(OutputFile* out, uint64_t at, const void* bytes, size_t count) {
+    if (!out->error.empty() || !Flush(out)) return false;
+    if (pwrite(out->fd, bytes, count, static_cast<off_t>(at)) != static_cast<ssize_t>(count))
+        return Failed(out, "cannot write " + out->temporary + ": " + strerror(errno));
+    return true;
+}
+
+bool CommitOutput(OutputFile* out) {
+    if (out->error.empty() && Flush(out)) {
+        if (fchmod(out->fd, 0755) != 0 || close(out->fd) != 0)
+            Failed(out, "cannot write " + out->temporary + ": " + strerror(errno));
+        out->fd = -1;
+        if (out->error.empty() && rename(out->temporary.c_str(), out->path.c_str()) != 0)
+            Failed(out, "cannot replace " + out->path + ": " + strerror(errno));
+        if (out->error.empty()) return true;
+    }
+    DiscardOutput(out);
+    return false;
+}
+
+void DiscardOutput(OutputFile* out) {
+    if (out->fd >= 0) close(out->fd);
+    out->fd = -1;
+    if (!out->temporary.empty()) unlink(out->temporary.c_str());
+}
