@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 
 namespace {
@@ -51,7 +52,7 @@ int CloseHandle(int16_t handle) {
     int fd = HandleFd(handle);
     if (fd < 0) return -1;
     handles[handle] = -1;
-    return close(fd) == 0 ? 0 : -1;
+    return close(fd) == 0 && !FileCallFault(FileCall::Close) ? 0 : -1;
 }
 
 bool IsReadOnly(const struct stat& st) {
@@ -123,6 +124,7 @@ time_t DosTimeToHost(uint16_t date, uint16_t time) {
 }
 
 uint16_t MakeHostFolder(const char* path) {
+    if (uint16_t error = FileCallFault(FileCall::MakeFolder)) return error;
     HostPath target;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (target.exists || target.leaf.empty()) return DosErrAccessDenied;
@@ -147,7 +149,7 @@ int16_t dos_open(const char* path) {
 
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     int fd = HandleFd(handle);
-    if (fd < 0) return -1;
+    if (fd < 0 || FileCallFault(FileCall::Read)) return -1;
     // The count read must fit the signed result.
     size_t wanted = count > 0x7FFF ? 0x7FFF : count;
     size_t done = 0;
@@ -164,7 +166,7 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
 LONG dos_seek(int16_t handle, LONG offset, int origin) {
     int fd = HandleFd(handle);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-    if (fd < 0 || whence < 0) return -1;
+    if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return -1;
     off_t position = lseek(fd, offset, whence);
     // Positions beyond what a signed 32-bit offset holds are not reachable.
     if (position < 0 || position > INT32_MAX) return -1;
@@ -191,6 +193,7 @@ int dos_setfileattr(const char* path, uint16_t attributes) {
 }
 
 int dos_open_handle(const char* path, int16_t* handle) {
+    if (uint16_t error = FileCallFault(FileCall::Open)) return error;
     HostPath target;
     if (HasWildcard(path)) return DosErrFileNotFound;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;

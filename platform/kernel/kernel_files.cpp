@@ -8,10 +8,12 @@
 #include <climits>
 
 #include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/kernel.h"
 
 HFILE _lopen(const char* path, int mode) {
+    if (FileCallFault(FileCall::Open)) return HFILE_ERROR;
     HostPath target;
     if (ResolvePath(path, CodePage::Ansi, &target) || !target.exists || S_ISDIR(target.st.st_mode))
         return HFILE_ERROR;
@@ -23,6 +25,7 @@ HFILE _lopen(const char* path, int mode) {
 }
 
 HFILE _lcreat(const char* path, int attribute) {
+    if (FileCallFault(FileCall::Create)) return HFILE_ERROR;
     HostPath target;
     if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
     if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st))) return HFILE_ERROR;
@@ -41,7 +44,7 @@ HFILE _lcreat(const char* path, int attribute) {
 LONG _llseek(HFILE file, LONG offset, int origin) {
     int fd = HandleFd(file);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-    if (fd < 0 || whence < 0) return HFILE_ERROR;
+    if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return HFILE_ERROR;
     off_t position = lseek(fd, offset, whence);
     if (position < 0 || position > INT32_MAX) return HFILE_ERROR;
     return static_cast<LONG>(position);
@@ -50,6 +53,9 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     int fd = HandleFd(file);
     if (fd < 0) return static_cast<UINT>(HFILE_ERROR);
+    UINT room = count;
+    uint16_t fault = FileCallFault(FileCall::Write, &room);
+    if (fault) count = room;
     UINT done = 0;
     while (done < count) {
         ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
@@ -58,12 +64,13 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
         if (n < 0) return done || errno == ENOSPC ? done : static_cast<UINT>(HFILE_ERROR);
         done += static_cast<UINT>(n);
     }
+    if (fault && !done && fault != DosErrDiskFull) return static_cast<UINT>(HFILE_ERROR);
     return done;
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
     int fd = HandleFd(file);
-    if (fd < 0) return static_cast<UINT>(HFILE_ERROR);
+    if (fd < 0 || FileCallFault(FileCall::Read)) return static_cast<UINT>(HFILE_ERROR);
     if (count == static_cast<UINT>(HFILE_ERROR)) count--;  // keep a full read apart from the error
     UINT done = 0;
     while (done < count) {

@@ -1,0 +1,57 @@
+// Test seam of the file services: makes the Nth open, creation, read, write, seek, close or
+// folder creation fail with a chosen DOS error, so a test can play a full disk, a read-only
+// folder or a short write on any file system and without root. The program never arms it.
+//
+//   ArmFileFault({FileCall::Write, 3, DosErrDiskFull});   // writes 4, 5, ... find the disk full
+//   ArmFileFault({FileCall::Create, 0, DosErrAccessDenied, FaultOnce});  // only the next one
+//   DisarmFileFaults();                                  // every kind back to normal
+//
+// Calls are counted per kind from the moment that kind is armed: `after` of them pass, the
+// next one fails, and with FaultOnce only that one; otherwise every later one fails too.
+// Which call counts as what:
+//   Open        dos_open, dos_open_handle, _lopen (an existing file, in any access mode)
+//   Create      _lcreat (a new or truncated file)
+//   Read        dos_read, _lread
+//   Write       _lwrite
+//   Seek        dos_seek, _llseek
+//   Close       dos_close, dos_close_handle, _lclose (the handle is released all the same)
+//   MakeFolder  dos_mkdir, DOS 7139h
+// A failing call gives the result its service gives on failure (-1, HFILE_ERROR); the calls
+// that report a DOS error (dos_open_handle, 7139h) report the chosen one. A failing write
+// first writes `written` bytes (at most those asked for), the first time it fails only. Then,
+// as on DOS, a disk-full write reports the short count; any other error reports HFILE_ERROR
+// unless some bytes were written, when the count is short too. So a short write is
+// {FileCall::Write, n, DosErrDiskFull, FaultOnce, bytes}.
+//
+// Unarmed, each service pays one test of a flag.
+#pragma once
+#include <cstdint>
+
+#include "platform/kernel/host_fs.h"  // the DOS error codes
+#include "platform/w16types.h"
+
+enum class FileCall { Open, Create, Read, Write, Seek, Close, MakeFolder };
+constexpr int FileCallKinds = 7;
+
+enum : uint16_t { DosErrDiskFull = 39 };  // beside those of host_fs.h
+enum FaultRepeat : bool { FaultFromThenOn = false, FaultOnce = true };
+
+struct FileFault {
+    FileCall call;
+    long after;      // calls of the kind that pass first
+    uint16_t error;  // the DOS error of the failing calls
+    FaultRepeat repeat = FaultFromThenOn;
+    UINT written = 0;  // a write only: the bytes the first failing write still writes
+};
+
+void ArmFileFault(const FileFault& fault);  // replaces the fault armed for its kind
+void DisarmFileFaults();
+long FileFaultsFired();  // the calls failed since the last DisarmFileFaults
+
+// For the file services. FileCallFault returns 0 when the call goes on, else the DOS error it
+// fails with; for a write, *written is then the bytes to write before failing.
+extern bool fileFaultsArmed;
+uint16_t CountFileCall(FileCall call, UINT* written);
+inline uint16_t FileCallFault(FileCall call, UINT* written = nullptr) {
+    return fileFaultsArmed ? CountFileCall(call, written) : 0;
+}
