@@ -19,6 +19,7 @@
 #include "archive/crc32.h"
 #include "archive/sink.h"
 #include "archive/state.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/settings.h"
 #include "support/fixtures.h"
 #include "support/hostile_run.h"
@@ -144,6 +145,8 @@ class BadInput : public ::testing::Test {
                                           << " bytes) is damaged and was not reported";
         }
     }
+
+    void TearDown() override { DisarmFileFaults(); }
 
     HostileSandbox box;
     TempDir work;
@@ -506,22 +509,18 @@ INSTANTIATE_TEST_SUITE_P(StubTrailerLocalDataDirectory, BitFlips, ::testing::Val
 
 namespace {
 
-// A small file system of its own (tmpfs) when the tests may mount one.
-class Mount {
+// A read-only file system of its own (tmpfs) when the tests may mount one.
+class ReadOnlyMount {
   public:
-    ~Mount() { Unmount(); }
-    bool Start(const std::string& folder, const std::string& options, bool readOnly = false) {
-        Unmount();
+    ~ReadOnlyMount() {
+        if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Start(const std::string& folder) {
         fs::create_directories(folder);
-        if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
             return false;
         folder_ = folder;
-        return !readOnly ||
-               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    void Unmount() {
-        if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
-        folder_.clear();
+        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
   private:
@@ -554,8 +553,8 @@ const std::vector<Entry> FullDiskArchive = {
     {"last.txt", "also fits", false},
 };
 
-// The files that do not fit are reported; the small one before them is whole. (On a full file
-// system the one after them may not fit either: the partial files stay, as the user chose No.)
+// The files that do not fit are reported; the small one before them is whole. (On a full disk
+// the one after them may not fit either: the partial files stay, as the user chose No.)
 void ExpectFullDiskReported(const HostileRun& run) {
     EXPECT_EQ(FileIn(run, "small.txt"), "fits");
     for (const char* name : {"stored.bin", "deflated.bin"})
@@ -565,41 +564,85 @@ void ExpectFullDiskReported(const HostileRun& run) {
 
 }  // namespace
 
+// The disk fills in the second write of stored.bin: that write stores part of its bytes, every
+// later one none.
 TEST_F(BadInput, FullDisk) {
     std::vector<uint8_t> exe = SelfExtractor(FullDiskArchive);
-    {
-        std::unique_ptr<FileSizeLimit> limit;
-        HostileRun run = box.Run(exe, "", [&] { limit = std::make_unique<FileSizeLimit>(100000); });
-        limit.reset();
-        ExpectSafe(run, "file size limit");
-        ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "file size limit");
-        ExpectFullDiskReported(run);
-        EXPECT_EQ(FileIn(run, "last.txt"), "also fits");
-    }
-    // A destination on a 256 KiB file system: the big files fill it.
-    Mount small;
-    bool mounted = false;
-    HostileRun run =
-        box.Run(exe, "", [&] { mounted = small.Start(box.driveC() + "/OUT", "size=256k"); });
-    if (!mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
-    ExpectSafe(run, "full file system");
-    ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "full file system");
+    HostileRun run = box.Run(exe, "", [] {
+        ArmFileFault({FileCall::Write, 2, DosErrDiskFull, FaultFromThenOn, 1000});
+    });
+    EXPECT_GT(FileFaultsFired(), 1);
+    DisarmFileFaults();
+    ExpectSafe(run, "full disk");
+    ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "full disk");
     ExpectFullDiskReported(run);
 }
 
+// The host refuses the writes past a file-size limit: each big file fails, the last fits.
+TEST_F(BadInput, FileSizeLimitOnTheHost) {
+    std::vector<uint8_t> exe = SelfExtractor(FullDiskArchive);
+    std::unique_ptr<FileSizeLimit> limit;
+    HostileRun run = box.Run(exe, "", [&] { limit = std::make_unique<FileSizeLimit>(100000); });
+    limit.reset();
+    ExpectSafe(run, "file size limit");
+    ExpectNoDamagedFileUnreported(run, ContentsOf(FullDiskArchive), "file size limit");
+    ExpectFullDiskReported(run);
+    EXPECT_EQ(FileIn(run, "last.txt"), "also fits");
+}
+
+// One write stores fewer bytes than asked and reports no error: only that file is reported,
+// the others are whole. Each file here takes one write.
+TEST_F(BadInput, ShortWrite) {
+    const std::vector<Entry> entries = {
+        {"small.txt", "fits", false},
+        {"stored.bin", std::string(4000, 's'), false},
+        {"deflated.bin", std::string(20000, 'd'), true},
+        {"last.txt", "also fits", false},
+    };
+    std::vector<uint8_t> exe = SelfExtractor(entries);
+    for (int shortened : {1, 2}) {
+        HostileRun run = box.Run(exe, "", [&] {
+            ArmFileFault({FileCall::Write, shortened, DosErrDiskFull, FaultOnce, 100});
+        });
+        EXPECT_EQ(FileFaultsFired(), 1);
+        DisarmFileFaults();
+        const std::string& name = entries[shortened].name;
+        ExpectSafe(run, name);
+        ExpectNoDamagedFileUnreported(run, ContentsOf(entries), name);
+        EXPECT_TRUE(run.Showed("OUT\\" + name)) << name << " was not reported";
+        for (const Entry& e : entries)
+            if (e.name != name) EXPECT_TRUE(FileIn(run, e.name) == e.data) << e.name;
+    }
+}
+
+// A destination that refuses new files and folders: nothing is made, the failure is reported.
 TEST_F(BadInput, ReadOnlyDestination) {
-    Mount readOnly;
+    HostileRun run = box.Run(SelfExtractor(SmallArchive), "", [&] {
+        fs::create_directories(box.driveC() + "/OUT");
+        ArmFileFault({FileCall::Create, 0, DosErrAccessDenied});
+        ArmFileFault({FileCall::MakeFolder, 0, DosErrAccessDenied});
+    });
+    DisarmFileFaults();
+    ExpectSafe(run, "read-only destination");
+    EXPECT_TRUE(run.files.empty());
+    EXPECT_TRUE(run.Showed("OUT\\readme.txt")) << "the failed file was not reported";
+}
+
+// The same on the host: a read-only file system, or for a user other than root a folder
+// without write permission.
+TEST_F(BadInput, ReadOnlyDestinationOnTheHost) {
+    ReadOnlyMount readOnly;
     bool ready = false;
     std::string out = box.driveC() + "/OUT";
     HostileRun run = box.Run(SelfExtractor(SmallArchive), "", [&] {
-        ready = readOnly.Start(out, "size=64k", true);
+        ready = readOnly.Start(out);
         if (!ready && geteuid() != 0) {
             fs::create_directories(out);
             fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
             ready = true;
         }
     });
-    if (!ready) GTEST_SKIP() << "no read-only file system can be mounted here";
+    if (!ready) GTEST_SKIP() << "root without the right to mount: no folder is read-only to it";
     ExpectSafe(run, "read-only destination");
     EXPECT_TRUE(run.files.empty());
     EXPECT_TRUE(run.Showed("OUT\\readme.txt")) << "the failed file was not reported";
