@@ -1,15 +1,9 @@
-// The extraction run against a file system that refuses it: a disk that fills up in the
-// middle of an entry (the file-size limit of a child process stands in for it) and a
-// destination folder the user may not write to. Each failure is reported and the run goes on
-// or stops as the user answers; nothing counts as extracted that was not written whole.
+// The extraction run against a file system that refuses it (played by the file services'
+// fault seam): a disk that fills up in the middle of an entry and a destination folder that
+// refuses new files. Each failure is reported and the run goes on or stops as the user
+// answers; nothing counts as extracted that was not written whole.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +11,7 @@
 
 #include "archive/driver.h"
 #include "archive/state.h"
+#include "platform/kernel/file_faults.h"
 #include "support/extraction.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
@@ -27,25 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr rlim_t DiskRoom = 64 * 1024;  // the largest file the child may write
-
-// Runs body in a forked child, whose failures are printed there, and expects it to pass.
-void InChild(const std::function<void()>& body) {
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        fflush(stdout);
-        fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run in the child process failed (its messages are above)";
-}
+constexpr UINT RoomLeft = 1000;  // what the first write on the full disk still writes
 
 class DriverDisk : public HeadlessTest {
   protected:
@@ -55,6 +32,7 @@ class DriverDisk : public HeadlessTest {
         fs::create_directories(out);
     }
     void TearDown() override {
+        DisarmFileFaults();
         CloseArchive();
         HeadlessTest::TearDown();
     }
@@ -93,6 +71,8 @@ class DriverDisk : public HeadlessTest {
 
 // A stored and a deflated entry each larger than the room left: the short write fails the
 // entry with the question about its data, Yes fails again, No goes on with the next entry.
+// The disk fills in the sixth write, in big.bin, and has room again once the user has
+// declined big.txt.
 TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     std::string text;
     for (int i = 0; i < 30000; i++) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
@@ -109,29 +89,27 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     ASSERT_EQ(entries[2].method, 8);
     Load(zip);
 
-    InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
-        struct rlimit limit = {DiskRoom, DiskRoom};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const std::string reason = "the file's data is damaged or could not be written";
-        ScriptedUser user;
-        user.then(Question("big.bin", reason, "Yes"));
-        user.then(Question("big.bin", reason, "No"));
-        user.then(Question("big.txt", reason, "No"));
-        ExtractAll();
-        EXPECT_TRUE(user.finished());
-        EXPECT_EQ(ReadHostFile(out + "/before.txt"), "before\n");
-        EXPECT_EQ(ReadHostFile(out + "/after.txt"), "after\n");
-        EXPECT_TRUE(FinishedWith(1));
+    ArmFileFault({FileCall::Write, 5, DosErrDiskFull, FaultFromThenOn, RoomLeft});
+    const std::string reason = "the file's data is damaged or could not be written";
+    ScriptedUser user;
+    user.then(Question("big.bin", reason, "Yes"));
+    user.then(Question("big.bin", reason, "No"));
+    user.then([&](Screen& s) {
+        Question("big.txt", reason, "No")(s);
+        DisarmFileFaults();
     });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/before.txt"), "before\n");
+    EXPECT_EQ(ReadHostFile(out + "/after.txt"), "after\n");
+    EXPECT_TRUE(FinishedWith(1));
     // What was written of the big files stops at the room there was.
-    EXPECT_LE(fs::file_size(out + "/big.bin"), DiskRoom);
-    EXPECT_LE(fs::file_size(out + "/big.txt"), DiskRoom);
+    EXPECT_LT(fs::file_size(out + "/big.bin"), text.size());
+    EXPECT_LT(fs::file_size(out + "/big.txt"), text.size());
 }
 
-// A destination folder without write permission (for root the child gives up its rights
-// first): every file fails at creation with the question as the run asks it; No goes on and
-// Cancel ends the run.
+// A destination that refuses new files: every file fails at creation with the question as the
+// run asks it; No goes on and Cancel ends the run.
 TEST_F(DriverDisk, AnUnwritableDestination) {
     dir.Write("files/a.txt", "a");
     dir.Write("files/b.txt", "b");
@@ -140,35 +118,17 @@ TEST_F(DriverDisk, AnUnwritableDestination) {
     ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q " + Quote(zip) +
                          " a.txt b.txt c.txt"));
     Load(zip);
-    // Everyone may read the archive and enter the folders.
-    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-        fs::permissions(e.path(),
-                        fs::perms::others_read | fs::perms::group_read |
-                            (e.is_directory() ? fs::perms::others_exec | fs::perms::group_exec
-                                              : fs::perms::none),
-                        fs::perm_options::add);
-    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read,
-                    fs::perm_options::add);
-    fs::permissions(out,
-                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
 
-    InChild([&] {
-        if (geteuid() == 0) {
-            ASSERT_EQ(setgid(65534), 0);
-            ASSERT_EQ(setuid(65534), 0);
-        }
-        const std::string reason = "this file might currently be in use";
-        ScriptedUser user;
-        user.then(Question("a.txt", reason, "No"));
-        user.then(Question("b.txt", reason, "Cancel"));
-        ExtractAll();
-        EXPECT_TRUE(user.finished());
-        EXPECT_EQ(sfx.cancelRequested, 1);
-        EXPECT_TRUE(FinishedWith(0));
-        EXPECT_TRUE(fs::is_empty(out));
-    });
+    ArmFileFault({FileCall::Create, 0, DosErrAccessDenied});
+    const std::string reason = "this file might currently be in use";
+    ScriptedUser user;
+    user.then(Question("a.txt", reason, "No"));
+    user.then(Question("b.txt", reason, "Cancel"));
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(sfx.cancelRequested, 1);
+    EXPECT_TRUE(FinishedWith(0));
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 }  // namespace
