@@ -610,8 +610,10 @@ TEST_F(BadInput, ShortWrite) {
         ExpectSafe(run, name);
         ExpectNoDamagedFileUnreported(run, ContentsOf(entries), name);
         EXPECT_TRUE(run.Showed("OUT\\" + name)) << name << " was not reported";
-        for (const Entry& e : entries)
-            if (e.name != name) EXPECT_TRUE(FileIn(run, e.name) == e.data) << e.name;
+        for (const Entry& e : entries) {
+            if (e.name == name) continue;
+            EXPECT_TRUE(FileIn(run, e.name) == e.data) << e.name;
+        }
     }
 }
 
