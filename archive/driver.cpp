@@ -49,11 +49,6 @@ struct EntryInfo {
     uint32_t crc;
 };
 
-void ReportCancel() {
-    SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, 0, reinterpret_cast<LPARAM>(CanceledText));
-    SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
-}
-
 // Offsets and sizes from the headers are signed 32-bit, and sums of them can pass 2^31. Such
 // a sum names no place the program can read; it is held at the end of the range instead of
 // wrapping round to some other place.
@@ -157,288 +152,312 @@ bool FileExists(const char* path) {
     return dos_stat(path, &status) == 0 && !(status.attributes & DosDirectory);
 }
 
-// In a multi-volume set, an entry whose data runs on past the end of the open volume and
-// was not read to its end (skipped, or failed before it got there): the rest of its data is
-// stepped over in the volumes that follow, rather than searched for the next header, where
-// the data itself (a stored zip's own headers) could be taken for an entry. dataStart: the
-// entry's data in the volume of its header (encryption header included); landing: where the
-// data was read up to when a read switched volumes (`tailSize` then tells what was left).
-// False when the next volume could not be opened: the set ends there.
-bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
-                  uint16_t volumeOfEntry) {
-    if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
-    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
-    const bool known = local.compressedSize != 0 || local.uncompressedSize == 0;
-    // In 64 bits: sizes from the headers may be anything, and their sums pass 2^31.
-    int64_t over = 0;   // bytes of the entry beyond the end of the open volume
-    int64_t seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
-    if (sfx.tailSize != 0) {
-        over = static_cast<int64_t>(landing) + sfx.tailSize - sfx.archiveSize;
-    } else if (sfx.volumeIndex != volumeOfEntry) {
-        return true;  // read on into a volume that gave no size: left to the scan
-    } else if (known) {
-        over = static_cast<int64_t>(dataStart) + local.compressedSize - sfx.archiveSize;
+// How a step leaves the pass: on to the next step, the same entry again, the end of the
+// run, or the end of the run by a cancel that is reported.
+enum class Pass { Go, Retry, Stop, Cancel };
+
+// Where the run stands, and what it knows of the entry of the current pass.
+struct Cursor {
+    int folderEnd;  // length of `destDir` when the run started
+    int base;       // where entry names are placed in `destDir`, behind its "\"
+    LONG index;     // entries done
+    LONG dirPos;    // single volume: the next central header
+    DirectoryWindow directory;
+
+    CentralFileHeader central;  // single volume only
+    LocalFileHeader local;
+    char name[PathSize];
+    uint16_t nameLength;
+    LONG localHeaderPos;     // multi-volume: where a retry of the entry starts
+    uint16_t volumeOfEntry;  // multi-volume: the volume of its local header
+    EntryInfo info;
+    EntryPath composed;
+    LONG dataOffset;  // the entry's data, its encryption header included
+    LONG landing;     // multi-volume: where its data was read up to
+    bool proceed;     // false once the entry is skipped without a question
+    bool written;     // the file was written, or the folder entry made
+    bool encrypted;
+    bool damaged;  // the data could not be read (or a partial file stands)
+};
+
+void StartRun(Cursor* c) {
+    c->folderEnd = static_cast<int>(strlen(sfx.destDir));
+    if ((c->folderEnd == 0 || sfx.destDir[c->folderEnd - 1] != '\\') &&
+        c->folderEnd + 1 < PathSize) {
+        sfx.destDir[c->folderEnd] = '\\';
+        sfx.destDir[c->folderEnd + 1] = 0;
+    }
+    c->base = static_cast<int>(strlen(sfx.destDir));
+    c->dirPos = sfx.dirOffset;
+    sfx.bytesDone = 0;
+    if (sfx.multiVolume) sfx.entryCount = 1000000;
+}
+
+// The next entry's header and name: the central header (single volume), or the local header
+// the forward scan finds (multi-volume; Stop when the set has no further entry).
+Pass ReadNextHeaders(Cursor* c) {
+    c->central = CentralFileHeader{};
+    c->local = LocalFileHeader{};
+    c->volumeOfEntry = sfx.volumeIndex;
+    bool read;
+    if (!sfx.multiVolume) {
+        // A name that cannot fit is not read whole: its first bytes serve the messages.
+        read = ReadCentralHeader(&c->directory, c->dirPos, &c->central);
+        uint16_t take = c->central.nameLength < PathSize ? c->central.nameLength : PathSize - 1;
+        read =
+            read && ReadDirectory(&c->directory, c->dirPos + CentralFileHeaderSize, c->name, take);
+        c->name[take] = 0;
+        c->nameLength = c->central.nameLength;
     } else {
-        // The size comes with the next volume: the data runs to the end of this one.
-        seen = static_cast<int64_t>(sfx.archiveSize) - dataStart - header;
+        SeekNextLocalHeader();
+        if (sfx.archivePos == 0) return Pass::Stop;
+        c->localHeaderPos = sfx.archivePos;
+        c->volumeOfEntry = sfx.volumeIndex;
+        read = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
+               ReadLocalHeader(&c->local) && ReadName(c->name, c->local.nameLength);
+        c->nameLength = c->local.nameLength;
     }
-    if (seen < 0 && over <= 0) return true;
-    while (true) {
-        dos_close(sfx.archiveFile);
-        sfx.archiveFile = -1;
-        OpenNextVolume();
-        if (sfx.archivePos == 0) return false;
-        if (seen >= 0) {
-            over = static_cast<int64_t>(sfx.continuationSize) - seen;
-            seen = -1;
-        }
-        if (over < 0) over = 0;
-        int64_t room = static_cast<int64_t>(sfx.archiveSize) - sfx.archivePos;
-        if (room < 0) room = 0;
-        if (over <= room) {
-            sfx.archivePos += static_cast<LONG>(over);
-            return true;
-        }
-        over -= room;
+    if (read) return Pass::Go;
+    // The directory ends before its declared count: stop, and say so.
+    MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
+               MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    return Pass::Cancel;
+}
+
+// The entry's path in `destDir`, and the status line with the progress before it.
+void ComposePathAndShowStatus(Cursor* c) {
+    c->composed = c->nameLength < PathSize ? ComposeEntryPath(c->base, c->name, c->nameLength)
+                                           : EntryPath::TooLong;
+    if (c->composed == EntryPath::TooLong) sfx.destDir[c->base] = 0;
+
+    char status[PathSize + 20];
+    wsprintf(status, CopyingText, sfx.destDir);
+    LONG perMille = 0;
+    if (!sfx.multiVolume) {
+        perMille = sfx.totalSize != 0 ? PerMille(sfx.bytesDone, sfx.totalSize) : 0;
+    } else if (sfx.archiveSize != 0) {
+        perMille = PerMille(sfx.archivePos, sfx.archiveSize);
+    } else {
+        return;  // no measure of progress: no report
     }
+    SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, static_cast<WPARAM>(perMille),
+                reinterpret_cast<LPARAM>(status));
+}
+
+// The local header (single volume) and the values the entry is extracted by; multi-volume,
+// `archivePos` moves on to the entry's data.
+void TakeEntryValues(Cursor* c) {
+    const CentralFileHeader& central = c->central;
+    const LocalFileHeader& local = c->local;
+    if (!sfx.multiVolume) {
+        bool read =
+            dos_seek(sfx.archiveFile, central.localHeaderOffset, 0) == central.localHeaderOffset &&
+            ReadLocalHeader(&c->local);
+        if (!read) c->local = LocalFileHeader{};
+        c->dataOffset = Clamped(static_cast<int64_t>(central.localHeaderOffset) +
+                                LocalFileHeaderSize + local.nameLength + local.extraLength);
+        c->info = {central.method,
+                   central.date,
+                   central.time,
+                   central.compressedSize,
+                   central.uncompressedSize,
+                   static_cast<uint16_t>(central.externalAttributes & 0xFFFF),
+                   true,
+                   central.crc32};
+    } else {
+        sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + LocalFileHeaderSize +
+                                 local.nameLength + local.extraLength);
+        c->dataOffset = sfx.archivePos;
+        c->info = {local.method,
+                   local.date,
+                   local.time,
+                   local.compressedSize,
+                   local.uncompressedSize,
+                   static_cast<uint16_t>(local.flags >> 8),
+                   !((local.flags & FlagDataDescriptor) && local.crc32 == 0),
+                   local.crc32};
+    }
+    c->proceed = true;
+    c->written = c->encrypted = c->damaged = false;
+    sfx.continuationSize = 0;
+    sfx.tailSize = 0;
+}
+
+void MakeFolderEntry(Cursor* c) {
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    CreateParentFolders(path);
+    ClearPlace(path);
+    MakeFolder(path);
+    c->written = true;  // whether or not the folder could be made
+}
+
+// An encrypted entry's keys, from the remembered password or the one the user types; false
+// when the user cancelled the password prompt. An encryption header the archive cannot give
+// whole marks the entry damaged: no password could open it.
+bool Unlock(Cursor* c) {
+    c->encrypted = true;
+    uint8_t header[EncryptionHeaderSize];
+    if (dos_seek(sfx.archiveFile, c->dataOffset, 0) != c->dataOffset ||
+        !ReadExactly(header, EncryptionHeaderSize)) {
+        c->damaged = true;
+        return true;
+    }
+    uint32_t check = PasswordCheckValue(c->local.flags, c->local.crc32, c->local.time);
+    return UnlockEntry(sfx.destDir + c->base, header, check);
+}
+
+// When the archive asks for it: whether an existing file of the entry's name is replaced.
+void AskOverwriteIfExists(Cursor* c) {
+    if (!sfx.confirmOverwrite) return;
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    // The kernel takes names in the Windows code page, the archive's are DOS.
+    char ansi[AnsiPathSize];
+    OemToAnsi(path, ansi);
+    HFILE existing = _lopen(ansi, OF_READ);
+    if (existing != HFILE_ERROR) {
+        _lclose(existing);
+        int16_t answer = AskOverwrite();
+        if (answer == 2) sfx.confirmOverwrite = 0;
+        if (answer == 1) c->proceed = false;
+    }
+    if (c->proceed) ClearPlace(path);
+}
+
+// The file, replacing whatever stands at its name, checked against its CRC-32. Stop when
+// the user cancelled while it was written.
+Pass WriteFile(Cursor* c) {
+    // The local sizes are 0 when a data descriptor follows the data; a single volume's
+    // central header always has them, so there they decide.
+    const LONG knownCompressed =
+        sfx.multiVolume ? c->local.compressedSize : c->central.compressedSize;
+    const LONG knownUncompressed =
+        sfx.multiVolume ? c->local.uncompressedSize : c->central.uncompressedSize;
+    sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    ClearPlace(path);
+    const LONG header = c->encrypted ? EncryptionHeaderSize : 0;
+    int16_t result =
+        ExtractEntry(path, sfx.archiveFile, Clamped(static_cast<int64_t>(c->dataOffset) + header),
+                     c->info.method, Clamped(static_cast<int64_t>(c->info.compressedSize) - header),
+                     c->info.uncompressedSize, c->encrypted);
+    if (sfx.cancelRequested) return Pass::Stop;
+    c->written = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
+    if (!c->written) {
+        c->damaged = FileExists(path);
+        // A wrong password can pass the one-byte test and then give data that fails to
+        // inflate or to match the CRC-32: a retry asks for it again.
+        if (c->damaged && c->encrypted) ClearSecret(sfx.password, sizeof sfx.password);
+    }
+    return Pass::Go;
+}
+
+// What the entry's headers ask of it: skipped (a refused name), a folder made, or the file
+// unlocked, asked about and written. Stop when the user cancelled a prompt or the writing.
+Pass ExtractOne(Cursor* c) {
+    if (c->composed == EntryPath::TooLong) {
+        Tell(NameTooLongText, c->name);
+        c->proceed = false;
+    } else if (c->composed == EntryPath::DotDot) {
+        c->proceed = false;
+    } else if ((c->info.attributes & DosDirectory) || NamesFolder(c->name, c->nameLength)) {
+        MakeFolderEntry(c);
+    } else {
+        if ((c->local.flags & FlagEncrypted) && !Unlock(c)) return Pass::Stop;
+        if (!c->damaged) AskOverwriteIfExists(c);
+        if (c->proceed && !c->damaged) return WriteFile(c);
+    }
+    return Pass::Go;
+}
+
+// Multi-volume: `archivePos` behind the entry's data, where the next forward scan starts.
+void StepPastData(Cursor* c) {
+    c->landing = sfx.archivePos;
+    if (!sfx.multiVolume) return;
+    // A negative size would lead the next scan back to this entry's own header, and the
+    // run would extract it again and again.
+    LONG step = sfx.tailSize != 0 ? sfx.tailSize : c->local.compressedSize;
+    if (step < 0) step = 0;
+    sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + step);
+    if (c->encrypted && sfx.archivePos >= EncryptionHeaderSize)
+        sfx.archivePos -= EncryptionHeaderSize;
+}
+
+// The archive's date and time on a written file, its attributes on it or on a folder.
+void SetDateTimeAndAttributes(const Cursor& c) {
+    if (!c.written) return;
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    if (!(c.info.attributes & DosDirectory) && !NamesFolder(c.name, c.nameLength))
+        SetDateAndTime(path, c.info);
+    dos_setfileattr(path, c.info.attributes & ~DosDirectory);
+}
+
+// After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume
+// retry needs the entry's volume still open.
+Pass AskAfterFailure(const Cursor& c) {
+    if (c.written || !c.proceed) return Pass::Go;
+    int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
+    if (answer == IDCANCEL) return Pass::Cancel;
+    if (answer != IDYES) return Pass::Go;
+    if (!sfx.multiVolume) return Pass::Retry;
+    if (sfx.volumeIndex == c.volumeOfEntry && sfx.archiveFile >= 0) {
+        // The entry's volume is still open (a switch that failed has closed it).
+        sfx.archivePos = c.localHeaderPos;
+        return Pass::Retry;
+    }
+    Tell(RetryRefusedText, sfx.destDir);
+    return Pass::Go;
+}
+
+// On to the next entry (or the same one again). Stop when the set cannot be followed past
+// this entry: its end, as after the last entry.
+Pass Advance(Cursor* c, bool retry) {
+    sfx.destDir[c->base] = 0;
+    if (retry) return Pass::Go;
+    if (!sfx.multiVolume)
+        c->dirPos += CentralFileHeaderSize + c->central.nameLength + c->central.extraLength +
+                     c->central.commentLength;
+    c->index++;
+    if (sfx.multiVolume && !StepOverRest(c->local, c->dataOffset, c->landing, c->volumeOfEntry))
+        return Pass::Stop;
+    return Pass::Go;
+}
+
+// The one end of every run: the cancellation report where the run ends by a cancel,
+// `destDir` back to the folder alone, and the completion report unless cancelled.
+void EndRun(const Cursor& c, Pass end) {
+    if (end == Pass::Cancel) {
+        sfx.cancelRequested = 1;
+        SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, 0, reinterpret_cast<LPARAM>(CanceledText));
+        SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
+    }
+    sfx.destDir[c.folderEnd] = 0;
+    if (!sfx.cancelRequested) SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
 }
 
 }  // namespace
 
 void ExtractAll() {
-    int l0 = static_cast<int>(strlen(sfx.destDir));
-    if (l0 == 0 || sfx.destDir[l0 - 1] != '\\') {
-        if (l0 + 1 < PathSize) {
-            sfx.destDir[l0] = '\\';
-            sfx.destDir[l0 + 1] = 0;
-        }
-    }
-    const int base = static_cast<int>(strlen(sfx.destDir));
-
-    LONG dirPos = sfx.dirOffset;
-    DirectoryWindow directory;
-    sfx.bytesDone = 0;
-    if (sfx.multiVolume) sfx.entryCount = 1000000;
-
-    char path[PathSize];
-    for (LONG index = 0; index < sfx.entryCount;) {
+    Cursor c{};
+    StartRun(&c);
+    Pass pass = Pass::Go;
+    while (pass == Pass::Go && c.index < sfx.entryCount) {
         PumpMessages();
-        if (sfx.cancelRequested) {
-            ReportCancel();
-            sfx.destDir[l0] = 0;
-            return;
+        pass = sfx.cancelRequested ? Pass::Cancel : ReadNextHeaders(&c);
+        if (pass == Pass::Go) {
+            ComposePathAndShowStatus(&c);
+            TakeEntryValues(&c);
+            pass = ExtractOne(&c);
         }
-
-        // The entry's headers and name.
-        CentralFileHeader central{};
-        LocalFileHeader local{};
-        char name[PathSize];
-        uint16_t nameLength;
-        LONG localHeaderPos = 0;
-        uint16_t volumeOfEntry = sfx.volumeIndex;
-        EntryInfo info{};
-        bool headersRead;
-        if (!sfx.multiVolume) {
-            // A name that cannot fit is not read whole: its first bytes serve the messages.
-            headersRead = ReadCentralHeader(&directory, dirPos, &central);
-            uint16_t take = central.nameLength < PathSize ? central.nameLength : PathSize - 1;
-            headersRead = headersRead &&
-                          ReadDirectory(&directory, dirPos + CentralFileHeaderSize, name, take);
-            name[take] = 0;
-            nameLength = central.nameLength;
-        } else {
-            SeekNextLocalHeader();
-            if (sfx.archivePos == 0) break;
-            localHeaderPos = sfx.archivePos;
-            volumeOfEntry = sfx.volumeIndex;
-            headersRead = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
-                          ReadLocalHeader(&local) && ReadName(name, local.nameLength);
-            nameLength = local.nameLength;
+        if (pass == Pass::Go) {
+            StepPastData(&c);
+            SetDateTimeAndAttributes(c);
+            pass = AskAfterFailure(c);
         }
-        if (!headersRead) {
-            // The directory ends before its declared count: stop, and say so.
-            MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
-                       MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-            sfx.cancelRequested = 1;
-            ReportCancel();
-            sfx.destDir[l0] = 0;
-            return;
-        }
-
-        EntryPath composed =
-            nameLength < PathSize ? ComposeEntryPath(base, name, nameLength) : EntryPath::TooLong;
-        if (composed == EntryPath::TooLong) sfx.destDir[base] = 0;
-
-        char status[PathSize + 20];
-        wsprintf(status, CopyingText, sfx.destDir);
-        LONG perMille = 0;
-        bool report = true;
-        if (!sfx.multiVolume) {
-            perMille = sfx.totalSize != 0 ? PerMille(sfx.bytesDone, sfx.totalSize) : 0;
-        } else if (sfx.archiveSize != 0) {
-            perMille = PerMille(sfx.archivePos, sfx.archiveSize);
-        } else {
-            report = false;
-        }
-        if (report)
-            SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, static_cast<WPARAM>(perMille),
-                        reinterpret_cast<LPARAM>(status));
-
-        LONG dataOffset = 0;
-        if (!sfx.multiVolume) {
-            bool localRead = dos_seek(sfx.archiveFile, central.localHeaderOffset, 0) ==
-                                 central.localHeaderOffset &&
-                             ReadLocalHeader(&local);
-            if (!localRead) local = LocalFileHeader{};
-            dataOffset = Clamped(static_cast<int64_t>(central.localHeaderOffset) +
-                                 LocalFileHeaderSize + local.nameLength + local.extraLength);
-            info = {central.method,
-                    central.date,
-                    central.time,
-                    central.compressedSize,
-                    central.uncompressedSize,
-                    static_cast<uint16_t>(central.externalAttributes & 0xFFFF),
-                    true,
-                    central.crc32};
-        } else {
-            info = {local.method,
-                    local.date,
-                    local.time,
-                    local.compressedSize,
-                    local.uncompressedSize,
-                    static_cast<uint16_t>(local.flags >> 8),
-                    !((local.flags & FlagDataDescriptor) && local.crc32 == 0),
-                    local.crc32};
-        }
-
-        int16_t proceed = 1, result = 0, encrypted = 0;
-        bool damaged = false;
-        if (sfx.multiVolume) {
-            sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + LocalFileHeaderSize +
-                                     local.nameLength + local.extraLength);
-            dataOffset = sfx.archivePos;
-        }
-        sfx.continuationSize = 0;
-        sfx.tailSize = 0;
-
-        if (composed == EntryPath::TooLong) {
-            Tell(NameTooLongText, name);
-            proceed = 0;
-        } else if (composed == EntryPath::DotDot) {
-            proceed = 0;
-        } else if ((info.attributes & DosDirectory) || NamesFolder(name, nameLength)) {
-            ShortenPath(sfx.destDir, path);
-            CreateParentFolders(path);
-            ClearPlace(path);
-            MakeFolder(path);
-            result = 1;
-        } else {
-            if (local.flags & FlagEncrypted) {
-                encrypted = 1;
-                uint8_t header[EncryptionHeaderSize];
-                if (dos_seek(sfx.archiveFile, dataOffset, 0) != dataOffset ||
-                    !ReadExactly(header, EncryptionHeaderSize)) {
-                    // The archive ends before the header does: no password could open the
-                    // entry, so it goes to the retry question as damaged rather than asking
-                    // for a password for ever.
-                    damaged = true;
-                } else {
-                    uint32_t check = PasswordCheckValue(local.flags, local.crc32, local.time);
-                    if (!UnlockEntry(sfx.destDir + base, header, check)) {
-                        sfx.destDir[l0] = 0;
-                        return;
-                    }
-                }
-            }
-            if (!damaged && sfx.confirmOverwrite) {
-                ShortenPath(sfx.destDir, path);
-                // The kernel takes names in the Windows code page, the archive's are DOS.
-                char ansi[AnsiPathSize];
-                OemToAnsi(path, ansi);
-                HFILE existing = _lopen(ansi, OF_READ);
-                if (existing != HFILE_ERROR) {
-                    _lclose(existing);
-                    int16_t answer = AskOverwrite();
-                    if (answer == 2) sfx.confirmOverwrite = 0;
-                    if (answer == 1) proceed = 0;
-                }
-                if (proceed) ClearPlace(path);
-            }
-            if (proceed && !damaged) {
-                // The local sizes are 0 when a data descriptor follows the data; a single
-                // volume's central header always has them, so there they decide.
-                const LONG knownCompressed =
-                    sfx.multiVolume ? local.compressedSize : central.compressedSize;
-                const LONG knownUncompressed =
-                    sfx.multiVolume ? local.uncompressedSize : central.uncompressedSize;
-                sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
-                ShortenPath(sfx.destDir, path);
-                ClearPlace(path);
-                LONG header = encrypted ? EncryptionHeaderSize : 0;
-                result = ExtractEntry(
-                    path, sfx.archiveFile, Clamped(static_cast<int64_t>(dataOffset) + header),
-                    info.method, Clamped(static_cast<int64_t>(info.compressedSize) - header),
-                    info.uncompressedSize, encrypted);
-                if (sfx.cancelRequested) break;
-                if (result == 1 && info.hasCrc && sfx.outputCrc != info.crc) result = 0;
-                if (result == 1) {
-                    SetDateAndTime(path, info);
-                } else {
-                    damaged = FileExists(path);
-                    // A wrong password can pass the one-byte test and then give data that
-                    // fails to inflate or to match the CRC-32: a retry asks for it again.
-                    if (damaged && encrypted) ClearSecret(sfx.password, sizeof sfx.password);
-                }
-            }
-        }
-
-        const LONG landing = sfx.archivePos;  // multi-volume: where step 17 starts from
-        if (sfx.multiVolume) {
-            // A negative size would lead the next scan back to this entry's own header, and
-            // the run would extract it again and again.
-            LONG step = sfx.tailSize != 0 ? sfx.tailSize : local.compressedSize;
-            if (step < 0) step = 0;
-            sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + step);
-            if (encrypted && sfx.archivePos >= EncryptionHeaderSize)
-                sfx.archivePos -= EncryptionHeaderSize;
-        }
-        if (result == 1) {
-            ShortenPath(sfx.destDir, path);
-            dos_setfileattr(path, info.attributes & ~DosDirectory);
-        }
-        bool retry = false;
-        if (result == 0 && proceed == 1) {
-            int16_t answer = AskRetry(damaged ? DataErrorText : CreateErrorText);
-            if (answer == IDCANCEL) {
-                ReportCancel();
-                sfx.cancelRequested = 1;
-                sfx.destDir[l0] = 0;
-                return;
-            }
-            if (answer == IDYES) {
-                if (!sfx.multiVolume) {
-                    retry = true;
-                } else if (sfx.volumeIndex == volumeOfEntry && sfx.archiveFile >= 0) {
-                    // The entry's volume is still open (a switch that failed has closed it).
-                    sfx.archivePos = localHeaderPos;
-                    retry = true;
-                } else {
-                    Tell(RetryRefusedText, sfx.destDir);
-                }
-            }
-        }
-        if (!retry) {
-            if (!sfx.multiVolume)
-                dirPos += CentralFileHeaderSize + central.nameLength + central.extraLength +
-                          central.commentLength;
-            index++;
-        }
-        sfx.destDir[base] = 0;
-        // The set could not be followed past this entry: its end, as after the last entry.
-        if (!retry && sfx.multiVolume && !StepOverRest(local, dataOffset, landing, volumeOfEntry))
-            break;
+        if (pass == Pass::Go || pass == Pass::Retry) pass = Advance(&c, pass == Pass::Retry);
     }
-
-    sfx.destDir[l0] = 0;
-    if (!sfx.cancelRequested) SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
+    EndRun(c, pass);
 }

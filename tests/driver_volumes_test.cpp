@@ -461,3 +461,58 @@ TEST_F(DriverVolumes, CancelInTheDiskPromptStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// A set whose header gives an entry that ends inside its volume compressed size 0 (its
+// data deflated, its size not written): the entries behind it in the same volume are found
+// by the scan, whether the entry is extracted or skipped, instead of the run jumping to the
+// next volume as if the entry ran on into it.
+TEST_F(DriverVolumes, AnEntryWithoutASizeThatEndsInItsVolume) {
+    std::string text;
+    for (int i = 0; i < 400; i++) text += "row " + std::to_string(i * 31 % 97) + "\n";
+    dir.Write("sized/first.txt", text);
+    dir.Write("sized/second.txt", "second\n");
+    dir.Write("sized/third.txt", text.substr(0, 900));
+    dir.Write("sized/big.bin", RandomBytes(30000, 3));
+    std::string sized = dir.path() + "/sized.zip";
+    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/sized") + " && zip -q " + Quote(sized) +
+                         " first.txt second.txt third.txt big.bin"));
+    struct Case {
+        const char* what;
+        bool existing;  // an old first.txt, kept by No to the overwrite question
+    };
+    for (const Case& c : {Case{"extracted", false}, Case{"skipped", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string set = dir.path() + "/set-" + c.what;
+        ASSERT_GE(Split(set, StubSize + 12 + 20000, "real", sized, "--confirm-overwrite"), 2);
+        // The compressed size of first.txt's local header in the first volume becomes 0.
+        std::vector<uint8_t> bytes = ReadBytes(set + "/SETUP.EXE");
+        const std::string header = std::string("PK\x03\x04", 4);
+        size_t at = 0;
+        while ((at = std::string(bytes.begin(), bytes.end()).find(header, at + 1)) !=
+                   std::string::npos &&
+               std::string(bytes.begin() + at + 30, bytes.begin() + at + 39) != "first.txt") {}
+        ASSERT_NE(at, std::string::npos);
+        std::fill(bytes.begin() + at + 18, bytes.begin() + at + 22, 0);
+        WriteBytes(set + "/SETUP.EXE", bytes);
+
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (c.existing) dir.Write("out/first.txt", "old");
+        Start(set + "/SETUP.EXE");
+        EnterFolder(HostAsDos(set));
+        ScriptedUser user;
+        if (c.existing) user.answer("Confirm Overwrite", "&No");
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_TRUE(FinishedWith(1));
+        EXPECT_EQ(ReadHostFile(out + "/first.txt"), c.existing ? "old" : text);
+        EXPECT_EQ(ReadHostFile(out + "/second.txt"), "second\n");
+        EXPECT_EQ(ReadHostFile(out + "/third.txt"), text.substr(0, 900));
+        EXPECT_TRUE(ReadHostFile(out + "/big.bin") == RandomBytes(30000, 3));
+        CloseArchive();
+    }
+}
+
+}  // namespace

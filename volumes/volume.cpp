@@ -6,6 +6,7 @@
 
 #include "archive/state.h"
 #include "archive/trailer.h"
+#include "archive/zip_records.h"
 #include "platform/kernel/dos.h"
 #include "volumes/prompts.h"
 
@@ -108,6 +109,40 @@ int16_t OpenFromLocation(const char* location, uint16_t wanted, char* found) {
     return file;
 }
 
+// The size of an entry's data in the set; -1 when its header does not give it (compressed
+// size 0 for data that is not empty: an entry cut by a volume's end, its size coming with
+// the next volume). Stored data is as long as the file it holds.
+int64_t DataSize(const LocalFileHeader& local) {
+    if (local.compressedSize != 0 || local.uncompressedSize == 0) return local.compressedSize;
+    if (local.method != 0) return -1;
+    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
+    return static_cast<int64_t>(static_cast<uint32_t>(local.uncompressedSize)) + header;
+}
+
+// Whether entries follow from `from` in the open volume, one behind the other up to its end,
+// as the entries of the set do behind an entry that ends inside its volume. Signatures inside
+// an entry's data (a zip within it) start no such chain: theirs ends at the inner directory.
+// `archivePos` and the file position are left to the caller.
+bool EntriesFollow(int64_t from) {
+    if (from >= sfx.archiveSize) return false;
+    sfx.archivePos = static_cast<LONG>(from);
+    if (!ScanVolume()) return false;
+    int64_t at = sfx.archivePos;
+    while (at < sfx.archiveSize) {
+        uint8_t bytes[LocalFileHeaderSize];
+        if (dos_seek(sfx.archiveFile, static_cast<LONG>(at), 0) != at ||
+            dos_read(sfx.archiveFile, bytes, LocalFileHeaderSize) != LocalFileHeaderSize ||
+            !IsLocalHeaderSignature(bytes))
+            return false;
+        LocalFileHeader local;
+        DecodeLocalFileHeader(bytes, &local);
+        int64_t size = DataSize(local);
+        if (size < 0) return true;  // the volume's last entry, cut by its end
+        at += LocalFileHeaderSize + local.nameLength + local.extraLength + size;
+    }
+    return true;
+}
+
 }  // namespace
 
 void SeekNextLocalHeader() {
@@ -198,4 +233,47 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
     }
     dos_findclose(&find);
     return false;
+}
+
+bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
+                  uint16_t volumeOfEntry) {
+    if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
+    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
+    // In 64 bits: sizes from the headers may be anything, and their sums pass 2^31.
+    const int64_t size = DataSize(local);
+    const LONG next = sfx.archivePos;  // where the scan for the next entry starts
+    int64_t over = 0;                  // bytes of the entry beyond the end of the open volume
+    int64_t seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
+    if (sfx.tailSize != 0) {
+        over = static_cast<int64_t>(landing) + sfx.tailSize - sfx.archiveSize;
+    } else if (sfx.volumeIndex != volumeOfEntry) {
+        return true;  // read on into a volume that gave no size: left to the scan
+    } else if (size >= 0) {
+        over = static_cast<int64_t>(dataStart) + size - sfx.archiveSize;
+    } else if (EntriesFollow(static_cast<int64_t>(dataStart) + header)) {
+        // No size, yet the entry ends inside its volume: the scan finds the entries behind it.
+        sfx.archivePos = next;
+        return true;
+    } else {
+        // The size comes with the next volume: the data runs to the end of this one.
+        seen = static_cast<int64_t>(sfx.archiveSize) - dataStart - header;
+    }
+    if (seen < 0 && over <= 0) return true;
+    while (true) {
+        CloseArchive();
+        OpenNextVolume();
+        if (sfx.archivePos == 0) return false;
+        if (seen >= 0) {
+            over = static_cast<int64_t>(sfx.continuationSize) - seen;
+            seen = -1;
+        }
+        if (over < 0) over = 0;
+        int64_t room = static_cast<int64_t>(sfx.archiveSize) - sfx.archivePos;
+        if (room < 0) room = 0;
+        if (over <= room) {
+            sfx.archivePos += static_cast<LONG>(over);
+            return true;
+        }
+        over -= room;
+    }
 }

@@ -1,6 +1,7 @@
 // Multi-volume sets: the forward scan, the read that runs on into the next volume, and the
 // discovery of the next volume file.
 #pragma once
+#include "archive/zip_records.h"
 #include "platform/w16types.h"
 
 constexpr int ScanWindowSize = 1000;  // forward scan window; windows overlap by 4 bytes
@@ -8,6 +9,15 @@ constexpr int ScanWindowSize = 1000;  // forward scan window; windows overlap by
 void SeekNextLocalHeader();
 int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count);  // count read (> 0) or -1
 void OpenNextVolume();
+// After an entry whose data may run on past the end of the open volume and was not read to
+// its end (skipped, or failed before it got there): steps over the rest of its data in the
+// volumes that follow, rather than searching them for the next header, where the data itself
+// (a stored zip's own headers) could be taken for an entry. dataStart: the entry's data in
+// the volume of its header (encryption header included); landing: where the data was read up
+// to when a read switched volumes (`tailSize` then tells what was left). False when the next
+// volume could not be opened: the set ends there.
+bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
+                  uint16_t volumeOfEntry);
 // Looks in the current directory for the volume numbered wanted among the files that match
 // the pattern of baseName; result (260 bytes) gets the bare name of the first one found.
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
