@@ -59,14 +59,14 @@ bool IsReadOnly(const struct stat& st) {
     return !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
-uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf) {
+namespace {
+
+uint16_t AttributesFrom(const struct stat& st, const std::string& leaf, const char* value,
+                        ssize_t n) {
     uint16_t attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= DosDirectory;
     if (IsReadOnly(st)) attributes |= DosReadOnly;
-    char value[32];
-    ssize_t n = getxattr(host.c_str(), AttributeName, value, sizeof value - 1);
     if (n > 0) {
-        value[n] = 0;
         attributes |= static_cast<uint16_t>(strtoul(value, nullptr, 0)) & KeptAttributes;
     } else {
         attributes |= DefaultKept(st);
@@ -75,23 +75,78 @@ uint16_t HostAttributes(const std::string& host, const struct stat& st, const st
     return attributes;
 }
 
-void SetHostAttributes(const std::string& host, const struct stat& st, uint16_t attributes) {
+mode_t WantedMode(const struct stat& st, uint16_t attributes) {
+    mode_t mode = st.st_mode & 07777;
+    return (attributes & DosReadOnly) ? mode & ~0222 : mode | S_IWUSR;
+}
+
+// The value of the extended attribute that keeps hidden, system and archive; 0 when the
+// default of the file's kind needs none.
+int KeptValue(const struct stat& st, uint16_t attributes, char* value, size_t size) {
+    uint16_t kept = attributes & KeptAttributes;
+    return kept == DefaultKept(st) ? 0 : snprintf(value, size, "0x%x", kept);
+}
+
+}  // namespace
+
+uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf) {
+    char value[32];
+    ssize_t n = getxattr(host.c_str(), AttributeName, value, sizeof value - 1);
+    if (n > 0) value[n] = 0;
+    return AttributesFrom(st, leaf, value, n);
+}
+
+uint16_t HostAttributes(const HostPath& path) {
+    if (!path.confined()) return HostAttributes(path.host, path.st, path.leaf);
+    // Read without following a link; a link keeps no attribute of its own.
+    char value[32];
+    ssize_t n = S_ISLNK(path.st.st_mode)
+                    ? -1
+                    : lgetxattr(path.host.c_str(), AttributeName, value, sizeof value - 1);
+    if (n > 0) value[n] = 0;
+    return AttributesFrom(path.st, path.leaf, value, n);
+}
+
+void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes) {
     // A read-only folder means nothing to DOS programs; on the host it would refuse new files.
     if (!S_ISDIR(st.st_mode)) {
-        mode_t mode = st.st_mode & 07777;
-        mode_t wanted = (attributes & DosReadOnly) ? mode & ~0222 : mode | S_IWUSR;
-        if (wanted != mode) chmod(host.c_str(), wanted);
+        mode_t wanted = WantedMode(st, attributes);
+        if (wanted != (st.st_mode & 07777)) fchmod(fd, wanted);
     }
     // Hidden, system and archive live in an extended attribute where the host keeps one
     // (the form Wine and Samba use); elsewhere they are dropped.
-    uint16_t kept = attributes & KeptAttributes;
-    if (kept == DefaultKept(st)) {
-        removexattr(host.c_str(), AttributeName);
-    } else {
-        char value[16];
-        int n = snprintf(value, sizeof value, "0x%x", kept);
-        setxattr(host.c_str(), AttributeName, value, n, 0);
+    char value[16];
+    if (int n = KeptValue(st, attributes, value, sizeof value))
+        fsetxattr(fd, AttributeName, value, n, 0);
+    else
+        fremovexattr(fd, AttributeName);
+}
+
+void SetHostAttributes(const HostPath& path, uint16_t attributes) {
+    const struct stat& st = path.st;
+    if (path.confined()) {
+        // Set through a descriptor of the file itself; a link (or a name turned into one
+        // meanwhile) is left alone.
+        if (S_ISLNK(st.st_mode)) return;
+        int fd = openat(path.dirFd, path.leaf.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat now;
+        if (fstat(fd, &now) == 0 && (S_ISREG(now.st_mode) || S_ISDIR(now.st_mode)))
+            SetAttributesOf(fd, now, attributes);
+        close(fd);
+        return;
     }
+    const std::string& host = path.host;
+    if (!S_ISDIR(st.st_mode)) {
+        mode_t wanted = WantedMode(st, attributes);
+        if (wanted != (st.st_mode & 07777)) chmod(host.c_str(), wanted);
+    }
+    char value[16];
+    if (int n = KeptValue(st, attributes, value, sizeof value))
+        setxattr(host.c_str(), AttributeName, value, n, 0);
+    else
+        removexattr(host.c_str(), AttributeName);
 }
 
 void HostToDosTime(time_t t, uint16_t* date, uint16_t* time) {
@@ -128,7 +183,7 @@ uint16_t MakeHostFolder(const char* path) {
     HostPath target;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (target.exists || target.leaf.empty()) return DosErrAccessDenied;
-    if (mkdir(target.host.c_str(), 0777) != 0) return ErrnoToDos(errno);
+    if (mkdirat(target.at(), target.name(), 0777) != 0) return ErrnoToDos(errno);
     NoteCreated(target.parent, target.leaf);
     NoteFolderMade(target.host);
     return 0;
@@ -137,7 +192,7 @@ uint16_t MakeHostFolder(const char* path) {
 uint16_t DeleteHostFile(const HostPath& path) {
     if (!path.exists) return DosErrFileNotFound;
     if (S_ISDIR(path.st.st_mode)) return DosErrAccessDenied;
-    if (unlink(path.host.c_str()) != 0) return ErrnoToDos(errno);
+    if (unlinkat(path.at(), path.name(), 0) != 0) return ErrnoToDos(errno);
     NoteRemoved(path.parent, path.leaf);
     return 0;
 }
@@ -188,7 +243,7 @@ int dos_unlink(const char* path) {
 int dos_setfileattr(const char* path, uint16_t attributes) {
     HostPath target;
     if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || HasWildcard(path)) return -1;
-    SetHostAttributes(target.host, target.st, attributes);
+    SetHostAttributes(target, attributes);
     return 0;
 }
 
@@ -199,7 +254,7 @@ int dos_open_handle(const char* path, int16_t* handle) {
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (!target.exists) return DosErrFileNotFound;
     if (S_ISDIR(target.st.st_mode)) return DosErrAccessDenied;
-    int fd = open(target.host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openat(target.at(), target.name(), O_RDONLY | O_CLOEXEC | target.noFollowOpen());
     if (fd < 0) return ErrnoToDos(errno);
     int16_t h = NewHandle(fd);
     if (h < 0) return DosErrTooManyFiles;
@@ -225,7 +280,7 @@ int dos_stat(const char* path, DosStat* status) {
     // The run-time's stat finds nothing by an empty name (it is not the current directory).
     if (!*path || HasWildcard(path) || ResolvePath(path, CodePage::Oem, &target) || !target.exists)
         return -1;
-    status->attributes = HostAttributes(target.host, target.st, target.leaf);
+    status->attributes = HostAttributes(target);
     status->size = target.st.st_size > INT32_MAX ? INT32_MAX : static_cast<LONG>(target.st.st_size);
     return 0;
 }

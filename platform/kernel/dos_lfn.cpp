@@ -34,7 +34,7 @@ uint16_t DeleteLong(const char* path, uint8_t allowed, uint8_t required, uint16_
     HostPath target;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (!target.exists) return DosErrFileNotFound;
-    uint16_t attributes = HostAttributes(target.host, target.st, target.leaf);
+    uint16_t attributes = HostAttributes(target);
     // The file must carry every required attribute and no attribute outside the allowed set.
     if ((attributes & required) != required ||
         (attributes & (DosReadOnly | DosHidden | DosSystem | DosArchive) & ~allowed))

@@ -6,6 +6,7 @@
 // process adds in the same tick of the file system's clock as one of ours goes unseen until
 // the folder changes again; its exact spelling is always found.)
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +38,22 @@ struct Listing {
     std::unordered_map<std::string, std::vector<std::string>> byFolded;
 };
 
+// The folder the entries of an extraction go below: paths inside it are resolved name by
+// name from its descriptor, never through a link.
+struct Confinement {
+    int fd = -1;                      // the folder, opened once (its own links followed)
+    int drive;                        // and how DOS paths name it:
+    std::vector<std::string> folded;  // its folded host names below the drive's root
+    std::string host;                 // its host path
+};
+
 struct Layer {
     bool loaded;
     Drive drives[26];
     int current;  // 0 = A:
     std::unordered_map<std::string, Listing> listings;
     long listingReads;
+    Confinement confinement;
 };
 
 Layer layer;
@@ -148,9 +159,9 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The host name in folder dir that equals name ignoring case; empty when there is none.
-std::string FindFolded(const std::string& dir, const struct stat& dirStat,
-                       const std::string& name) {
+// The host names in folder dir that equal name ignoring case, in listing order.
+const std::vector<std::string>* FoldedNames(const std::string& dir, const struct stat& dirStat,
+                                            const std::string& name) {
     auto it = layer.listings.find(dir);
     if (it == layer.listings.end() || !SameTime(it->second.mtime, dirStat.st_mtim) ||
         it->second.inode != dirStat.st_ino) {
@@ -171,7 +182,35 @@ std::string FindFolded(const std::string& dir, const struct stat& dirStat,
         it = layer.listings.find(dir);
     }
     auto found = it->second.byFolded.find(FoldName(name));
-    return found == it->second.byFolded.end() ? std::string() : found->second.front();
+    return found == it->second.byFolded.end() ? nullptr : &found->second;
+}
+
+// The host name in folder dir that equals name ignoring case; empty when there is none.
+std::string FindFolded(const std::string& dir, const struct stat& dirStat,
+                       const std::string& name) {
+    const std::vector<std::string>* names = FoldedNames(dir, dirStat, name);
+    return names ? names->front() : std::string();
+}
+
+// Opens the folder name in the folder dirFd (host path dir) without following a link: the
+// exact name, else an existing folder whose name differs only in case. -1 with errno set.
+int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name) {
+    int fd = openat(dirFd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat dirStat;
+    const std::vector<std::string>* names =
+        fstat(dirFd, &dirStat) == 0 ? FoldedNames(dir, dirStat, *name) : nullptr;
+    if (names) {
+        for (const std::string& host : *names) {
+            fd = openat(dirFd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                *name = host;
+                return fd;
+            }
+        }
+    }
+    errno = ENOENT;
+    return -1;
 }
 
 void Restamp(Listing& listing, const std::string& dir) {
@@ -242,6 +281,65 @@ uint16_t ErrnoToDos(int err) {
     }
 }
 
+HostPath::~HostPath() {
+    if (dirFd >= 0) close(dirFd);
+}
+int HostPath::at() const { return confined() ? dirFd : AT_FDCWD; }
+int HostPath::noFollowOpen() const { return confined() ? O_NOFOLLOW : 0; }
+int HostPath::noFollowAt() const { return confined() ? AT_SYMLINK_NOFOLLOW : 0; }
+
+void EndConfinement() {
+    Confinement& c = L().confinement;
+    if (c.fd >= 0) close(c.fd);
+    c = Confinement{};
+}
+
+uint16_t ConfineTo(const char* folder, CodePage page) {
+    EndConfinement();
+    HostPath target;
+    if (uint16_t error = ResolvePath(folder, page, &target)) return error;
+    if (!target.exists || !S_ISDIR(target.st.st_mode)) return DosErrPathNotFound;
+    Confinement& c = layer.confinement;
+    c.fd = open(target.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (c.fd < 0) return ErrnoToDos(errno);
+    c.drive = target.drive;
+    c.host = target.host;
+    for (const std::string& name :
+         SplitHost(target.root == "/" ? target.host : target.host.substr(target.root.size())))
+        c.folded.push_back(FoldName(name));
+    return 0;
+}
+
+namespace {
+
+// The rest of a path below the confining folder, names[0] to the last: each folder opened
+// from the one before without following a link, the last name taken exactly as given.
+uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
+    const Confinement& c = layer.confinement;
+    std::string dir = c.host;
+    int dirFd = dup(c.fd);
+    if (dirFd < 0) return ErrnoToDos(errno);
+    fcntl(dirFd, F_SETFD, FD_CLOEXEC);
+    for (size_t i = 0; i + 1 < names.size(); i++) {
+        std::string name = names[i];
+        int next = OpenFolderBelow(dirFd, dir, &name);
+        int err = errno;
+        close(dirFd);
+        // A link, a file or nothing where a folder goes: the path leads nowhere.
+        if (next < 0) return err == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(err);
+        dirFd = next;
+        dir = Join(dir, name);
+    }
+    out->leaf = names.back();
+    out->host = Join(dir, out->leaf);
+    out->parent = std::move(dir);
+    out->dirFd = dirFd;
+    out->exists = fstatat(dirFd, out->leaf.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) == 0;
+    return 0;
+}
+
+}  // namespace
+
 uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
     Layer& l = L();
     const char* p = path;
@@ -309,6 +407,20 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
     out->drive = d;
     out->root = drive.root;
     out->exists = false;
+    if (out->dirFd >= 0) close(out->dirFd);
+    out->dirFd = -1;
+    // Below the confining folder: by descriptors from it.
+    const Confinement& c = l.confinement;
+    if (c.fd >= 0 && d == c.drive && n > c.folded.size()) {
+        bool below = true;
+        for (size_t i = 0; below && i < c.folded.size(); i++)
+            below = FoldName(name(i)) == c.folded[i];
+        if (below) {
+            std::vector<std::string> rest;
+            for (size_t i = c.folded.size(); i < n; i++) rest.push_back(name(i));
+            return ResolveConfined(rest, out);
+        }
+    }
     if (n == 0) {
         out->host = out->parent = drive.root;
         out->leaf.clear();

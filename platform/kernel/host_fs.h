@@ -23,7 +23,9 @@ enum : uint16_t {
 };
 
 // A DOS path resolved onto the host. Every folder on the way exists (ignoring case); the last
-// component may not.
+// component may not. Below the confining folder (see unix.h) the path is held by the
+// descriptor of its parent folder, reached without following a link, and the last component
+// is its exact name, never one that differs in case; `st` then describes a link itself.
 struct HostPath {
     int drive;           // 0 = A:
     std::string root;    // host folder of the drive ("/" or "/a/b")
@@ -32,10 +34,28 @@ struct HostPath {
     std::string leaf;    // host name of the last component; empty for a drive's root
     bool exists;
     struct stat st;  // valid when exists
+    int dirFd = -1;  // confined: the parent folder (owned); -1 otherwise
+
+    HostPath() = default;
+    HostPath(const HostPath&) = delete;
+    HostPath& operator=(const HostPath&) = delete;
+    ~HostPath();
+    bool confined() const { return dirFd >= 0; }
+    // What the *at calls take: the parent's descriptor and the leaf when confined, else the
+    // current directory and the whole host path.
+    int at() const;
+    const char* name() const { return confined() ? leaf.c_str() : host.c_str(); }
+    // O_NOFOLLOW and AT_SYMLINK_NOFOLLOW when confined, else 0.
+    int noFollowOpen() const;
+    int noFollowAt() const;
 };
 
 // Resolves a DOS path in the given code page; 0 or a DOS error code.
 uint16_t ResolvePath(const char* path, CodePage page, HostPath* out);
+// Confines the file services to a folder (found as any path is, its own links followed):
+// below it, paths are resolved as HostPath says. One folder at a time; 0 or a DOS error.
+uint16_t ConfineTo(const char* folder, CodePage page);
+void EndConfinement();
 // The DOS path (OEM) of a resolved path, from its drive; false when some name has no OEM form.
 bool DosPathOf(const HostPath& path, std::string* dos);
 // The DOS path (OEM) of an absolute host path, on the drive whose folder holds it; false when
@@ -52,7 +72,11 @@ uint16_t ErrnoToDos(int err);
 // hidden, system and archive from the user.DOSATTRIB extended attribute when the host keeps
 // one (names starting with "." count as hidden; a plain file counts as archive).
 uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf);
-void SetHostAttributes(const std::string& host, const struct stat& st, uint16_t attributes);
+uint16_t HostAttributes(const HostPath& path);  // a confined link has no attribute of its own
+// Sets the attributes on the file itself: a confined path is opened without following a link
+// (and a link is left as it is).
+void SetHostAttributes(const HostPath& path, uint16_t attributes);
+void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes);
 // DOS semantics that root's permissions would otherwise bypass: a read-only file is not
 // opened for writing or deleted.
 bool IsReadOnly(const struct stat& st);

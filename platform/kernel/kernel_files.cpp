@@ -20,22 +20,49 @@ HFILE _lopen(const char* path, int mode) {
     int access = mode & 3;  // OF_READ 0, OF_WRITE 1, OF_READWRITE 2; sharing bits ignored
     if (access != 0 && IsReadOnly(target.st)) return HFILE_ERROR;
     int flags = access == 1 ? O_WRONLY : access == 2 ? O_RDWR : O_RDONLY;
-    int fd = open(target.host.c_str(), flags | O_CLOEXEC);
+    int fd = openat(target.at(), target.name(), flags | O_CLOEXEC | target.noFollowOpen());
     return fd < 0 ? HFILE_ERROR : NewHandle(fd);
 }
+
+namespace {
+
+// Creates or truncates a confined file. Whatever else stands at its name (a link, a pipe)
+// is removed first, and the open neither follows a link nor takes anything but a plain
+// file, so nothing is written through a name swapped in meanwhile.
+int CreateConfined(const HostPath& target) {
+    if (target.exists && !S_ISREG(target.st.st_mode) && unlinkat(target.dirFd, target.name(), 0))
+        return -1;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int fd = openat(target.dirFd, target.name(),
+                        O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (fd >= 0) close(fd);
+        if (fd < 0 && errno != ELOOP) return -1;
+        if (unlinkat(target.dirFd, target.name(), 0) != 0) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
 
 HFILE _lcreat(const char* path, int attribute) {
     if (FileCallFault(FileCall::Create)) return HFILE_ERROR;
     HostPath target;
     if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
     if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st))) return HFILE_ERROR;
-    int fd = open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = target.confined()
+                 ? CreateConfined(target)
+                 : open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return HFILE_ERROR;
     if (!target.exists) NoteCreated(target.parent, target.leaf);
     // The attribute is that of DOS function 3Ch: read-only, hidden and system bits.
     if (attribute & (DosReadOnly | DosHidden | DosSystem)) {
         struct stat st;
-        if (fstat(fd, &st) == 0) SetHostAttributes(target.host, st, attribute | DosArchive);
+        if (fstat(fd, &st) == 0) SetAttributesOf(fd, st, attribute | DosArchive);
     }
     HFILE handle = NewHandle(fd);
     return handle;

@@ -1,0 +1,24 @@
+// This host's own file services beyond what DOS knows, for what archives made on Unix carry:
+// permission bits, times in UTC and symbolic links, and the confining folder below which no
+// link is followed. Paths are DOS paths in the OEM code page, resolved as the DOS services
+// resolve them. Results: 0, or -1 on failure.
+#pragma once
+#include <cstdint>
+
+// From here on, paths below folder are resolved from a descriptor of it taken now (the
+// folder's own path may hold links; they are followed once, here): every folder on the way
+// is reached without following a link (a link where a folder goes ends the path), the last
+// name is taken exactly as given (a name differing only in case is another file), a link
+// where a file is created is replaced, never written through, and attributes and times are
+// set on the file itself. A folder without an exact match may be an existing one that differs
+// in case. One folder at a time; unix_release ends it.
+int unix_confine(const char* folder);
+void unix_release();
+
+// Sets the permission bits of a file or folder: mode's read, write and run bits less the
+// process's umask (setuid, setgid and sticky are never set). A link is not changed.
+int unix_setmode(const char* path, uint16_t mode);
+// Sets the modification time (seconds since 1970 in UTC) of a file, folder or link itself.
+int unix_settime(const char* path, int64_t utc);
+// Makes path a symbolic link holding target, replacing a file (or link) standing there.
+int unix_symlink(const char* path, const char* target);

@@ -1,0 +1,73 @@
+// Permission bits, UTC times, symbolic links and the confining folder, on host files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/kernel/host_fs.h"
+#include "platform/kernel/unix.h"
+
+namespace {
+
+mode_t ProcessUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+bool Existing(const char* path, HostPath* target) {
+    return ResolvePath(path, CodePage::Oem, target) == 0 && target->exists && !target->leaf.empty();
+}
+
+}  // namespace
+
+int unix_confine(const char* folder) { return ConfineTo(folder, CodePage::Oem) == 0 ? 0 : -1; }
+
+void unix_release() { EndConfinement(); }
+
+int unix_setmode(const char* path, uint16_t mode) {
+    HostPath target;
+    if (!Existing(path, &target) || S_ISLNK(target.st.st_mode)) return -1;
+    mode_t bits = mode & 0777 & ~ProcessUmask();
+    int fd = openat(target.at(), target.name(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | target.noFollowOpen());
+    if (fd < 0)
+        return fchmodat(target.at(), target.name(), bits, target.noFollowAt()) == 0 ? 0 : -1;
+    struct stat st;
+    int result =
+        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && fchmod(fd, bits) == 0
+            ? 0
+            : -1;
+    close(fd);
+    return result;
+}
+
+int unix_settime(const char* path, int64_t utc) {
+    HostPath target;
+    if (!Existing(path, &target)) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(utc);
+    times[1].tv_nsec = 0;
+    // The parent was reached without following a link, and the last name is not followed.
+    return utimensat(target.at(), target.name(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
+}
+
+int unix_symlink(const char* path, const char* linkTarget) {
+    HostPath target;
+    if (ResolvePath(path, CodePage::Oem, &target) || target.leaf.empty()) return -1;
+    if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
+    // Made under a name of its own, then renamed over what stands there: the name is never
+    // missing, and a link standing there is replaced, not followed.
+    std::string temporary = std::string(target.name()) + ".~lnk" + std::to_string(getpid());
+    if (symlinkat(linkTarget, target.at(), temporary.c_str()) != 0) return -1;
+    if (renameat(target.at(), temporary.c_str(), target.at(), target.name()) != 0) {
+        unlinkat(target.at(), temporary.c_str(), 0);
+        return -1;
+    }
+    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    return 0;
+}

@@ -1,0 +1,236 @@
+// The confining folder of the file services: below it no link is followed and the last name
+// of a path is taken in its exact case; and the host services for Unix metadata (permission
+// bits, UTC times, symbolic links).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/kernel/dos.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/unix.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything below a folder as lstat sees it: kind, mode, size, time, bytes or link target.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        lstat(entry.path().c_str(), &st);
+        std::string value = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                            std::to_string(st.st_mtime) + " ";
+        if (S_ISLNK(st.st_mode)) value += fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode)) value += ReadHostFile(entry.path().string());
+        tree[fs::relative(entry.path(), root).string()] = value;
+    }
+    return tree;
+}
+
+bool Writes(const char* path, const std::string& bytes) {
+    HFILE f = _lcreat(path, 0);
+    if (f == HFILE_ERROR) return false;
+    bool whole = _lwrite(f, bytes.data(), static_cast<UINT>(bytes.size())) == bytes.size();
+    return _lclose(f) == 0 && whole;
+}
+
+class Confined : public ::testing::Test {
+  public:
+    void SetUp() override {
+        fs::create_directories(dir.path() + "/dest");
+        dir.Write("outside/secret", "keep me\n");
+        std::string locked = dir.Write("outside/locked", "read-only\n");
+        chmod(locked.c_str(), 0444);
+        fs::create_directories(dir.path() + "/outside/folder");
+        ASSERT_EQ(unix_confine("D:\\DEST"), 0);
+    }
+    void TearDown() override { unix_release(); }
+    std::string Dest(const std::string& name) const { return dir.path() + "/dest/" + name; }
+    void Plant(const std::string& name, const std::string& target) const {
+        ASSERT_EQ(symlink(target.c_str(), Dest(name).c_str()), 0);
+    }
+    bool IsLink(const std::string& name) const { return fs::is_symlink(Dest(name)); }
+
+    TempDir dir;
+    MappedDrive driveD{'D', dir.path()};
+};
+
+struct PlantedCase {
+    const char* label;
+    const char* link;    // planted in dest
+    const char* target;  // what it points to
+    std::function<void(Confined&)> act;
+    std::function<void(Confined&)> check;  // what dest holds afterwards
+};
+
+class PlantedLinks : public Confined, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinks, NothingOutsideChanges) {
+    const PlantedCase& c = GetParam();
+    Plant(c.link, c.target);
+    auto before = Snapshot(dir.path() + "/outside");
+    c.act(*this);
+    EXPECT_EQ(Snapshot(dir.path() + "/outside"), before);
+    c.check(*this);
+}
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.label; }
+
+const PlantedCase plantedCases[] = {
+    {"dangling_file", "notes.txt", "../outside/new",
+     [](Confined&) { EXPECT_TRUE(Writes("D:\\dest\\notes.txt", "entry")); },
+     [](Confined& t) {
+         EXPECT_FALSE(t.IsLink("notes.txt"));
+         EXPECT_EQ(ReadHostFile(t.Dest("notes.txt")), "entry");
+     }},
+    {"file_outside_hidden_name", ".profile", "../outside/secret",
+     [](Confined&) {
+         DosRegs regs{};
+         regs.ax = 0x7141;
+         regs.cx = 0x25;  // as the extraction deletes: hidden files stay
+         DosSegRegs segs{"D:\\dest\\.profile", nullptr};
+         dos_intdosx(&regs, &regs, &segs);
+         EXPECT_TRUE(Writes("D:\\dest\\.profile", "entry"));
+     },
+     [](Confined& t) { EXPECT_EQ(ReadHostFile(t.Dest(".profile")), "entry"); }},
+    {"read_only_outside", "locked", "../outside/locked",
+     [](Confined&) {
+         EXPECT_EQ(dos_setfileattr("D:\\dest\\locked", 0), 0);
+         EXPECT_NE(unix_setmode("D:\\dest\\locked", 0666), 0);
+         EXPECT_EQ(unix_settime("D:\\dest\\locked", 86400), 0);  // the link's own time
+         int16_t handle;
+         EXPECT_NE(dos_open_handle("D:\\dest\\locked", &handle), 0);
+     },
+     [](Confined& t) { EXPECT_TRUE(t.IsLink("locked")); }},
+    {"folder_outside", "sub", "../outside/folder",
+     [](Confined&) {
+         EXPECT_FALSE(Writes("D:\\dest\\sub\\x.txt", "entry"));
+         EXPECT_NE(dos_mkdir("D:\\dest\\sub"), 0);
+         EXPECT_NE(dos_mkdir("D:\\dest\\sub\\deeper"), 0);
+         DosStat status;
+         EXPECT_NE(dos_stat("D:\\dest\\sub\\x.txt", &status), 0);
+     },
+     [](Confined& t) { EXPECT_TRUE(t.IsLink("sub")); }},
+    {"folder_outside_as_link", "sub", "../outside/folder",
+     [](Confined&) { EXPECT_EQ(unix_symlink("D:\\dest\\sub", "elsewhere"), 0); },
+     [](Confined& t) { EXPECT_EQ(fs::read_symlink(t.Dest("sub")), "elsewhere"); }},
+};
+INSTANTIATE_TEST_SUITE_P(Tree, PlantedLinks, ::testing::ValuesIn(plantedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Confined, AnAbsoluteLinkIsReplacedToo) {
+    Plant("abs.txt", dir.path() + "/outside/secret");
+    auto before = Snapshot(dir.path() + "/outside");
+    EXPECT_TRUE(Writes("D:\\dest\\abs.txt", "entry"));
+    EXPECT_EQ(unix_setmode("D:\\dest\\abs.txt", 0600), 0);
+    EXPECT_EQ(Snapshot(dir.path() + "/outside"), before);
+    EXPECT_FALSE(IsLink("abs.txt"));
+}
+
+// A pipe where a file goes would hang the writer: it is replaced like a link.
+TEST_F(Confined, APipeIsReplaced) {
+    ASSERT_EQ(mkfifo(Dest("pipe").c_str(), 0666), 0);
+    EXPECT_TRUE(Writes("D:\\dest\\pipe", "entry"));
+    EXPECT_EQ(ReadHostFile(Dest("pipe")), "entry");
+}
+
+TEST_F(Confined, TheLastNameIsExact) {
+    dir.Write("dest/a.txt", "lower");
+    dir.Write("dest/A.TXT", "upper");
+    EXPECT_TRUE(Writes("D:\\dest\\A.txt", "mixed"));
+    DosStat status;
+    EXPECT_NE(dos_stat("D:\\dest\\a.TXT", &status), 0);
+    EXPECT_EQ(dos_mkdir("D:\\dest\\A.Txt"), 0);  // a folder beside the files
+    EXPECT_EQ(ReadHostFile(Dest("a.txt")), "lower");
+    EXPECT_EQ(ReadHostFile(Dest("A.TXT")), "upper");
+    EXPECT_EQ(ReadHostFile(Dest("A.txt")), "mixed");
+    EXPECT_TRUE(fs::is_directory(Dest("A.Txt")));
+}
+
+TEST_F(Confined, AFolderOnTheWayMayDifferInCase) {
+    fs::create_directories(Dest("Docs"));
+    EXPECT_TRUE(Writes("D:\\dest\\docs\\x.txt", "in Docs"));
+    EXPECT_EQ(ReadHostFile(Dest("Docs/x.txt")), "in Docs");
+    // An exact folder wins over one that differs in case.
+    fs::create_directories(Dest("docs"));
+    EXPECT_TRUE(Writes("D:\\dest\\docs\\x.txt", "in docs"));
+    EXPECT_EQ(ReadHostFile(Dest("docs/x.txt")), "in docs");
+    EXPECT_EQ(ReadHostFile(Dest("Docs/x.txt")), "in Docs");
+}
+
+// Outside the confining folder, and with none, names are found ignoring case as before; the
+// folder itself is found so too (what the user typed).
+TEST_F(Confined, OutsideCaseIsIgnored) {
+    DosStat status;
+    EXPECT_EQ(dos_stat("D:\\OUTSIDE\\SECRET", &status), 0);
+    unix_release();
+    ASSERT_EQ(unix_confine("D:\\dEsT"), 0);
+    dir.Write("dest/Read.Me", "x");
+    EXPECT_NE(dos_stat("D:\\DEST\\READ.ME", &status), 0);
+    EXPECT_EQ(dos_stat("D:\\DEST\\Read.Me", &status), 0);
+    unix_release();
+    EXPECT_EQ(dos_stat("D:\\DEST\\READ.ME", &status), 0);
+}
+
+// The destination may itself be a link the user chose: it is followed, once.
+TEST_F(Confined, TheFolderItselfMayBeALink) {
+    unix_release();
+    ASSERT_EQ(symlink("dest", (dir.path() + "/chosen").c_str()), 0);
+    ASSERT_EQ(unix_confine("D:\\chosen"), 0);
+    EXPECT_TRUE(Writes("D:\\chosen\\f.txt", "through the chosen link"));
+    EXPECT_EQ(ReadHostFile(Dest("f.txt")), "through the chosen link");
+}
+
+struct ModeCase {
+    uint16_t mode;
+    mode_t expected;  // before the umask
+};
+
+TEST_F(Confined, ModesLessTheUmaskNeverSetuid) {
+    const ModeCase cases[] = {{0755, 0755},  {0644, 0644},  {0444, 0444},
+                              {04755, 0755}, {02775, 0775}, {01777, 0777}};
+    mode_t mask = umask(022);
+    for (const ModeCase& c : cases) {
+        dir.Write("dest/f", "");
+        ASSERT_EQ(unix_setmode("D:\\dest\\f", c.mode), 0) << std::oct << c.mode;
+        struct stat st;
+        stat(Dest("f").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, c.expected & ~022) << std::oct << c.mode;
+    }
+    umask(mask);
+}
+
+TEST_F(Confined, TimesInUtc) {
+    dir.Write("dest/f", "");
+    fs::create_directories(Dest("folder"));
+    const int64_t when = 1234567890;  // 2009-02-13 23:31:30 UTC
+    EXPECT_EQ(unix_settime("D:\\dest\\f", when), 0);
+    EXPECT_EQ(unix_settime("D:\\dest\\folder", when), 0);
+    struct stat st;
+    stat(Dest("f").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, when);
+    stat(Dest("folder").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, when);
+    EXPECT_NE(unix_settime("D:\\dest\\missing", when), 0);
+}
+
+TEST_F(Confined, LinksReplaceFilesNotFolders) {
+    dir.Write("dest/l", "a file first");
+    EXPECT_EQ(unix_symlink("D:\\dest\\l", "target.txt"), 0);
+    EXPECT_EQ(fs::read_symlink(Dest("l")), "target.txt");
+    fs::create_directories(Dest("folder"));
+    EXPECT_NE(unix_symlink("D:\\dest\\folder", "x"), 0);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dest("folder"))));
+    for (auto& entry : fs::directory_iterator(dir.path() + "/dest"))
+        EXPECT_EQ(entry.path().filename().string().find(".~lnk"), std::string::npos);
+}
+
+}  // namespace
