@@ -22,3 +22,5 @@ int unix_setmode(const char* path, uint16_t mode);
 int unix_settime(const char* path, int64_t utc);
 // Makes path a symbolic link holding target, replacing a file (or link) standing there.
 int unix_symlink(const char* path, const char* target);
+// An MS-DOS date and time (local time) as seconds since 1970 in UTC.
+int64_t unix_fromdostime(uint16_t date, uint16_t time);

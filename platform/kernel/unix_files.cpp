@@ -71,3 +71,5 @@ int unix_symlink(const char* path, const char* linkTarget) {
     if (!target.exists) NoteCreated(target.parent, target.leaf);
     return 0;
 }
+
+int64_t unix_fromdostime(uint16_t date, uint16_t time) { return DosTimeToHost(date, time); }

@@ -1,0 +1,66 @@
+#include "archive/unix_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/unix.h"
+
+namespace {
+
+struct FolderStamp {
+    std::string path;
+    uint32_t mode;
+    int64_t utc;
+};
+
+std::vector<FolderStamp> folderStamps;
+
+int Depth(const std::string& path) {
+    int depth = 0;
+    for (char c : path) depth += c == '\\';
+    return depth;
+}
+
+}  // namespace
+
+uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes) {
+    return (versionMadeBy >> 8) == HostUnix ? externalAttributes >> 16 : 0;
+}
+
+bool LinkStaysInside(const char* name, const char* target) {
+    if (!*target || target[0] == '/') return false;
+    int depth = 0;  // folders between the destination and the link
+    for (const char* p = name; *p; p++) depth += *p == '\\';
+    bool named = false;  // a name has been passed
+    for (const char* p = target; *p;) {
+        const char* end = strchr(p, '/');
+        if (!end) end = p + strlen(p);
+        size_t length = static_cast<size_t>(end - p);
+        if (length == 2 && p[0] == '.' && p[1] == '.') {
+            if (named || --depth < 0) return false;
+        } else if (length > 0 && !(length == 1 && p[0] == '.')) {
+            named = true;
+        }
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
+void NoteFolderStamp(const char* path, uint32_t mode, int64_t utc) {
+    folderStamps.push_back({path, mode, utc});
+}
+
+void StampFolders() {
+    // Deepest first: setting a folder's time after its subfolders' keeps it.
+    std::vector<FolderStamp> stamps;
+    stamps.swap(folderStamps);
+    std::stable_sort(stamps.begin(), stamps.end(), [](const FolderStamp& a, const FolderStamp& b) {
+        return Depth(a.path) > Depth(b.path);
+    });
+    for (const FolderStamp& stamp : stamps) {
+        if (stamp.mode) unix_setmode(stamp.path.c_str(), static_cast<uint16_t>(stamp.mode));
+        unix_settime(stamp.path.c_str(), stamp.utc);
+    }
+}

@@ -1,0 +1,51 @@
+#include "archive/zip_extra.h"
+
+#include "archive/zip_records.h"
+
+namespace {
+
+constexpr uint16_t ExtendedTimestampTag = 0x5455;
+constexpr uint16_t UnixTag = 0x5855;
+constexpr uint16_t NtfsTag = 0x000A;
+constexpr int64_t NtfsTicksPerSecond = 10000000;
+constexpr int64_t NtfsSecondsTo1970 = 11644473600;
+
+void Offer(int rank, int64_t utc, ExtraTime* time) {
+    if (rank > time->rank) *time = {rank, utc};
+}
+
+int64_t Signed32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+
+// The NTFS field's attribute 1 (after 4 reserved bytes), when it holds a time.
+void FindNtfsTime(const uint8_t* data, uint16_t size, ExtraTime* time) {
+    for (uint32_t at = 4; at + 4 <= size;) {
+        uint16_t tag = Get16(data + at), length = Get16(data + at + 2);
+        at += 4;
+        if (at + length > size) return;
+        if (tag == 1 && length >= 24) {
+            uint64_t ticks = Get32(data + at) | static_cast<uint64_t>(Get32(data + at + 4)) << 32;
+            if (ticks != 0)
+                Offer(1, static_cast<int64_t>(ticks / NtfsTicksPerSecond) - NtfsSecondsTo1970,
+                      time);
+            return;
+        }
+        at += length;
+    }
+}
+
+}  // namespace
+
+void FindExtraTime(const uint8_t* extra, uint16_t length, ExtraTime* time) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
+        const uint8_t* data = extra + at + 4;
+        if (at + 4 + size > length) return;
+        if (tag == ExtendedTimestampTag && size >= 5 && (data[0] & 1))
+            Offer(3, Signed32(data + 1), time);
+        else if (tag == UnixTag && size >= 8)
+            Offer(2, Signed32(data + 4), time);
+        else if (tag == NtfsTag)
+            FindNtfsTime(data, size, time);
+        at += 4 + size;
+    }
+}

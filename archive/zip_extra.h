@@ -1,0 +1,21 @@
+// Fields of an entry's extra data that this host keeps: the modification time in UTC.
+//
+//   Each field: tag (16), size (16), then size bytes.
+//   0x5455 extended timestamp: flags (8), then the modification time (signed 32-bit seconds
+//          since 1970, UTC) when flag bit 0 is set; access and creation times may follow.
+//   0x5855 older Info-ZIP Unix field: access time (32), modification time (32), maybe ids.
+//   0x000A NTFS: reserved (32), then attributes: tag (16), size (16); tag 1 holds the
+//          modification, access and creation times, 64-bit counts of 100 ns since 1601.
+#pragma once
+#include "platform/w16types.h"
+
+// A time found in extra data, by the field it came from (the extended timestamp ranks
+// first, then the Unix field, then NTFS).
+struct ExtraTime {
+    int rank;     // 0 when none was found; 3 extended timestamp, 2 Unix, 1 NTFS
+    int64_t utc;  // seconds since 1970 in UTC
+};
+
+// Takes the best time of the length bytes of extra data into *time when it ranks above the
+// one already there. Damaged fields (a size past the end) end the walk.
+void FindExtraTime(const uint8_t* extra, uint16_t length, ExtraTime* time);
