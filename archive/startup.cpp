@@ -29,11 +29,3 @@ void ChooseDefaultDestination() {
     else
         CopyString(sfx.destDir, "C:\\", sizeof sfx.destDir);
 }
-
-TrailerResult StartUp(HINSTANCE instance) {
-    StartUpState(instance);
-    TakeModulePath();
-    TrailerResult result = ReadTrailer();
-    ChooseDefaultDestination();
-    return result;
-}

@@ -1,5 +1,5 @@
-// The non-window steps of start-up, in the order WinMain runs them; the window steps (brush,
-// pen, dialog units, window class, fonts) come between them.
+// The archive's steps of start-up; the whole sequence, with the window steps between them, is
+// StartUp (ui/startup.h).
 #pragma once
 #include "archive/trailer.h"
 #include "platform/w16types.h"
@@ -18,5 +18,3 @@ void TakeModulePath();
 // The initial `destDir`: `defaultDest`, else "." in quiet mode, else TEMP, else "C:\". A TEMP
 // value that does not fit the buffer is refused, since a cut path names another folder.
 void ChooseDefaultDestination();
-// All of the above around ReadTrailer, for a start without windows.
-TrailerResult StartUp(HINSTANCE instance);

@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "archive/driver.h"
-#include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/settings.h"
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
+#include "ui/startup.h"
 
 namespace fs = std::filesystem;
 extern char** environ;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/startup.h"
 #include "archive/state.h"
 #include "fuzz/sandbox.h"
 #include "platform/kernel/dos.h"
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 #include "support/scripted_user.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 namespace {
 

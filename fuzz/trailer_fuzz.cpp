@@ -3,10 +3,10 @@
 // the counts within what the records can say, and leave no handle open but `archiveFile`.
 #include <cstring>
 
-#include "archive/startup.h"
 #include "archive/state.h"
 #include "fuzz/sandbox.h"
 #include "platform/kernel/dos.h"
+#include "ui/startup.h"
 
 namespace {
 

@@ -1,3 +1,37 @@
+# The platform layer, one static library per folder, each linking only the ones below it:
+#   w16_codepage  kernel/codepage.cpp: the code page tables and UTF-8 (mksfx uses it alone)
+#   w16_kernel    kernel/: DOS and kernel services over the host's file system and processes
+#   w16_present   present/: the seam to the screen and its presenters (headless, desktop)
+#   w16_window    gdi/, user/, controls/: drawing, windows and messages, controls and dialogs
+# `w16` is the whole layer. Nothing here links or includes the program above it.
+set(W16_DIR ${CMAKE_CURRENT_LIST_DIR})
+function(w16_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+w16_library(w16_codepage ${W16_DIR}/kernel/codepage.cpp)
+
+file(GLOB W16_KERNEL_SOURCES CONFIGURE_DEPENDS ${W16_DIR}/kernel/*.cpp)
+list(FILTER W16_KERNEL_SOURCES EXCLUDE REGEX ".*/codepage\\.cpp$")
+w16_library(w16_kernel ${W16_KERNEL_SOURCES})
+target_link_libraries(w16_kernel PUBLIC w16_codepage)
+
+file(GLOB W16_PRESENT_SOURCES CONFIGURE_DEPENDS ${W16_DIR}/present/*.cpp)
+w16_library(w16_present ${W16_PRESENT_SOURCES})
+target_link_libraries(w16_present PUBLIC w16_codepage)
+
+# gdi/ and user/ need each other (a window's device context, the window's drawing), and user/
+# creates the controls' classes and tells the dialog manager where the focus went: one library
+# in three folders.
+file(GLOB W16_WINDOW_SOURCES CONFIGURE_DEPENDS
+     ${W16_DIR}/gdi/*.cpp ${W16_DIR}/user/*.cpp ${W16_DIR}/controls/*.cpp)
+w16_library(w16_window ${W16_WINDOW_SOURCES})
+target_link_libraries(w16_window PUBLIC w16_kernel w16_present)
+
+add_library(w16 INTERFACE)
+target_link_libraries(w16 INTERFACE w16_window w16_present w16_kernel w16_codepage)
+
 # Host libraries of the window layer and the fonts it embeds in the stub.
 find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
@@ -19,14 +53,11 @@ foreach(pair "LiberationSans-Regular.ttf:fontSansRegular" "LiberationSans-Bold.t
     COMMENT "Embedding ${file}")
   list(APPEND W16_FONT_SOURCES ${out})
 endforeach()
-target_sources(w16 PRIVATE ${W16_FONT_SOURCES})
-target_link_libraries(w16 PUBLIC Freetype::Freetype PNG::PNG)
-
-# The program's resources (dialog templates, icon) live in ui/ and are found by the layer
-# like a module's resource section, so the two libraries refer to each other.
-target_link_libraries(w16 PUBLIC sfx)
+target_sources(w16_window PRIVATE ${W16_FONT_SOURCES})
+target_link_libraries(w16_window PUBLIC Freetype::Freetype)
+target_link_libraries(w16_present PUBLIC PNG::PNG)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/artifacts)
 
 # The native presenter shows the windows on the host's desktop (X11 or Wayland).
 find_package(SDL2 REQUIRED)
-target_link_libraries(w16 PUBLIC SDL2::SDL2)
+target_link_libraries(w16_present PUBLIC SDL2::SDL2)

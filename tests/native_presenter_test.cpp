@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/present/headless.h"
 #include "platform/present/native.h"
+#include "platform/user/headless_screen.h"
 #include "platform/windows.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"

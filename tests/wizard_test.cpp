@@ -15,7 +15,7 @@
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/settings.h"
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 #include "platform/windows.h"
 #include "support/extraction.h"
 #include "support/fixtures.h"

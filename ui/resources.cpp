@@ -1,6 +1,6 @@
 // The program's resources: icon 100 and the dialogs 107 (abort), 108 (overwrite), 110 (part
 // location) and 120 (password). Positions and sizes are dialog units of each dialog's font.
-#include "platform/user/resource.h"
+#include "ui/resources.h"
 
 namespace {
 
@@ -84,4 +84,4 @@ const IconResource kIcons[] = {
 
 }  // namespace
 
-extern const ModuleResources moduleResources = {4, kDialogs, 1, kIcons};
+const ModuleResources programResources = {4, kDialogs, 1, kIcons};

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "platform/present/headless.h"
-#include "platform/user/user_internal.h"
 
 void Framebuffer::Resize(int w, int h, uint32_t fill) {
     width = w < 0 ? 0 : w;
@@ -23,6 +22,7 @@ class HeadlessPresenter : public Presenter {
     std::function<bool()> hook;
     bool abandoned = false;
     bool inHook = false;
+    std::string (*describe)() = nullptr;
 
     int ScreenWidth() override { return width; }
     int ScreenHeight() override { return height; }
@@ -39,7 +39,7 @@ class HeadlessPresenter : public Presenter {
         if (abandoned || inHook) return false;
         if (!hook) {
             std::fprintf(stderr, "The program waits for input and no one is there to give it.\n%s",
-                         headless::DescribeScreen().c_str());
+                         describe ? describe().c_str() : "");
             abandoned = true;
             return false;
         }
@@ -68,18 +68,16 @@ void InstallPresenter(Presenter* presenter) { installed = presenter; }
 
 namespace headless {
 
-void Reset(int width, int height, int pixelsPerInch) {
-    ResetUser();
-    ResetGdi();
+void ResetPresenter(int width, int height, int pixelsPerInch) {
     HeadlessPresenter& p = Headless();
     p.width = width;
     p.height = height;
     p.pixelsPerInch = pixelsPerInch;
     p.input.clear();
     p.abandoned = false;
-    ResetUser();  // windows destroyed by the first pass may have posted messages
 }
 
+void SetDescriber(std::string (*describe)()) { Headless().describe = describe; }
 void SetIdleHook(std::function<bool()> hook) { Headless().hook = std::move(hook); }
 bool Abandoned() { return Headless().abandoned; }
 

@@ -1,6 +1,6 @@
 // The module's resources as the resource compiler would lay them out: dialog templates and
-// icons, found by number. The program's resource script (ui/resources.cpp) defines
-// `moduleResources`; the layer's DialogBox and LoadIcon look there.
+// icons, found by number. The program registers its own at start-up; the layer's DialogBox and
+// LoadIcon look there.
 #pragma once
 #include "platform/windows.h"
 
@@ -39,6 +39,7 @@ struct ModuleResources {
     const IconResource* icons;
 };
 
-extern const ModuleResources moduleResources;
+// The program's resources, registered before its first dialog or icon; nullptr: none.
+void RegisterModuleResources(const ModuleResources* resources);
 
 const DialogResource* FindDialogResource(int16_t number);

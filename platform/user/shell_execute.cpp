@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/kernel/host_fs.h"
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 
 extern char** environ;
 

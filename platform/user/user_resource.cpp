@@ -44,17 +44,23 @@ void DrawSystemIcon(HDC dc, int x0, int y0, HICON icon) {
     }
 }
 
+const ModuleResources* registered = nullptr;
+
 const IconResource* FindIcon(int16_t number) {
-    for (int i = 0; i < moduleResources.iconCount; i++)
-        if (moduleResources.icons[i].number == number) return &moduleResources.icons[i];
+    if (!registered) return nullptr;
+    for (int i = 0; i < registered->iconCount; i++)
+        if (registered->icons[i].number == number) return &registered->icons[i];
     return nullptr;
 }
 
 }  // namespace
 
+void RegisterModuleResources(const ModuleResources* resources) { registered = resources; }
+
 const DialogResource* FindDialogResource(int16_t number) {
-    for (int i = 0; i < moduleResources.dialogCount; i++)
-        if (moduleResources.dialogs[i].number == number) return &moduleResources.dialogs[i];
+    if (!registered) return nullptr;
+    for (int i = 0; i < registered->dialogCount; i++)
+        if (registered->dialogs[i].number == number) return &registered->dialogs[i];
     return nullptr;
 }
 

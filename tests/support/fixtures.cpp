@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "support/tempdir.h"
+#include "ui/startup.h"
 
 std::string BuildPath(const std::string& name) {
     const char* dir = getenv("SFX_BUILD_DIR");

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <set>
 
-#include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/settings.h"
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/zip_entries.h"
+#include "ui/startup.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/state.h"
+#include "ui/resources.h"
 
 namespace {
 
@@ -239,6 +240,8 @@ void HeadlessTest::SetUp() {
     headless::SetIdleHook(nullptr);
     headless::Reset();
     ResetState();
+    // The dialogs and the icon, as StartUp registers them for a run.
+    RegisterModuleResources(&programResources);
 }
 
 void HeadlessTest::TearDown() {

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 #include "platform/windows.h"
 
 class Screen {

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/present/headless.h"
+#include "platform/user/headless_screen.h"
 #include "platform/user/user_internal.h"
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride);
 int LiveGdiObjectCount();
 int LiveContextCount();
 const headless::ShellCall& LastShellCall();
@@ -84,6 +83,14 @@ void DescribeWindow(const Window* w, int depth, std::string& out) {
 }  // namespace
 
 namespace headless {
+
+void Reset(int width, int height, int pixelsPerInch) {
+    ResetUser();
+    ResetGdi();
+    ResetPresenter(width, height, pixelsPerInch);
+    SetDescriber(DescribeScreen);
+    ResetUser();  // windows destroyed by the first pass may have posted messages
+}
 
 uint32_t ScreenPixel(int x, int y) {
     if (x < 0 || y < 0 || x >= CurrentPresenter().ScreenWidth() ||

@@ -1,0 +1,36 @@
+// The headless screen: the windows on the headless presenter, looked at and acted on by code.
+// Tests and in-process runs use it to see what the user would see and act as the user would.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/present/headless.h"
+#include "platform/windows.h"
+
+namespace headless {
+
+// Destroys every window, empties the queue and the input, forgets registered classes, and
+// sets the virtual screen (640 x 480 at 96 pixels per inch unless told otherwise).
+void Reset(int width = 640, int height = 480, int pixelsPerInch = 96);
+
+// The composed screen (or one top-level window) as 0x00RRGGBB pixels.
+uint32_t ScreenPixel(int x, int y);
+bool SaveScreenPng(const std::string& path);
+bool SaveWindowPng(HWND window, const std::string& path);  // one top-level window, frame included
+
+// What is on the screen, window by window, with the focus and the controls' texts.
+std::string DescribeScreen();
+
+// Live GDI objects (pens, brushes, fonts) and device contexts, for leak checks.
+int LiveGdiObjects();
+int LiveDeviceContexts();
+
+// The last ShellExecute call, for tests.
+struct ShellCall {
+    std::string operation, file, parameters, directory;
+    int show;
+    int count;
+};
+const ShellCall& LastShellExecute();
+
+}  // namespace headless
