@@ -74,7 +74,8 @@ HostileSandbox::~HostileSandbox() {
 }
 
 HostileRun HostileSandbox::Run(const std::vector<uint8_t>& exe, const std::string& password,
-                               const std::function<void()>& prepare) {
+                               const std::function<void()>& prepare,
+                               const std::function<void()>& atStart) {
     HostileRun run;
     MakeWritable(root());
     std::error_code ignored;
@@ -119,6 +120,7 @@ HostileRun HostileSandbox::Run(const std::vector<uint8_t>& exe, const std::strin
         screen.pressEscape();
         return true;
     });
+    if (atStart) atStart();
     run.result = WinMain(1, 0, "", 1);
     headless::SetIdleHook(nullptr);
     headless::Reset();

@@ -37,9 +37,12 @@ class HostileSandbox {
     const std::string& root() const { return dir_.path(); }
     std::string driveC() const { return dir_.path() + "/c"; }
     // Runs the file as the program. The sandbox is emptied first; `prepare` then sets up
-    // what should exist before the run (it counts as no write of the run).
+    // what should exist before the run (it counts as no write of the run); `atStart` is called
+    // as the program starts, after the sandbox's own look at its destination (to arm the file
+    // services' faults on the program's calls alone).
     HostileRun Run(const std::vector<uint8_t>& exe, const std::string& password = "",
-                   const std::function<void()>& prepare = nullptr);
+                   const std::function<void()>& prepare = nullptr,
+                   const std::function<void()>& atStart = nullptr);
 
   private:
     TempDir dir_;
