@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/entry.h"
+#include "archive/entry_names.h"
 #include "archive/paths.h"
 #include "archive/sink.h"
 #include "archive/state.h"
@@ -127,7 +128,7 @@ int16_t AskRetry(const char* text) {
 }
 
 void Tell(const char* text, const char* name) {
-    char message[PathSize + 200];
+    char message[EntryNameSize + 200];
     wsprintf(message, text, name);
     MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
@@ -166,7 +167,7 @@ struct Cursor {
 
     CentralFileHeader central;  // single volume only
     LocalFileHeader local;
-    char name[PathSize];
+    char name[EntryNameSize];  // as the program spells it (entry_names.h)
     uint16_t nameLength;
     LONG localHeaderPos;     // multi-volume: where a retry of the entry starts
     uint16_t volumeOfEntry;  // multi-volume: the volume of its local header
@@ -200,6 +201,8 @@ Pass ReadNextHeaders(Cursor* c) {
     c->local = LocalFileHeader{};
     c->volumeOfEntry = sfx.volumeIndex;
     bool read;
+    uint8_t extra[1024];  // where a Unicode Path field stands; a longer extra field is cut
+    uint16_t extraLength = 0;
     if (!sfx.multiVolume) {
         // A name that cannot fit is not read whole: its first bytes serve the messages.
         read = ReadCentralHeader(&c->directory, c->dirPos, &c->central);
@@ -208,6 +211,9 @@ Pass ReadNextHeaders(Cursor* c) {
             read && ReadDirectory(&c->directory, c->dirPos + CentralFileHeaderSize, c->name, take);
         c->name[take] = 0;
         c->nameLength = c->central.nameLength;
+        extraLength = c->central.extraLength < sizeof extra ? c->central.extraLength : sizeof extra;
+        LONG extraAt = c->dirPos + CentralFileHeaderSize + c->central.nameLength;
+        if (!read || !ReadDirectory(&c->directory, extraAt, extra, extraLength)) extraLength = 0;
     } else {
         SeekNextLocalHeader();
         if (sfx.archivePos == 0) return Pass::Stop;
@@ -216,7 +222,18 @@ Pass ReadNextHeaders(Cursor* c) {
         read = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
                ReadLocalHeader(&c->local) && ReadName(c->name, c->local.nameLength);
         c->nameLength = c->local.nameLength;
+        extraLength = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
+        if (!read || c->nameLength >= PathSize || !ReadExactly(extra, extraLength))
+            extraLength = 0;
     }
+    // In a set the flags' high byte holds the attributes, and the builder writes the name's
+    // host into version-needed's high byte, there being no central header.
+    if (read && !sfx.multiVolume)
+        c->nameLength = DecodeEntryName(c->name, c->nameLength, c->central.flags,
+                                        c->central.versionMadeBy >> 8, extra, extraLength);
+    else if (read)
+        c->nameLength = DecodeEntryName(c->name, c->nameLength, 0, c->local.versionNeeded >> 8,
+                                        extra, extraLength);
     if (read) return Pass::Go;
     // The directory ends before its declared count: stop, and say so.
     MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,

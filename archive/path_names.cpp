@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/state.h"
+#include "platform/kernel/codepage.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ int ShortenComponent(const char* component, int n, char* out) {
     const char* dot = static_cast<const char*>(memchr(component, '.', n));
     int baseLength = dot ? static_cast<int>(dot - component) : n;
     int extLength = dot ? n - baseLength - 1 : 0;
-    if (baseLength > 8) baseLength = 8;
-    if (extLength > 3) extLength = 3;
+    // Eight and three bytes at most, never half of a character.
+    baseLength = static_cast<int>(Utf8Prefix(component, baseLength, 8));
+    if (dot) extLength = static_cast<int>(Utf8Prefix(dot + 1, extLength, 3));
     int written = 0;
     for (int i = 0; i < baseLength; i++) out[written++] = component[i];
     if (extLength > 0) {

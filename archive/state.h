@@ -40,11 +40,12 @@ struct SfxState {
     LONG continuationSize;     // from the continuation volume opened last; 0 once consumed
     LONG tailSize;             // bytes of the current entry in a volume opened during it
 
-    // Trailer strings and paths (capacities include the NUL).
+    // Trailer strings and paths (capacities include the NUL), in UTF-8, the program's code
+    // page: the trailer's path in 437 and texts in 1252 take up to three bytes a character.
     char defaultDest[260];
     char openAfter[300];
-    char welcomeTitle[80];
-    char welcomeText[1000];
+    char welcomeTitle[3 * 80];
+    char welcomeText[3 * 1000];
     char exePath[260];
     char destDir[260];
     int16_t longNames;        // 1: long-file-name services

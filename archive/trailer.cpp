@@ -1,9 +1,11 @@
 #include "archive/trailer.h"
 
 #include <cstring>
+#include <string>
 
 #include "archive/directory.h"
 #include "archive/state.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
 
 namespace {
@@ -18,23 +20,34 @@ void AssembleMagic(uint8_t magic[TrailerMagicSize]) {
         magic[i] = static_cast<uint8_t>((high[i] << 4) | low[i]);
 }
 
-// Takes the next string of the bytes read: up to a NUL or the end of the bytes. A text that
-// does not fit its buffer is cut; a path that does not fit is refused (left empty).
-int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacity, bool isPath) {
+enum class Field { Path437, Path1252, Text1252 };
+
+// Takes the next string of the bytes read: up to a NUL or the end of the bytes, converted
+// from the trailer's code page. A text longer than its field in the trailer (capacity / 3
+// bytes for a text, whose buffer holds its UTF-8 form) is cut there; a path that does not fit
+// its buffer, in the trailer or once converted, is refused (left empty).
+int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacity, Field field) {
     int start = *at < count ? *at : count;
     int end = start;
     while (end < count && bytes[end] != 0) end++;
     int length = end - start;
-    if (length < capacity) {
-        memcpy(dest, bytes + start, length);
-        dest[length] = 0;
-    } else if (isPath) {
-        dest[0] = 0;
-    } else {
-        memcpy(dest, bytes + start, capacity - 1);
-        dest[capacity - 1] = 0;
-    }
     *at = end + 1;  // skips the NUL
+    dest[0] = 0;
+    const char* raw = reinterpret_cast<const char*>(bytes + start);
+    std::string text;
+    if (field == Field::Text1252) {
+        int limit = capacity / 3 - 1;
+        AppendCp1252AsUtf8(text, raw, length < limit ? length : limit);
+    } else if (length < capacity) {
+        if (field == Field::Path437)
+            AppendCp437AsUtf8(text, raw, length);
+        else
+            AppendCp1252AsUtf8(text, raw, length);
+        if (text.size() >= static_cast<size_t>(capacity)) return length;
+    } else {
+        return length;
+    }
+    memcpy(dest, text.c_str(), text.size() + 1);
     return length;
 }
 
@@ -95,12 +108,13 @@ TrailerResult ReadTrailer() {
     if (n < 0) n = 0;  // a failed read yields four empty strings
     int at = 0;
     sfx.archivePos +=
-        TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, true) + 1;
-    sfx.archivePos += TakeString(strings, n, &at, sfx.openAfter, sizeof sfx.openAfter, true) + 1;
+        TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, Field::Path437) + 1;
     sfx.archivePos +=
-        TakeString(strings, n, &at, sfx.welcomeTitle, sizeof sfx.welcomeTitle, false) + 1;
+        TakeString(strings, n, &at, sfx.openAfter, sizeof sfx.openAfter, Field::Path1252) + 1;
     sfx.archivePos +=
-        TakeString(strings, n, &at, sfx.welcomeText, sizeof sfx.welcomeText, false) + 1;
+        TakeString(strings, n, &at, sfx.welcomeTitle, sizeof sfx.welcomeTitle, Field::Text1252) + 1;
+    sfx.archivePos +=
+        TakeString(strings, n, &at, sfx.welcomeText, sizeof sfx.welcomeText, Field::Text1252) + 1;
 
     sfx.entryCount = 0;
     sfx.totalSize = 0;

@@ -29,7 +29,8 @@ LONG FindTrailer(int16_t file);
 
 // Opens `exePath` into `archiveFile` and reads `moreVolumes`, the options, the strings and
 // `archivePos`; then the zip directory (single volume) or `archiveSize` (multi-volume).
-// Over-long strings: the two texts are cut to their buffers; a path that does not fit
-// (`defaultDest`, `openAfter`) is refused and stays empty, since a cut path names another
-// folder or file.
+// The strings are converted to UTF-8: `defaultDest` from code page 437, the others from 1252.
+// Over-long strings: the two texts are cut to their fields (79 and 999 bytes); a path that
+// does not fit (`defaultDest`, `openAfter`) is refused and stays empty, since a cut path
+// names another folder or file.
 TrailerResult ReadTrailer();

@@ -80,7 +80,7 @@ TEST_F(Mksfx, WritesStubTrailerAndRebasedZip) {
     StartUpOn(out);
     EXPECT_EQ(sfx.quietMode, 1);
     EXPECT_EQ(sfx.confirmOverwrite, 1);
-    EXPECT_STREQ(sfx.destDir, "C:\\B\x81ro");
+    EXPECT_STREQ(sfx.destDir, "C:\\B\xC3\xBCro");  // stored in 437, held in UTF-8
     EXPECT_EQ(sfx.entryCount, 3);
     EXPECT_EQ(sfx.totalSize, 5013);
 }

@@ -202,7 +202,7 @@ TEST_F(NativePresenterTest, EachWindowIsADesktopWindowWithItsTitlePlaceAndPixels
     EXPECT_EQ(shot.at(362, 284), 0x000000u) << "the frame's outer line";
 
     // A new title is the desktop's title too; a moved window moves on the desktop.
-    SetWindowText(main, "Native Probe \xE9t\xE9");  // code page 1252
+    SetWindowText(main, "Native Probe \xC3\xA9t\xC3\xA9");
     MoveWindow(main, 100, 50, 320, 220, TRUE);
     Settle();
     EXPECT_EQ(server->run("xdotool getwindowname " + id), "Native Probe \xC3\xA9t\xC3\xA9\n")
@@ -271,9 +271,9 @@ TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage125
     EXPECT_EQ(Last(WM_SYSCHAR)->wParam, static_cast<WPARAM>('n'));
     EXPECT_EQ(Count(WM_CHAR), 0);
 
-    // Characters beyond ASCII arrive in code page 1252. They go on a spare key first: xdotool
-    // would otherwise put each on a key for a moment only, and a program that looks at the key
-    // after that moment (on a busy machine) finds no character there.
+    // Characters beyond ASCII arrive in UTF-8, a character event for each byte. They go on a spare
+    // key first: xdotool would otherwise put each on a key for a moment only, and a program that
+    // looks at the key after that moment (on a busy machine) finds no character there.
     int status = 1;
     server->run(
         "xmodmap -e \"keycode $(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2; exit }') = "
@@ -282,8 +282,8 @@ TEST_F(NativePresenterTest, KeysBecomeVirtualKeysAndTypedCharactersInCodePage125
     ASSERT_EQ(status, 0) << "xmodmap";
     seen.clear();
     server->run("LC_ALL=C.UTF-8 xdotool type --delay 50 '\xC3\xA9\xE2\x82\xAC'", &status);
-    ASSERT_TRUE(PumpUntil([] { return Typed().size() == 2; })) << Dump();
-    EXPECT_EQ(Typed(), "\xE9\x80");
+    ASSERT_TRUE(PumpUntil([] { return Typed().size() == 5; })) << Dump();
+    EXPECT_EQ(Typed(), "\xC3\xA9\xE2\x82\xAC");
 }
 
 TEST_F(NativePresenterTest, DraggingTheCaptionMovesTheDesktopWindow) {

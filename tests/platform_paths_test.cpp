@@ -208,46 +208,33 @@ TEST_F(PlatformPaths, CurrentDirectoryPerDrive) {
     EXPECT_EQ(dos_getdrive(), 4);
 }
 
-TEST_F(PlatformPaths, CodePagesMeetAtTheHost) {
-    // OEM 0x81 and ANSI 0xFC are both u-umlaut; the host name is UTF-8.
-    HFILE f = _lcreat("D:\\\xFC"
-                      "ber.txt",
-                      0);
-    ASSERT_NE(f, HFILE_ERROR);
-    _lwrite(f, "ansi", 4);
-    _lclose(f);
-    EXPECT_EQ(dir.Read("\xC3\xBC"
-                       "ber.txt"),
-              "ansi");
-    EXPECT_EQ(ReadAll("D:\\\x81"
-                      "BER.TXT"),
-              "ansi");
-    EXPECT_EQ(ReadAll("D:\\\x9A"
-                      "BER.TXT"),
-              "ansi");  // OEM upper-case U-umlaut
-    EXPECT_EQ(Find("D:\\*.TXT"), std::set<std::string>{"\x81"
-                                                       "ber.txt"});
-
-    // Every OEM character that ANSI has survives the trip there and back.
-    for (int b = 0x80; b < 0x100; b++) {
-        char oem[2] = {static_cast<char>(b), 0}, ansi[2], back[2];
-        OemToAnsi(oem, ansi);
-        AnsiToOem(ansi, back);
-        if (UnicodeToCp1252(Cp437ToUnicode(static_cast<uint8_t>(b))))
-            EXPECT_EQ(back[0], oem[0]) << std::hex << b;
-        else
-            EXPECT_NE(ansi[0], 0) << std::hex << b;  // a look-alike
+// The program's code page is UTF-8, the host's: a DOS name is the host name's bytes, by the
+// DOS route and the kernel's alike, and every host name is reached and found again.
+TEST_F(PlatformPaths, NamesAreTheHostBytes) {
+    for (const char* name : {"\xC3\xBC"
+                             "ber.txt",
+                             "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8",
+                             "\xE4\xB8\x8B\xE8\xBD\xBD",
+                             "T\xC3\xA9l\xC3\xA9"
+                             "chargements \xE2\x82\xAC",
+                             "\xF0\x9F\x98\x80", "latin1-\xE9"}) {
+        SCOPED_TRACE(name);
+        HFILE f = _lcreat((std::string("D:\\") + name).c_str(), 0);
+        ASSERT_NE(f, HFILE_ERROR);
+        _lwrite(f, "kernel", 6);
+        _lclose(f);
+        EXPECT_EQ(dir.Read(name), "kernel");
+        EXPECT_EQ(ReadAll((std::string("D:\\") + name).c_str()), "kernel");
+        EXPECT_EQ(ReadAll(HostAsDos(dir.path() + "/" + name).c_str()), "kernel");
+        EXPECT_EQ(Find((std::string("D:\\") + name).c_str()), std::set<std::string>{name});
+        fs::remove(dir.path() + "/" + name);
     }
-    char text[] = "\xC4\xB3\xC5 \xE0";
+    // Capitals of other scripts fold as the Latin ones do.
+    dir.Write("\xD0\x97\xD0\xB0\xD0\xB3", "cyrillic");
+    EXPECT_EQ(ReadAll("D:\\\xD0\x97\xD0\x90\xD0\x93"), "cyrillic");
+    char text[] = "\xC4\xB3\xC5";
     OemToAnsi(text, text);
-    EXPECT_STREQ(text, "-|+ a");
-
-    // A DOS name whose characters ANSI lacks reaches the same file by both routes.
-    int16_t h;
-    f = _lcreat("D:\\box-a", 0);  // what OemToAnsi makes of the OEM name below
-    _lclose(f);
-    EXPECT_EQ(dos_open_handle("D:\\box\xC4\xE0", &h), 0);
-    dos_close_handle(h);
+    EXPECT_STREQ(text, "\xC4\xB3\xC5");
 }
 
 TEST_F(PlatformPaths, DirectorySearchMatchesDosWildcards) {

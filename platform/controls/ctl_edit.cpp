@@ -8,6 +8,7 @@
 #include "platform/controls/ctl_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/text_layout.h"
+#include "platform/kernel/codepage.h"
 
 FontInstance* FontOfDC(HDC dc);
 
@@ -23,6 +24,7 @@ struct EditExtra : ControlExtra {
     int topLine = 0;            // multi-line: first line shown
     int limit = kDefaultLimit;
     bool focused = false, tracking = false;
+    std::string typing;  // the bytes of a character typed so far (WM_CHAR comes byte by byte)
     ~EditExtra() override { Scrub(text); }
 };
 
@@ -36,9 +38,20 @@ FontInstance& FontOf(EditExtra* e) {
     return *SystemFontInstance();
 }
 
+// One '*' for each character, byte for byte in step with the text: the other bytes of a
+// multi-byte character become 0x01, which takes no room.
+std::string Masked(const std::string& text) {
+    std::string masked(text.size(), '\x01');
+    for (int i = 0, size = static_cast<int>(text.size()); i < size;) {
+        masked[static_cast<size_t>(i)] = '*';
+        NextChar(text.data(), size, &i);
+    }
+    return masked;
+}
+
 // What is drawn: the text, or one '*' per character of a password.
 std::string Shown(HWND hwnd, EditExtra* e) {
-    if (Style(hwnd) & ES_PASSWORD) return std::string(e->text.size(), '*');
+    if (Style(hwnd) & ES_PASSWORD) return Masked(e->text);
     return e->text;
 }
 
@@ -132,8 +145,7 @@ bool Insert(HWND hwnd, EditExtra* e, const std::string& s) {
         std::string after = Shown(hwnd, e);
         int a = std::min(e->caret, e->anchor);
         after.erase(static_cast<size_t>(a), static_cast<size_t>(selected));
-        after.insert(static_cast<size_t>(a),
-                     (Style(hwnd) & ES_PASSWORD) ? std::string(s.size(), '*') : s);
+        after.insert(static_cast<size_t>(a), (Style(hwnd) & ES_PASSWORD) ? Masked(s) : s);
         if (TextWidth(FontOf(e), after.data(), int(after.size())) >
             ClientWidth(hwnd) - 2 * kMargin - 1)
             return false;
@@ -160,9 +172,10 @@ int IndexAt(HWND hwnd, EditExtra* e, int x, int y) {
         originX = kMargin;
     }
     int pen = originX;
-    for (int i = 0; i < length; i++) {
-        int advance = CharAdvance(font, static_cast<uint8_t>(shown[start + i]));
-        if (x < pen + advance / 2) return start + i;
+    for (int i = start; i < start + length;) {
+        int at = i;
+        int advance = CharAdvance(font, NextChar(shown.data(), start + length, &i));
+        if (x < pen + advance / 2) return at;
         pen += advance;
     }
     return start + length;
@@ -186,14 +199,14 @@ void Paint(HWND hwnd, EditExtra* e) {
                          int16_t(d->originX + width - 1), int16_t(d->originY + height)});
     auto drawRun = [&](int x, int y, int start, int length) {
         int pen = x;
-        for (int i = start; i < start + length; i++) {
-            int advance = CharAdvance(font, static_cast<uint8_t>(shown[i]));
+        for (int i = start, next = start; i < start + length; i = next) {
+            int advance = CharAdvance(font, NextChar(shown.data(), start + length, &next));
             bool selected = e->focused && i >= selA && i < selB;
             if (selected) {
                 FillPixelRect(dc, pen, y, pen + advance, y + lineHeight, SysPixel(COLOR_HIGHLIGHT));
                 SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             }
-            TextOut(dc, int16_t(pen), int16_t(y), shown.data() + i, 1);
+            TextOut(dc, int16_t(pen), int16_t(y), shown.data() + i, int16_t(next - i));
             if (selected)
                 SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
             pen += advance;
@@ -220,6 +233,36 @@ void Paint(HWND hwnd, EditExtra* e) {
         drawCaret(kMargin - e->scrollX + TextWidth(font, shown.data(), e->caret), y);
     }
     EndPaint(hwnd, &ps);
+}
+
+// The caret's neighbours one whole character away.
+int CharBefore(EditExtra* e, int at) {
+    return at > 0 ? static_cast<int>(Utf8Previous(e->text.data(), size_t(at))) : 0;
+}
+int CharAfter(EditExtra* e, int at) {
+    if (at >= static_cast<int>(e->text.size())) return at;
+    NextChar(e->text.data(), static_cast<int>(e->text.size()), &at);
+    return at;
+}
+
+// Gathers the bytes WM_CHAR brings one by one; true with a whole, well-formed character.
+bool TakeTypedByte(EditExtra* e, uint8_t b) {
+    if (b < 0x80) {
+        e->typing.assign(1, static_cast<char>(b));
+        return true;
+    }
+    if ((b & 0xC0) != 0x80) e->typing.clear();  // a lead byte starts a character afresh
+    e->typing += static_cast<char>(b);
+    uint8_t lead = static_cast<uint8_t>(e->typing[0]);
+    size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (wanted == 0 || e->typing.size() > wanted) {
+        e->typing.clear();
+        return false;
+    }
+    if (e->typing.size() < wanted) return false;
+    if (Utf8SequenceLength(e->typing.data(), wanted) == int(wanted)) return true;
+    e->typing.clear();
+    return false;
 }
 
 void MoveCaret(HWND hwnd, EditExtra* e, int to, bool extend) {
@@ -349,12 +392,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (wParam) {
         case VK_LEFT:
             MoveCaret(hwnd, e,
-                      (HasSelection(e) && !shift) ? std::min(e->caret, e->anchor) : e->caret - 1,
+                      (HasSelection(e) && !shift) ? std::min(e->caret, e->anchor)
+                                                  : CharBefore(e, e->caret),
                       shift);
             return 0;
         case VK_RIGHT:
             MoveCaret(hwnd, e,
-                      (HasSelection(e) && !shift) ? std::max(e->caret, e->anchor) : e->caret + 1,
+                      (HasSelection(e) && !shift) ? std::max(e->caret, e->anchor)
+                                                  : CharAfter(e, e->caret),
                       shift);
             return 0;
         case VK_HOME: MoveCaret(hwnd, e, 0, shift); return 0;
@@ -376,7 +421,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (HasSelection(e))
                 DeleteSelection(e);
             else if (e->caret < length)
-                e->text.erase(static_cast<size_t>(e->caret), 1);
+                e->text.erase(static_cast<size_t>(e->caret),
+                              static_cast<size_t>(CharAfter(e, e->caret) - e->caret));
             else
                 return 0;
             Changed(hwnd, e);
@@ -390,17 +436,20 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (HasSelection(e))
                 DeleteSelection(e);
             else if (e->caret > 0) {
-                e->text.erase(static_cast<size_t>(e->caret - 1), 1);
-                e->caret--;
-                e->anchor = e->caret;
+                int before = CharBefore(e, e->caret);
+                e->text.erase(static_cast<size_t>(before), static_cast<size_t>(e->caret - before));
+                e->caret = e->anchor = before;
             } else {
                 return 0;
             }
             Changed(hwnd, e);
             return 0;
         }
-        if (wParam < 0x20 || wParam == 0x7F) return 0;
-        if (!Insert(hwnd, e, std::string(1, static_cast<char>(wParam)))) {
+        if (wParam < 0x20 || wParam == 0x7F || wParam > 0xFF) return 0;
+        if (!TakeTypedByte(e, static_cast<uint8_t>(wParam))) return 0;
+        std::string typed;
+        typed.swap(e->typing);
+        if (!Insert(hwnd, e, typed)) {
             MessageBeep(0);
             return 0;
         }

@@ -28,10 +28,12 @@ std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, in
                 size_t lastBreak = std::string::npos;
                 int w = 0;
                 size_t i = s;
-                for (; i < lineEnd; i++) {
+                while (i < lineEnd) {
                     if (text[i] == ' ') lastBreak = i;
-                    w += CharAdvance(font, static_cast<uint8_t>(text[i]));
+                    int next = int(i);
+                    w += CharAdvance(font, NextChar(text.data(), int(lineEnd), &next));
                     if (w > width) break;
+                    i = size_t(next);
                 }
                 if (lastBreak != std::string::npos && lastBreak > s)
                     e = lastBreak;
@@ -40,7 +42,9 @@ std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, in
                     size_t space = text.find(' ', s);
                     e = (space == std::string::npos || space > lineEnd) ? lineEnd : space;
                 } else {
-                    e = s + 1;
+                    int next = int(s);  // not even one character fits: it stands alone
+                    NextChar(text.data(), int(lineEnd), &next);
+                    e = size_t(next);
                 }
             }
             lines.push_back(TextLine{int(s), int(e - s)});
@@ -109,7 +113,8 @@ int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT forma
         TextOut(dc, int16_t(x), int16_t(y), shown.data() + l.start, int16_t(l.length));
         if (underlined >= l.start && underlined < l.start + l.length) {
             int ux = x + TextWidth(font, shown.data() + l.start, underlined - l.start);
-            int uw = CharAdvance(font, static_cast<uint8_t>(shown[underlined]));
+            int at = underlined;
+            int uw = CharAdvance(font, NextChar(shown.data(), int(shown.size()), &at));
             int uy = y + MetricsOf(font).ascent + 1;
             FillPixelRect(dc, ux, uy, ux + uw, uy + 1, ColorToPixel(d->textColor));
         }

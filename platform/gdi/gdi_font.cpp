@@ -12,8 +12,10 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/codepage.h"
 #include "platform/present/presenter.h"
 
 extern const unsigned char fontSansRegular[];
@@ -25,23 +27,20 @@ namespace {
 
 FT_Library library;
 
-// Windows-1252 code points of the bytes 0x80 to 0x9F; the others are Latin-1.
-const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-uint32_t CodePoint(uint8_t ch) { return (ch >= 0x80 && ch < 0xA0) ? kCp1252High[ch - 0x80] : ch; }
-
 }  // namespace
+
+struct Glyph {
+    bool loaded = false;
+    GlyphBitmap bitmap{};
+    int advance = 0;
+    std::vector<uint8_t> bits;
+};
 
 struct FontInstance {
     FT_Face face = nullptr;
     FontMetrics metrics{};
-    bool loaded[256] = {};
-    GlyphBitmap glyphs[256] = {};
-    int advances[256] = {};
-    std::vector<uint8_t> bits[256];
+    Glyph latin[256];                            // U+0000 to U+00FF, the most drawn
+    std::unordered_map<uint32_t, Glyph> beyond;  // the rest, as they are drawn
     ~FontInstance() {
         if (face) FT_Done_Face(face);
     }
@@ -51,28 +50,28 @@ namespace {
 
 std::map<std::tuple<bool, int, int>, std::weak_ptr<FontInstance>> cache;
 
-void LoadGlyph(FontInstance& font, uint8_t ch) {
-    font.loaded[ch] = true;
-    GlyphBitmap& g = font.glyphs[ch];
+void LoadGlyph(FontInstance& font, uint32_t ch, Glyph& glyph) {
+    glyph.loaded = true;
+    GlyphBitmap& g = glyph.bitmap;
     g = GlyphBitmap{0, 0, 0, 0, 0, nullptr};
-    FT_UInt index = FT_Get_Char_Index(font.face, CodePoint(ch));
-    if (index == 0 && ch >= 0x20) index = FT_Get_Char_Index(font.face, '?');
+    // A character the face lacks gets glyph 0, the face's box, so it shows and keeps its room.
+    FT_UInt index = FT_Get_Char_Index(font.face, ch);
     if (ch < 0x20 || FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-        font.advances[ch] = ch < 0x20 ? 0 : font.metrics.averageWidth;
+        glyph.advance = ch < 0x20 ? 0 : font.metrics.averageWidth;
         return;
     }
     FT_GlyphSlot slot = font.face->glyph;
-    font.advances[ch] = static_cast<int>((slot->advance.x + 32) >> 6);
+    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     const FT_Bitmap& b = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.width = static_cast<int>(b.width);
     g.rows = static_cast<int>(b.rows);
     g.pitch = (g.width + 7) / 8;
-    font.bits[ch].assign(static_cast<size_t>(g.pitch) * g.rows, 0);
+    glyph.bits.assign(static_cast<size_t>(g.pitch) * g.rows, 0);
     for (int row = 0; row < g.rows; row++) {
         const uint8_t* src = b.buffer + row * b.pitch;
-        uint8_t* dst = font.bits[ch].data() + row * g.pitch;
+        uint8_t* dst = glyph.bits.data() + row * g.pitch;
         if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
             std::memcpy(dst, src, g.pitch);
         } else {  // gray: threshold at half
@@ -80,7 +79,13 @@ void LoadGlyph(FontInstance& font, uint8_t ch) {
                 if (src[x] >= 128) dst[x / 8] |= 0x80 >> (x % 8);
         }
     }
-    g.bits = font.bits[ch].data();
+    g.bits = glyph.bits.data();
+}
+
+Glyph& GlyphFor(FontInstance& font, uint32_t ch) {
+    Glyph& glyph = ch < 256 ? font.latin[ch] : font.beyond[ch];
+    if (!glyph.loaded) LoadGlyph(font, ch, glyph);
+    return glyph;
 }
 
 // `leading`: pixels added above the ascent (the system font's internal leading).
@@ -166,18 +171,23 @@ std::shared_ptr<FontInstance> OpenFont(int height, int weight, const char* face,
 
 const FontMetrics& MetricsOf(const FontInstance& font) { return font.metrics; }
 
-const GlyphBitmap& GlyphOf(FontInstance& font, uint8_t ch) {
-    if (!font.loaded[ch]) LoadGlyph(font, ch);
-    return font.glyphs[ch];
+const GlyphBitmap& GlyphOf(FontInstance& font, uint32_t codePoint) {
+    return GlyphFor(font, codePoint).bitmap;
 }
 
-int CharAdvance(FontInstance& font, uint8_t ch) {
-    if (!font.loaded[ch]) LoadGlyph(font, ch);
-    return font.advances[ch];
+int CharAdvance(FontInstance& font, uint32_t codePoint) {
+    return GlyphFor(font, codePoint).advance;
+}
+
+uint32_t NextChar(const char* text, int count, int* i) {
+    size_t at = static_cast<size_t>(*i);
+    uint32_t u = DecodeUtf8(text, static_cast<size_t>(count), &at);
+    *i = static_cast<int>(at);
+    return u;
 }
 
 int TextWidth(FontInstance& font, const char* text, int count) {
     int width = 0;
-    for (int i = 0; i < count; i++) width += CharAdvance(font, static_cast<uint8_t>(text[i]));
+    for (int i = 0; i < count;) width += CharAdvance(font, NextChar(text, count, &i));
     return width;
 }

@@ -15,13 +15,17 @@ struct FontMetrics {
 std::shared_ptr<FontInstance> OpenFont(int height, int weight, const char* face, int pixelsPerInch);
 std::shared_ptr<FontInstance> SystemFontInstance();
 const FontMetrics& MetricsOf(const FontInstance& font);
-int CharAdvance(FontInstance& font, uint8_t ch);
+// Text is UTF-8, the program's code page: strings are decoded to code points here (NextChar)
+// and a glyph is looked up by its code point. A character the font lacks is its box glyph; a
+// byte that starts no character is U+FFFD, drawn the same way.
+uint32_t NextChar(const char* text, int count, int* i);
+int CharAdvance(FontInstance& font, uint32_t codePoint);
 int TextWidth(FontInstance& font, const char* text, int count);
 struct GlyphBitmap {
     int left, top, width, rows, pitch;  // top: rows above the baseline
     const uint8_t* bits;                // one bit per pixel, most significant first
 };
-const GlyphBitmap& GlyphOf(FontInstance& font, uint8_t ch);
+const GlyphBitmap& GlyphOf(FontInstance& font, uint32_t codePoint);
 
 struct GdiObject {
     enum Type { Pen, Brush, Font } type = Pen;

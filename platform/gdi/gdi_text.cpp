@@ -29,8 +29,8 @@ BOOL TextOut(HDC dc, int16_t x, int16_t y, const char* text, int16_t count) {
     uint32_t ink = ColorToPixel(d->textColor);
     int penX = x + d->originX;
     int baseline = y + d->originY + m.ascent;
-    for (int i = 0; i < count; i++) {
-        uint8_t ch = static_cast<uint8_t>(text[i]);
+    for (int i = 0; i < count;) {
+        uint32_t ch = NextChar(text, count, &i);
         const GlyphBitmap& g = GlyphOf(font, ch);
         for (int row = 0; row < g.rows; row++) {
             int py = baseline - g.top + row;

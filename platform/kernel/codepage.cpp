@@ -1,5 +1,7 @@
 #include "platform/kernel/codepage.h"
 
+#include <cstring>
+
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -31,53 +33,6 @@ const uint16_t Cp1252High[128] = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 };
 
-// 1252 stand-ins for the OEM characters 1252 lacks, indexed by OEM byte - 0x80 (0: has one).
-uint8_t OemLookAlike(uint8_t b) {
-    if (b >= 0xB0 && b <= 0xDF) {
-        switch (b) {
-        case 0xB3:
-        case 0xBA: return '|';
-        case 0xC4:
-        case 0xCD: return '-';
-        case 0xB0:
-        case 0xB1:
-        case 0xB2:
-        case 0xDB:
-        case 0xDC:
-        case 0xDD:
-        case 0xDE:
-        case 0xDF: return '_';
-        default: return '+';
-        }
-    }
-    switch (b) {
-    case 0x9E: return 'P';
-    case 0xA9: return 0xAC;
-    case 0xE0: return 'a';
-    case 0xE2: return 'G';
-    case 0xE3: return 'p';
-    case 0xE4: return 'S';
-    case 0xE5: return 's';
-    case 0xE7: return 't';
-    case 0xE8: return 'F';
-    case 0xE9: return 'T';
-    case 0xEA: return 'O';
-    case 0xEB: return 'd';
-    case 0xEC: return '8';
-    case 0xED: return 'f';
-    case 0xEE: return 'e';
-    case 0xEF: return 'n';
-    case 0xF0: return '=';
-    case 0xF2: return '>';
-    case 0xF3: return '<';
-    case 0xF7: return '~';
-    case 0xF9: return 0xB7;
-    case 0xFB: return 'v';
-    case 0xFC: return 'n';
-    default: return '_';
-    }
-}
-
 uint8_t FromTable(const uint16_t* table, uint32_t u) {
     if (u < 0x80) return static_cast<uint8_t>(u);
     for (int i = 0; i < 128; i++)
@@ -92,34 +47,17 @@ uint32_t Cp1252ToUnicode(uint8_t b) { return b < 0x80 ? b : Cp1252High[b - 0x80]
 uint8_t UnicodeToCp437(uint32_t u) { return u == 0 ? 0 : FromTable(Cp437High, u); }
 uint8_t UnicodeToCp1252(uint32_t u) { return u == 0 ? 0 : FromTable(Cp1252High, u); }
 
-uint8_t OemByteToAnsi(uint8_t b) {
-    if (b < 0x80) return b;
-    uint8_t a = UnicodeToCp1252(Cp437High[b - 0x80]);
-    return a ? a : OemLookAlike(b);
+void AppendCp437AsUtf8(std::string& out, const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) AppendUtf8(out, Cp437ToUnicode(uint8_t(text[i])));
 }
 
-uint8_t AnsiByteToOem(uint8_t b) {
-    if (b < 0x80) return b;
-    uint8_t o = UnicodeToCp437(Cp1252High[b - 0x80]);
-    return o ? o : '_';
+void AppendCp1252AsUtf8(std::string& out, const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) AppendUtf8(out, Cp1252ToUnicode(uint8_t(text[i])));
 }
 
-void OemToAnsi(const char* oem, char* ansi) {
-    // In place is allowed: each byte is read before it is written.
-    for (;; oem++, ansi++) {
-        uint8_t b = static_cast<uint8_t>(*oem);
-        *ansi = static_cast<char>(OemByteToAnsi(b));
-        if (b == 0) break;
-    }
-}
-
-void AnsiToOem(const char* ansi, char* oem) {
-    for (;; ansi++, oem++) {
-        uint8_t b = static_cast<uint8_t>(*ansi);
-        *oem = static_cast<char>(AnsiByteToOem(b));
-        if (b == 0) break;
-    }
-}
+// Both code pages of the program are UTF-8: the conversion is a copy (in place allowed).
+void OemToAnsi(const char* oem, char* ansi) { memmove(ansi, oem, strlen(oem) + 1); }
+void AnsiToOem(const char* ansi, char* oem) { memmove(oem, ansi, strlen(ansi) + 1); }
 
 void AppendUtf8(std::string& out, uint32_t u) {
     if (u < 0x80) {
@@ -158,9 +96,76 @@ uint32_t NextUtf8(const std::string& text, size_t* i) {
     return u;
 }
 
+int Utf8SequenceLength(const char* text, size_t length) {
+    if (length == 0) return 0;
+    uint8_t b = static_cast<uint8_t>(text[0]);
+    if (b < 0x80) return 1;
+    int extra = b >= 0xC2 && b <= 0xDF   ? 1
+                : b >= 0xE0 && b <= 0xEF ? 2
+                : b >= 0xF0 && b <= 0xF4 ? 3
+                                         : 0;
+    if (extra == 0 || length <= static_cast<size_t>(extra)) return 0;
+    uint8_t second = static_cast<uint8_t>(text[1]);
+    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+    uint8_t low = 0x80, high = 0xBF;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+    if (second < low || second > high) return 0;
+    for (int k = 2; k <= extra; k++)
+        if ((static_cast<uint8_t>(text[k]) & 0xC0) != 0x80) return 0;
+    return extra + 1;
+}
+
+uint32_t DecodeUtf8(const char* text, size_t length, size_t* i) {
+    int n = Utf8SequenceLength(text + *i, length - *i);
+    uint8_t b = static_cast<uint8_t>(text[*i]);
+    if (n == 0) {
+        *i += 1;
+        return 0xFFFD;
+    }
+    uint32_t u = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; k++) u = (u << 6) | (static_cast<uint8_t>(text[*i + k]) & 0x3F);
+    *i += n;
+    return u;
+}
+
+bool IsValidUtf8(const char* text, size_t length) {
+    for (size_t i = 0; i < length;) {
+        int n = Utf8SequenceLength(text + i, length - i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+size_t Utf8Prefix(const char* text, size_t length, size_t max) {
+    if (length <= max) return length;
+    size_t at = 0;
+    while (at < max) {
+        int n = Utf8SequenceLength(text + at, length - at);
+        if (n == 0) n = 1;  // a stray byte is a character of its own
+        if (at + n > max) break;
+        at += n;
+    }
+    return at;
+}
+
+size_t Utf8Previous(const char* text, size_t at) {
+    // Back over up to three continuation bytes, where they complete a sequence ending at `at`.
+    for (size_t back = 2; back <= 4 && back <= at; back++) {
+        if ((static_cast<uint8_t>(text[at - back + 1]) & 0xC0) != 0x80) break;
+        if (Utf8SequenceLength(text + at - back, back) == static_cast<int>(back)) return at - back;
+    }
+    return at - 1;
+}
+
 uint32_t FoldCase(uint32_t u) {
     if (u >= 'A' && u <= 'Z') return u + 32;
     if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;
+    if ((u >= 0x391 && u <= 0x3A9 && u != 0x3A2) || (u >= 0x410 && u <= 0x42F)) return u + 32;
+    if (u >= 0x400 && u <= 0x40F) return u + 80;  // Cyrillic Ѐ to Џ
     switch (u) {
     case 0x0152: return 0x0153;
     case 0x0160: return 0x0161;
@@ -196,38 +201,11 @@ std::string NameToHost(const char* name, size_t length, CodePage page) {
     return out;
 }
 
-void AppendNameToHost(std::string& out, const char* name, size_t length, CodePage page) {
-    // Both code pages agree with ASCII below 0x80, where UTF-8 is the byte itself.
-    bool ascii = true;
-    for (size_t i = 0; i < length; i++) ascii &= static_cast<unsigned char>(name[i]) < 0x80;
-    if (ascii) {
-        out.append(name, length);
-        return;
-    }
-    for (size_t i = 0; i < length; i++) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        uint8_t a = page == CodePage::Oem ? OemByteToAnsi(c) : c;
-        AppendUtf8(out, Cp1252ToUnicode(a));
-    }
+void AppendNameToHost(std::string& out, const char* name, size_t length, CodePage) {
+    out.append(name, length);
 }
 
-bool HostToName(const std::string& host, CodePage page, std::string* name) {
-    bool whole = true;
-    name->clear();
-    for (size_t i = 0; i < host.size();) {
-        uint32_t u = NextUtf8(host, &i);
-        uint8_t a = UnicodeToCp1252(u);
-        if (!a) {
-            whole = false;
-            a = '_';
-        }
-        if (page == CodePage::Oem) {
-            uint8_t o = AnsiByteToOem(a);
-            // A 1252 character that 437 lacks has no DOS name either.
-            if (o == '_' && a != '_') whole = false;
-            a = o;
-        }
-        *name += static_cast<char>(a);
-    }
-    return whole;
+bool HostToName(const std::string& host, CodePage, std::string* name) {
+    *name = host;
+    return host.find('\\') == std::string::npos;
 }

@@ -87,10 +87,13 @@ void ShortForm(const std::string& name, char out[13]) {
     std::string base, ext;
     std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     for (char c : stem)
-        if (c != '.' && c != ' ' && base.size() < 8) base += c;
+        if (c != '.' && c != ' ') base += c;
     if (dot != std::string::npos && dot > 0)
         for (char c : name.substr(dot + 1))
-            if (c != ' ' && ext.size() < 3) ext += c;
+            if (c != ' ') ext += c;
+    // Eight and three bytes at most, never half of a character.
+    base.resize(Utf8Prefix(base.data(), base.size(), 8));
+    ext.resize(Utf8Prefix(ext.data(), ext.size(), 3));
     if (base.empty()) base = "_";
     std::string shortName = base + (ext.empty() ? "" : "." + ext);
     for (char& c : shortName)

@@ -1,5 +1,5 @@
 // The Windows kernel's file functions and process information, and the keyboard driver's
-// OemToAnsi. Names given to the _l* calls are in the ANSI code page (1252).
+// OemToAnsi. Names given to the _l* calls are in the ANSI code page, UTF-8 here.
 #pragma once
 #include "platform/w16types.h"
 
@@ -17,7 +17,7 @@ HFILE _lclose(HFILE file);
 int GetModuleFileName(HINSTANCE instance, char* buffer, int size);
 // Low byte: major version, high byte: minor version (3.95 by default; W16_WINVER=3.10).
 DWORD GetVersion();
-// Converts a string from the OEM code page (437) to the ANSI code page (1252), in place if
-// both point to the same buffer. Characters 1252 lacks become look-alikes ("-", "+", "a").
+// Converts a string from the OEM to the ANSI code page, in place if both point to the same
+// buffer. Both are UTF-8 on this host, so the string stays as it is.
 void OemToAnsi(const char* oem, char* ansi);
 void AnsiToOem(const char* ansi, char* oem);

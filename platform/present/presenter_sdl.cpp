@@ -374,20 +374,17 @@ void NativePresenter::Mouse(InputEvent::Kind kind, Uint32 sdlWindow, int x, int 
     pending.push_back(e);
 }
 
-// Text in UTF-8 as characters of code page 1252; the first one goes with the key that typed it.
+// Text in UTF-8, the program's code page: a character event for each byte, as a multi-byte
+// code page delivers its characters; the first goes with the key that typed it.
 void NativePresenter::Text(const char* utf8, uint16_t virtualKey) {
-    std::string text = utf8;
-    size_t i = 0;
-    bool first = true;
-    while (i < text.size()) {
-        uint8_t c = UnicodeToCp1252(NextUtf8(text, &i));
-        if (first && virtualKey) {
+    for (const char* p = utf8; *p; p++) {
+        uint8_t c = static_cast<uint8_t>(*p);
+        if (p == utf8 && virtualKey) {
             Push(InputEvent::KeyDown, virtualKey, c);
-        } else if (c) {
+        } else {
             Push(InputEvent::KeyDown, 0, c);
             Push(InputEvent::KeyUp, 0, 0);
         }
-        first = false;
     }
 }
 
