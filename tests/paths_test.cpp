@@ -49,6 +49,13 @@ TEST_F(PathsTest, ShortenPathMakesEightDotThreeComponents) {
         {"Long Drive:\\x", "Long Drive:\\x"},  // the first component is never changed
         {".\\docs\\long name.text", ".\\docs\\long_nam.tex"},
         {"C:\\docs\\sub\\", "C:\\docs\\sub\\"},
+        // Eight and three bytes of UTF-8, never half of a character.
+        {"C:\\\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8",
+         "C:\\\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80"},
+        {"C:\\\xE4\xB8\x8B\xE8\xBD\xBD\xE6\x96\x87.t\xC3\xA9x",
+         "C:\\\xE4\xB8\x8B\xE8\xBD\xBD.t\xC3\xA9"},
+        {"C:\\a\xF0\x9F\x98\x80\xF0\x9F\x98\x80.\xE2\x82\xAC\xE2\x82\xAC",
+         "C:\\a\xF0\x9F\x98\x80.\xE2\x82\xAC"},
     };
     for (const Case& c : cases) {
         char target[PathSize];

@@ -19,17 +19,22 @@ namespace {
 constexpr uint64_t ContinuationFieldSize = 4;
 constexpr uint32_t EncryptionHeaderSize = 12;
 constexpr uint16_t EncryptedFlag = 0x0001;
+constexpr uint16_t Utf8NameFlag = 0x0800;
 constexpr uint8_t FolderAttribute = 0x10;
 constexpr unsigned MaxVolumes = 0xFFFF;
 
 // The entry's local header as the stub reads it in a set: the CRC-32 and sizes from the
 // central directory (a data descriptor is not copied), the flag's high byte replaced by the
-// MS-DOS attribute byte, and, in the second form for a cut entry, compressed size 0.
+// MS-DOS attribute byte, and, in the second form for a cut entry, compressed size 0. The set
+// has no central directory, so the name's host (version-made-by's high byte) goes into the
+// high byte of version-needed, which is otherwise 0; a name the flags mark as UTF-8 (bit 11,
+// lost to the attributes) gets host 3, whose names are the system's UTF-8 bytes.
 std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     std::vector<uint8_t> record = entry.local;
     uint8_t attributes = entry.central[38];
     if (!entry.name.empty() && entry.name.back() == '/') attributes |= FolderAttribute;
     record[7] = attributes;
+    record[5] = (entry.central[9] & (Utf8NameFlag >> 8)) ? 3 : entry.central[5];
     ZipPut32(record, 14, entry.crc);
     ZipPut32(record, 18, sizeZero ? 0 : static_cast<uint32_t>(entry.compressedSize));
     ZipPut32(record, 22, static_cast<uint32_t>(entry.uncompressedSize));
