@@ -223,8 +223,7 @@ Pass ReadNextHeaders(Cursor* c) {
                ReadLocalHeader(&c->local) && ReadName(c->name, c->local.nameLength);
         c->nameLength = c->local.nameLength;
         extraLength = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
-        if (!read || c->nameLength >= PathSize || !ReadExactly(extra, extraLength))
-            extraLength = 0;
+        if (!read || c->nameLength >= PathSize || !ReadExactly(extra, extraLength)) extraLength = 0;
     }
     // In a set the flags' high byte holds the attributes, and the builder writes the name's
     // host into version-needed's high byte, there being no central header.
