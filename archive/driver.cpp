@@ -8,6 +8,7 @@
 #include "archive/entry.h"
 #include "archive/entry_names.h"
 #include "archive/paths.h"
+#include "archive/run_report.h"
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "archive/zip_records.h"
@@ -300,11 +301,13 @@ void TakeEntryValues(Cursor* c) {
 }
 
 void MakeFolderEntry(Cursor* c) {
-    char path[PathSize];
-    ShortenPath(sfx.destDir, path);
-    CreateParentFolders(path);
-    ClearPlace(path);
-    MakeFolder(path);
+    if (sfx.runMode == RunExtract) {
+        char path[PathSize];
+        ShortenPath(sfx.destDir, path);
+        CreateParentFolders(path);
+        ClearPlace(path);
+        MakeFolder(path);
+    }
     c->written = true;  // whether or not the folder could be made
 }
 
@@ -353,7 +356,7 @@ Pass WriteFile(Cursor* c) {
     sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    ClearPlace(path);
+    if (sfx.runMode == RunExtract) ClearPlace(path);
     const LONG header = c->encrypted ? EncryptionHeaderSize : 0;
     int16_t result =
         ExtractEntry(path, sfx.archiveFile, Clamped(static_cast<int64_t>(c->dataOffset) + header),
@@ -362,7 +365,7 @@ Pass WriteFile(Cursor* c) {
     if (sfx.cancelRequested) return Pass::Stop;
     c->written = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     if (!c->written) {
-        c->damaged = FileExists(path);
+        c->damaged = sfx.runMode != RunExtract || FileExists(path);
         // A wrong password can pass the one-byte test and then give data that fails to
         // inflate or to match the CRC-32: a retry asks for it again.
         if (c->damaged && c->encrypted) ClearSecret(sfx.password, sizeof sfx.password);
@@ -373,7 +376,11 @@ Pass WriteFile(Cursor* c) {
 // What the entry's headers ask of it: skipped (a refused name), a folder made, or the file
 // unlocked, asked about and written. Stop when the user cancelled a prompt or the writing.
 Pass ExtractOne(Cursor* c) {
-    if (c->composed == EntryPath::TooLong) {
+    if (sfx.runMode == RunList) {
+        ReportListedEntry(c->name, static_cast<uint32_t>(c->info.uncompressedSize), c->info.date,
+                          c->info.time);
+        c->proceed = false;
+    } else if (c->composed == EntryPath::TooLong) {
         Tell(NameTooLongText, c->name);
         c->proceed = false;
     } else if (c->composed == EntryPath::DotDot) {
@@ -403,7 +410,7 @@ void StepPastData(Cursor* c) {
 
 // The archive's date and time on a written file, its attributes on it or on a folder.
 void SetDateTimeAndAttributes(const Cursor& c) {
-    if (!c.written) return;
+    if (!c.written || sfx.runMode != RunExtract) return;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
     if (!(c.info.attributes & DosDirectory) && !NamesFolder(c.name, c.nameLength))
@@ -415,6 +422,10 @@ void SetDateTimeAndAttributes(const Cursor& c) {
 // retry needs the entry's volume still open.
 Pass AskAfterFailure(const Cursor& c) {
     if (c.written || !c.proceed) return Pass::Go;
+    if (sfx.runMode == RunTest) {
+        ReportFailedEntry(c.name, "damaged data (it fails to decode or to match its CRC-32)");
+        return Pass::Go;
+    }
     int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
     if (answer != IDYES) return Pass::Go;

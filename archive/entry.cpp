@@ -50,13 +50,17 @@ int16_t CopyStoredEntry(int16_t archive) {
 int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_t method,
                      LONG compressedSize, LONG uncompressedSize, int16_t encrypted) {
     sfx.encrypted = encrypted;
-    char folders[PathSize];
-    CopyString(folders, path, PathSize);
-    CreateParentFolders(folders);
-    char ansi[AnsiPathSize];
-    OemToAnsi(folders, ansi);
-    sfx.outFile = _lcreat(ansi, 0);
-    if (sfx.outFile < 0) return 0;
+    // A test decodes the entry and checks it, writing nothing: there is no output file.
+    sfx.outFile = -1;
+    if (sfx.runMode == RunExtract) {
+        char folders[PathSize];
+        CopyString(folders, path, PathSize);
+        CreateParentFolders(folders);
+        char ansi[AnsiPathSize];
+        OemToAnsi(folders, ansi);
+        sfx.outFile = _lcreat(ansi, 0);
+        if (sfx.outFile < 0) return 0;
+    }
 
     sfx.outputCrc = 0;
     // The header's field is unsigned: sizes from 2 GiB on arrive here negative.
@@ -75,7 +79,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_
             if (!sfx.cancelRequested) result = InflateEntry();
         }
     }
-    _lclose(sfx.outFile);
+    if (sfx.outFile >= 0) _lclose(sfx.outFile);
     sfx.outFile = -1;
     sfx.outputSizeKnown = 0;
     return sfx.cancelRequested ? 0 : result;

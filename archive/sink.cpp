@@ -41,6 +41,7 @@ LONG WriteOutput(const uint8_t* buffer, LONG offset, LONG count) {
     if (sfx.outputSizeKnown && static_cast<int64_t>(offset) + count > sfx.outputSize) return 0;
     AddProgress(count);
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
+    if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.
     if (_llseek(sfx.outFile, offset, 0) != offset) return 0;
     UINT written = _lwrite(sfx.outFile, buffer, static_cast<UINT>(count));

@@ -86,6 +86,17 @@ struct SfxState {
     LONG progressValue;         // last progress shown, per mille
     int16_t overwriteAnswer;    // 0 overwrite, 1 skip, 2 overwrite all
     int16_t extractionRunning;  // the driver runs inside a message handler of the main window
+
+    // Runs from the command line.
+    int16_t runMode;       // RunExtract, RunTest or RunList
+    int16_t keepExisting;  // an existing file is never replaced (overwrite questions say No)
+    LONG failedEntries;    // entries of this run that failed (test mode counts them)
+};
+
+enum : int16_t {
+    RunExtract = 0,  // entries written below destDir
+    RunTest = 1,     // entries decoded and their CRC-32 checked; nothing written
+    RunList = 2,     // entries' headers reported; no data read, nothing written
 };
 
 extern SfxState sfx;

@@ -30,11 +30,6 @@ bool IsFolder(const char* path) {
     return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
 }
 
-// The folder with its missing parents; ready when made, or when it already is a folder.
-bool MakeDestination() {
-    return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir);
-}
-
 void ShowCreationError(HWND owner) {
     char text[PathSize + 120];
     wsprintf(text, CreationErrorText, sfx.destDir);
@@ -155,6 +150,10 @@ void Paint(HWND hwnd) {
 }
 
 }  // namespace
+
+bool MakeDestination() {
+    return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir);
+}
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

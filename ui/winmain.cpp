@@ -2,12 +2,18 @@
 #include "ui/winmain.h"
 #include "archive/state.h"
 #include "platform/windows.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/pages.h"
 #include "ui/startup.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
+    if (int ended = ReadCommandLine(); ended >= 0) return ended;
     TrailerResult trailer = StartUp(instance);
+    if (int ended = RunCommandLine(trailer); ended >= 0) {
+        EndRun();
+        return ended;
+    }
 
     WNDCLASS wc{};
     wc.lpfnWndProc = WNDPROC;

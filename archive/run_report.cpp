@@ -1,0 +1,46 @@
+#include "archive/run_report.h"
+
+#include <cstdio>
+
+#include "archive/state.h"
+#include "platform/kernel/host_args.h"
+
+namespace {
+uint64_t listedBytes = 0;
+LONG listedEntries = 0;
+}  // namespace
+
+void ReportListHead(const char* archiveName) {
+    listedBytes = 0;
+    listedEntries = 0;
+    char line[PathSize + 100];
+    snprintf(line, sizeof line, "Archive:  %s\n  Length      Date    Time    Name\n", archiveName);
+    HostPrint(1, line);
+    HostPrint(1, "---------  ---------- -----   ----\n");
+}
+
+void ReportListedEntry(const char* name, uint32_t size, uint16_t date, uint16_t time) {
+    char line[PathSize + 100];
+    snprintf(line, sizeof line, "%9lu  %04u-%02u-%02u %02u:%02u   %s\n",
+             static_cast<unsigned long>(size), 1980u + (date >> 9), (date >> 5) & 15u, date & 31u,
+             time >> 11, (time >> 5) & 63u, name);
+    HostPrint(1, line);
+    listedBytes += size;
+    listedEntries++;
+}
+
+void ReportListTotals() {
+    char line[100];
+    snprintf(line, sizeof line,
+             "---------                     -------\n%9llu                     %ld file%s\n",
+             static_cast<unsigned long long>(listedBytes), static_cast<long>(listedEntries),
+             listedEntries == 1 ? "" : "s");
+    HostPrint(1, line);
+}
+
+void ReportFailedEntry(const char* name, const char* why) {
+    char line[PathSize + 200];
+    snprintf(line, sizeof line, "%s: %s\n", name, why);
+    HostPrint(2, line);
+    sfx.failedEntries++;
+}

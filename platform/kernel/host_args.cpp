@@ -1,0 +1,80 @@
+#include "platform/kernel/host_args.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/host_fs.h"
+
+namespace {
+std::vector<std::string> arguments;
+}
+
+void SetHostArguments(int count, const char* const* given) {
+    arguments.assign(given, given + count);
+}
+
+int HostArgumentCount() { return static_cast<int>(arguments.size()); }
+
+const char* HostArgument(int index) {
+    return index >= 0 && index < HostArgumentCount() ? arguments[index].c_str() : nullptr;
+}
+
+void HostPrint(int stream, const char* text) {
+    std::string host = NameToHost(text, CodePage::Oem);
+    FILE* out = stream == 2 ? stderr : stdout;
+    fwrite(host.data(), 1, host.size(), out);
+    fflush(out);
+}
+
+int HostReadLine(const char* hostPath, char* buffer, int size) {
+    const bool standardInput = strcmp(hostPath, "-") == 0;
+    FILE* in = standardInput ? stdin : fopen(hostPath, "rb");
+    if (!in) return -1;
+    std::string line;
+    int c;
+    while ((c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    bool failed = ferror(in) != 0;
+    if (!standardInput) fclose(in);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string dos;
+    if (failed || !HostToName(line, CodePage::Oem, &dos) || dos.size() >= static_cast<size_t>(size))
+        return -1;
+    memcpy(buffer, dos.c_str(), dos.size() + 1);
+    return static_cast<int>(dos.size());
+}
+
+bool HostPathToDos(const char* hostPath, char* dos, int size) {
+    std::string host = hostPath;
+    if (host.empty()) return false;
+    if (host[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        host = std::string(cwd) + "/" + host;
+    }
+    // "." and ".." are settled here: the drive's folder is found by the path's own names.
+    std::vector<std::string> names;
+    for (size_t at = 0; at <= host.size();) {
+        size_t slash = host.find('/', at);
+        if (slash == std::string::npos) slash = host.size();
+        std::string name = host.substr(at, slash - at);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        at = slash + 1;
+    }
+    std::string clean;
+    for (const std::string& name : names) clean += "/" + name;
+    if (clean.empty()) clean = "/";
+    std::string result;
+    if (!HostToDosPath(clean, &result) || result.size() >= static_cast<size_t>(size)) return false;
+    memcpy(dos, result.c_str(), result.size() + 1);
+    return true;
+}

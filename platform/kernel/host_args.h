@@ -1,0 +1,21 @@
+// The host's side of a run started from a command line: the arguments the program was given,
+// its standard streams, and files and folders named on the command line by host paths.
+#pragma once
+
+// Stored by the host entry before WinMain: the arguments after the program's own name.
+void SetHostArguments(int count, const char* const* arguments);
+int HostArgumentCount();
+const char* HostArgument(int index);  // nullptr past the last
+
+// Writes text in the DOS code page to standard output (stream 1) or standard error (2) as
+// the host's UTF-8.
+void HostPrint(int stream, const char* text);
+
+// The first line of a host file ("-": standard input) without its line end, at most size - 1
+// bytes, in the DOS code page; -1 when it cannot be read or is longer than that.
+int HostReadLine(const char* hostPath, char* buffer, int size);
+
+// The DOS path of a host path (a relative one from the host's current folder), made whole
+// even when its last folders do not exist yet. False when no drive holds it, a name has no
+// DOS form, or it does not fit size bytes.
+bool HostPathToDos(const char* hostPath, char* dos, int size);

@@ -1,0 +1,152 @@
+#!/bin/bash
+# The self-extractor's command line: help, version and usage errors; listing, testing and
+# unattended extraction of single archives, encrypted ones and multi-volume sets; -o and -n
+# against existing files. All without a display: none of these may open a window.
+. "$2/tests/support/stub_run.sh"
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+mkdir -p "$work/sample/docs/empty"
+echo "Hello from the command line." > "$work/sample/readme.txt"
+seq 1 50000 > "$work/sample/docs/numbers.txt"
+head -c 200000 /dev/urandom > "$work/sample/docs/noise.bin"
+(cd "$work/sample" && zip -q -X -r ../plain.zip readme.txt docs)
+echo "behind a password" > "$work/sample/secret.txt"
+(cd "$work/sample" && zip -q -X -P secret ../locked.zip secret.txt readme.txt)
+make_sfx "$work/plain.exe" "$work/plain.zip"
+make_sfx "$work/ask.exe" "$work/plain.zip" --confirm-overwrite
+make_sfx "$work/locked.exe" "$work/locked.zip"
+# One entry's data damaged (a byte inside the deflated numbers), the others whole.
+python3 - "$work/plain.zip" "$work/damaged.zip" <<'PY'
+import sys, zipfile
+data = bytearray(open(sys.argv[1], 'rb').read())
+info = zipfile.ZipFile(sys.argv[1]).getinfo('docs/numbers.txt')
+start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+data[start + info.compress_size // 2] ^= 0x55
+open(sys.argv[2], 'wb').write(data)
+PY
+make_sfx "$work/damaged.exe" "$work/damaged.zip"
+# A multi-volume set: volumes a little larger than the stub, its data cut across them.
+stub_size=$(stat -c %s "$build/sfxstub")
+mkdir -p "$work/set" "$work/cutzero"
+make_sfx "$work/set/SETUP.EXE" "$work/plain.zip" --volume-size $((stub_size + 60000))
+make_sfx "$work/cutzero/SETUP.EXE" "$work/plain.zip" --volume-size $((stub_size + 60000)) --cut-sizes zero
+
+# run EXE ARGS...: runs it (at most 30 seconds) in $work/run, or in its own folder when it is
+# a volume of a set (the stub finds the next volumes in the current folder); status in
+# $status, standard output in $work/stdout, standard error in $work/stderr.
+run() {
+    local exe=$1 folder="$work/run"
+    shift
+    mkdir -p "$folder"
+    case $exe in */SETUP.EXE) folder=$(dirname "$exe") ;; esac
+    status=0
+    (cd "$folder" && timeout 30 "$exe" "$@" >"$work/stdout" 2>"$work/stderr") || status=$?
+}
+
+expect_status() {
+    [ "$status" = "$1" ] || { echo "exit status $status, not $1: $(cat "$work/stderr")" >&2; return 1; }
+}
+
+# Nothing in the run's folder, nor beside the volumes of the sets.
+nothing_written() {
+    [ -z "$(ls -A "$work/run"; ls -A "$work/set" "$work/cutzero" | grep -v '^SETUP[0-9]*.EXE$' | grep -v '^$' | grep -v ':$')" ] || { echo "written: $(ls -A "$work/run")" >&2; return 1; }
+}
+
+help_and_version() {
+    run "$work/plain.exe" --help && expect_status 0 || return 1
+    grep -q -- "--password-file FILE" "$work/stdout" || { echo "no usage on standard output" >&2; return 1; }
+    [ ! -s "$work/stderr" ] || return 1
+    run "$work/plain.exe" -h && expect_status 0 || return 1
+    run "$work/plain.exe" -v && expect_status 0 || return 1
+    grep -q "^sfxstub " "$work/stdout" || return 1
+    run "$work/plain.exe" --version && expect_status 0
+}
+
+usage_errors() {
+    local args
+    for args in "-x" "--bogus" "-d" "--dest" "--password-file" "-o -n" "-on" "-l -t" "stray" "-q -z"; do
+        run "$work/plain.exe" $args
+        expect_status 2 || { echo "for: $args" >&2; return 1; }
+        grep -q "^usage: plain.exe \[options\]" "$work/stderr" || { echo "no usage on standard error for: $args" >&2; return 1; }
+        [ ! -s "$work/stdout" ] || return 1
+        nothing_written || return 1
+    done
+}
+
+# The listing is laid out as unzip's: the same lines but the archive's name.
+lists_as_unzip() {
+    local exe
+    for exe in "$work/plain.exe" "$work/set/SETUP.EXE" "$work/cutzero/SETUP.EXE"; do
+        run "$exe" -l && expect_status 0 || return 1
+        unzip -l "$work/plain.zip" | tail -n +2 > "$work/expected"
+        head -1 "$work/stdout" | grep -qx "Archive:  $(basename "$exe")" || return 1
+        tail -n +2 "$work/stdout" | diff "$work/expected" - >&2 || { echo "listing of $exe" >&2; return 1; }
+        nothing_written || return 1
+    done
+}
+
+tests_entries() {
+    local exe
+    for exe in "$work/plain.exe" "$work/set/SETUP.EXE" "$work/cutzero/SETUP.EXE"; do
+        run "$exe" -t && expect_status 0 || return 1
+        grep -q "^No errors detected" "$work/stdout" || return 1
+        nothing_written || return 1
+    done
+    echo secret > "$work/pw"
+    run "$work/locked.exe" -t --password-file "$work/pw" && expect_status 0 || return 1
+    # One damaged entry: one line naming it, exit status 3, nothing written.
+    run "$work/damaged.exe" -t && expect_status 3 || return 1
+    [ "$(wc -l < "$work/stderr")" = 1 ] && grep -q "^docs/numbers.txt: " "$work/stderr" ||
+        { echo "standard error: $(cat "$work/stderr")" >&2; return 1; }
+    nothing_written
+}
+
+extracts_unattended() {
+    local exe
+    for exe in "$work/plain.exe" "$work/set/SETUP.EXE" "$work/cutzero/SETUP.EXE"; do
+        rm -rf "$work/out"
+        run "$exe" -q -d "$work/out/new/folder" && expect_status 0 || return 1
+        same_as_unzip "$work/plain.zip" "$work/out/new/folder" || return 1
+    done
+    # Relative to the current folder; -d's value in the same argument.
+    run "$work/plain.exe" -q -drel && expect_status 0 || return 1
+    same_as_unzip "$work/plain.zip" "$work/run/rel" || return 1
+    rm -rf "$work/run/rel"
+    # The password from a file and from standard input.
+    rm -rf "$work/out"
+    run "$work/locked.exe" -q -d "$work/out" --password-file "$work/pw" && expect_status 0 || return 1
+    same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
+    rm -rf "$work/out"
+    status=0
+    echo secret | (cd "$work/run" && timeout 30 "$work/locked.exe" --quiet --dest "$work/out" \
+        --password-file - 2>"$work/stderr") || status=$?
+    expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret
+}
+
+# An archive that asks before replacing: -n keeps the file, -o replaces it, neither asks.
+overwrite_options() {
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+    echo "kept" > "$work/out/readme.txt"
+    run "$work/ask.exe" -q -n -d "$work/out" && expect_status 0 || return 1
+    [ "$(cat "$work/out/readme.txt")" = kept ] || { echo "-n replaced the file" >&2; return 1; }
+    [ -s "$work/out/docs/numbers.txt" ] || return 1
+    run "$work/ask.exe" -qo -d "$work/out" && expect_status 0 || return 1
+    same_as_unzip "$work/plain.zip" "$work/out"
+}
+
+# A folder that cannot be made is refused with a message, and no window.
+unmakeable_folder() {
+    echo file > "$work/blocker"
+    run "$work/plain.exe" -q -d "$work/blocker/sub"
+    expect_status 2 && grep -q "cannot create the folder" "$work/stderr"
+}
+
+help_and_version || fail "help and version"
+usage_errors || fail "usage errors"
+lists_as_unzip || fail "listing"
+tests_entries || fail "testing"
+extracts_unattended || fail "unattended extraction"
+overwrite_options || fail "-n and -o"
+unmakeable_folder || fail "a folder that cannot be made"
+finish

@@ -1,0 +1,217 @@
+#include "ui/command_line.h"
+
+#include <cstring>
+
+#include "archive/driver.h"
+#include "archive/run_report.h"
+#include "archive/startup.h"
+#include "archive/state.h"
+#include "platform/kernel/host_args.h"
+#include "platform/kernel/kernel.h"
+#include "ui/main_window.h"
+#include "ui/pump.h"
+#include "ui/winmain.h"
+#include "volumes/cipher.h"
+
+namespace {
+
+const char Usage[] =
+    "\n"
+    "Without options the self-extractor runs as it was built: its wizard, or a quiet\n"
+    "extraction. With them:\n"
+    "\n"
+    "  -l, --list              list the files with their sizes and dates; nothing is written\n"
+    "  -t, --test              decode every file and check its CRC-32; nothing is written\n"
+    "  -d, --dest DIR          extract into DIR (a host path) instead of the archive's folder;\n"
+    "                          with the wizard, DIR fills its destination page\n"
+    "  -q, --quiet             no window: extract at once into DIR or the archive's folder\n"
+    "                          (a missing folder is created)\n"
+    "  -o                      replace existing files without asking\n"
+    "  -n                      never replace existing files\n"
+    "  --password-file FILE    the password of encrypted files, read from the first line of\n"
+    "                          FILE (- for standard input)\n"
+    "  -h, --help              this text\n"
+    "  -v, --version           the program's version\n"
+    "\n"
+    "Short options may be combined (-qo). Exit status: 0 every file extracted (or listed, or\n"
+    "tested good), 1 cancelled, 2 nothing to run or a usage error, 3 some files were not\n"
+    "extracted (or failed the test).\n";
+
+const char Version[] = "sfxstub 1.0, Vellorin Self-Extracting Archive\n";
+
+enum { OverwriteAsBuilt, OverwriteAlways, OverwriteNever };
+
+struct CommandLine {
+    bool given = false;  // any argument at all
+    bool list = false, test = false, quiet = false;
+    int overwrite = OverwriteAsBuilt;
+    const char* dest = nullptr;          // host path
+    const char* passwordFile = nullptr;  // host path, or "-"
+};
+
+CommandLine command;
+
+// The usage text under the program's own name.
+void PrintUsage(int stream) {
+    char module[PathSize];
+    GetModuleFileName(sfx.instance, module, sizeof module);
+    const char* name = strrchr(module, '\\');
+    HostPrint(stream, "usage: ");
+    HostPrint(stream, name ? name + 1 : module);
+    HostPrint(stream, " [options]\n");
+    HostPrint(stream, Usage);
+}
+
+int UsageError(const char* message, const char* what) {
+    char line[PathSize + 100];
+    CopyString(line, "sfxstub: ", sizeof line);
+    strncat(line, message, sizeof line - strlen(line) - 1);
+    strncat(line, what, sizeof line - strlen(line) - 1);
+    strncat(line, "\n\n", sizeof line - strlen(line) - 1);
+    HostPrint(2, line);
+    PrintUsage(2);
+    return ExitNothingToRun;
+}
+
+// The run's outcome as an exit code: every entry done, cancelled, or some entries failed.
+int RunOutcome() {
+    if (sfx.cancelRequested) return 1;
+    return sfx.failedEntries == 0 ? 0 : 3;
+}
+
+// The whole run without a window: ExtractAll in the mode the options chose, below destDir.
+int RunUnattended(const char* archiveName) {
+    if (sfx.runMode == RunList) ReportListHead(archiveName);
+    PumpMessages();
+    ExtractAll();
+    if (sfx.runMode == RunList) ReportListTotals();
+    int outcome = RunOutcome();
+    if (sfx.runMode == RunTest && outcome == 0 && !command.quiet) {
+        HostPrint(1, "No errors detected in compressed data of ");
+        HostPrint(1, archiveName);
+        HostPrint(1, ".\n");
+    }
+    return outcome;
+}
+
+}  // namespace
+
+int ReadCommandLine() {
+    command = CommandLine{};
+    const int count = HostArgumentCount();
+    command.given = count > 0;
+    for (int i = 0; i < count; i++) {
+        const char* arg = HostArgument(i);
+        auto value = [&](const char** target) {
+            if (i + 1 >= count) return false;
+            *target = HostArgument(++i);
+            return true;
+        };
+        if (strcmp(arg, "--help") == 0) {
+            PrintUsage(1);
+            return 0;
+        } else if (strcmp(arg, "--version") == 0) {
+            HostPrint(1, Version);
+            return 0;
+        } else if (strcmp(arg, "--list") == 0) {
+            command.list = true;
+        } else if (strcmp(arg, "--test") == 0) {
+            command.test = true;
+        } else if (strcmp(arg, "--quiet") == 0) {
+            command.quiet = true;
+        } else if (strcmp(arg, "--dest") == 0) {
+            if (!value(&command.dest)) return UsageError("missing folder after ", arg);
+        } else if (strcmp(arg, "--password-file") == 0) {
+            if (!value(&command.passwordFile)) return UsageError("missing file after ", arg);
+        } else if (arg[0] == '-' && arg[1] != '-' && arg[1] != 0) {
+            // Short options, several in one argument; -d takes the rest or the next one.
+            for (const char* c = arg + 1; *c; c++) {
+                if (*c == 'h') {
+                    PrintUsage(1);
+                    return 0;
+                } else if (*c == 'v') {
+                    HostPrint(1, Version);
+                    return 0;
+                } else if (*c == 'l') {
+                    command.list = true;
+                } else if (*c == 't') {
+                    command.test = true;
+                } else if (*c == 'q') {
+                    command.quiet = true;
+                } else if (*c == 'o') {
+                    if (command.overwrite == OverwriteNever)
+                        return UsageError("-o and -n exclude each other", "");
+                    command.overwrite = OverwriteAlways;
+                } else if (*c == 'n') {
+                    if (command.overwrite == OverwriteAlways)
+                        return UsageError("-o and -n exclude each other", "");
+                    command.overwrite = OverwriteNever;
+                } else if (*c == 'd') {
+                    if (c[1]) {
+                        command.dest = c + 1;
+                    } else if (!value(&command.dest)) {
+                        return UsageError("missing folder after ", arg);
+                    }
+                    break;
+                } else {
+                    char option[3] = {'-', *c, 0};
+                    return UsageError("unknown option ", option);
+                }
+            }
+        } else if (arg[0] == '-') {
+            return UsageError("unknown option ", arg);
+        } else {
+            return UsageError("unexpected argument ", arg);
+        }
+    }
+    if (command.list && command.test) return UsageError("-l and -t exclude each other", "");
+    return -1;
+}
+
+int RunCommandLine(TrailerResult trailer) {
+    if (!command.given) return -1;
+    const bool unattended = command.list || command.test || command.quiet;
+    // The archive's name as the user gave it: the module's file name, without its folders.
+    const char* archiveName = strrchr(sfx.exePath, '\\');
+    archiveName = archiveName ? archiveName + 1 : sfx.exePath;
+    if (unattended && trailer == TrailerResult::Missing) {
+        HostPrint(2, NoArchiveMessage);
+        HostPrint(2, "\n");
+        return ExitNothingToRun;
+    }
+    if (unattended && trailer == TrailerResult::Damaged) {
+        HostPrint(2, DamagedArchiveMessage);
+        HostPrint(2, "\n");
+    }
+    if (command.passwordFile) {
+        char password[MaxPasswordLength + 1];
+        if (HostReadLine(command.passwordFile, password, sizeof password) < 0) {
+            UsageError("cannot read a password of at most 40 characters from ",
+                       command.passwordFile);
+            return ExitNothingToRun;
+        }
+        ClearSecret(sfx.password, sizeof sfx.password);
+        CopyString(sfx.password, password, sizeof sfx.password);
+        ClearSecret(password, sizeof password);
+    }
+    if (command.dest) {
+        // The destination takes the archive's own folder's place.
+        if (!HostPathToDos(command.dest, sfx.defaultDest, sizeof sfx.defaultDest)) {
+            UsageError("no drive holds the folder, or its name has no DOS form: ", command.dest);
+            return ExitNothingToRun;
+        }
+    }
+    if (command.overwrite == OverwriteAlways) sfx.confirmOverwrite = 0;
+    if (command.overwrite == OverwriteNever) sfx.confirmOverwrite = sfx.keepExisting = 1;
+    if (command.quiet) sfx.quietMode = 1;
+    if (!unattended) return -1;  // the wizard, or the archive's own quiet mode
+
+    sfx.runMode = command.list ? RunList : command.test ? RunTest : RunExtract;
+    if (sfx.runMode != RunExtract) sfx.confirmOverwrite = sfx.keepExisting = 0;
+    ChooseDefaultDestination();
+    if (sfx.runMode == RunExtract && !MakeDestination()) {
+        UsageError("cannot create the folder ", command.dest ? command.dest : sfx.destDir);
+        return ExitNothingToRun;
+    }
+    return RunUnattended(archiveName);
+}
