@@ -15,15 +15,18 @@
 #include "tools/output_file.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
+#include "tools/zip_writer.h"
 #include "tools/zipfile.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: mksfx --stub STUB -o OUTPUT [options] ARCHIVE.zip\n"
+    "usage: mksfx --stub STUB -o OUTPUT [options] ARCHIVE.zip|FOLDER\n"
     "\n"
     "Writes OUTPUT: a copy of STUB that carries the options, the texts and ARCHIVE.zip,\n"
-    "and extracts the archive when it runs.\n"
+    "and extracts the archive when it runs. Given a FOLDER, mksfx zips it itself: every\n"
+    "file, folder and link below it, with UTF-8 names, Unix modes and modification times,\n"
+    "in a fixed order (the same folder gives the same output).\n"
     "\n"
     "  --stub FILE            the stub executable (build/sfxstub)\n"
     "  -o, --output FILE      the self-extractor to write\n"
@@ -42,6 +45,8 @@ const char Usage[] =
     "  --cut-sizes real|zero  split mode: the local header of an entry cut by a volume's end\n"
     "                         gives its real compressed size (real, the default), or 0 so\n"
     "                         that the stub takes it from the next volume (zero)\n"
+    "  --level N              FOLDER: deflate level 1 (fast) to 9 (small), 0 to store;\n"
+    "                         6 by default. A file deflate cannot shrink is stored\n"
     "  -h, --help             this text\n"
     "\n"
     "Texts are converted from UTF-8 to the Windows code page 1252, the destination to the\n"
@@ -208,6 +213,11 @@ int main(int argc, char** argv) {
             options.confirmOverwrite = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--level") {
+            std::string level;
+            if (!value(&level) || level.size() != 1 || level[0] < '0' || level[0] > '9')
+                return UsageError("--level needs a digit from 0 to 9");
+            options.level = level[0] - '0';
         } else if (arg == "--cut-sizes") {
             std::string form;
             if (!value(&form) || (form != "real" && form != "zero"))
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
     }
     if (!haveStub) return UsageError("no stub given (--stub)");
     if (!haveOutput) return UsageError("no output file given (-o)");
-    if (options.zip.empty()) return UsageError("no zip archive given");
+    if (options.zip.empty()) return UsageError("no zip archive or folder given");
 
     // The texts are drawn by Windows (ANSI); the destination is a DOS path (OEM); the file to
     // open goes to the shell (ANSI).
@@ -241,5 +251,18 @@ int main(int argc, char** argv) {
     };
     for (const StringOption& s : strings)
         if (!CheckString(s)) return MksfxFailed;
-    return options.volumeSize ? BuildMultiVolume(options) : BuildSingleVolume(options);
+    // A folder is zipped first, into a temporary file that is then wrapped as any zip is.
+    struct stat folder;
+    std::string temporary;
+    if (stat(options.zip.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        std::string error;
+        if (!ZipFolderToTemporary(options.zip, options.level, &temporary, &error)) {
+            fprintf(stderr, "mksfx: %s\n", error.c_str());
+            return MksfxFailed;
+        }
+        options.zip = temporary;
+    }
+    int result = options.volumeSize ? BuildMultiVolume(options) : BuildSingleVolume(options);
+    if (!temporary.empty()) unlink(temporary.c_str());
+    return result;
 }

@@ -7,7 +7,8 @@
 struct MksfxOptions {
     std::string stub;    // the stub executable
     std::string output;  // the self-extractor to write (the first volume in split mode)
-    std::string zip;     // the zip archive to wrap
+    std::string zip;     // the zip archive to wrap, or a folder to zip
+    int level = 6;       // deflate level for a folder (0: stored)
     std::string dest, open, title, text;  // the four strings, already in the stub's code pages
     bool confirmOverwrite = false;
     bool quiet = false;

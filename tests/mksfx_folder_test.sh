@@ -1,0 +1,86 @@
+#!/bin/bash
+# mksfx given a folder: the archive it writes holds the folder as it is (names in UTF-8,
+# modes, links, times, empty folders), read back by unzip and by the stub; two builds of one
+# folder are the same bytes.
+. "$2/tests/support/stub_run.sh"
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+src="$work/folder"
+mkdir -p "$src/sub/deeper" "$src/empty"
+echo "hello" > "$src/readme.txt"
+printf '#!/bin/sh\necho ran\n' > "$src/run.sh"
+chmod 755 "$src/run.sh"
+chmod 640 "$src/readme.txt"
+seq 1 30000 > "$src/sub/deeper/numbers.txt"
+head -c 20000 /dev/urandom > "$src/noise.bin"
+ln -s readme.txt "$src/link"
+echo "grüße" > "$src/$(printf 'gr\xc3\xbc\xc3\x9fe.txt')"
+touch -d "2021-03-04 05:06:07" "$src/readme.txt" "$src/sub/deeper/numbers.txt"
+
+# The tree as find sees it: type, mode, link target, a file's whole-second time (unzip gives
+# a link the time of its making); links not followed.
+tree_of() {
+    (cd "$1" && find . -mindepth 1 -type f -printf '%p %m %TY-%Tm-%Td %TH:%TM:%.2TS\n' -o -printf '%p %y %m %l\n' | sort)
+}
+
+builds_are_identical() {
+    make_sfx "$work/one.exe" "$src" || return 1
+    make_sfx "$work/two.exe" "$src" || return 1
+    cmp "$work/one.exe" "$work/two.exe" >&2
+}
+
+# unzip as the oracle of what the archive says: the same tree, modes, links and times.
+unzip_sees_the_folder() {
+    rm -rf "$work/unzipped"
+    unzip -q -d "$work/unzipped" "$work/one.exe" 2>/dev/null
+    [ $? -le 1 ] || return 1  # 1: the stub in front of the zip is reported
+    diff -r --no-dereference "$src" "$work/unzipped" >&2 || return 1
+    diff <(tree_of "$src") <(tree_of "$work/unzipped") >&2
+}
+
+# The records themselves: Unix as the system that made them, bit 11 on the UTF-8 name alone,
+# an extended timestamp on each, deflate where it helps and stored where it does not.
+records_are_as_written() {
+    python3 - "$work/one.exe" <<'PY'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+infos = {i.filename: i for i in z.infolist()}
+for name, i in infos.items():
+    assert i.create_system == 3, name
+    assert (i.flag_bits & 0x800 != 0) == (not name.isascii()), name
+    assert b'UT\x05\x00\x01' in i.extra, name
+assert 'empty/' in infos and 'sub/' in infos and 'sub/deeper/' in infos
+assert infos['sub/deeper/numbers.txt'].compress_type == zipfile.ZIP_DEFLATED
+assert infos['noise.bin'].compress_type == zipfile.ZIP_STORED
+assert infos['link'].external_attr >> 28 == 0o12
+assert z.testzip() is None
+names = [i.filename for i in z.infolist()]
+assert names == sorted(names, key=lambda n: n.encode()), names
+PY
+}
+
+level_option() {
+    make_sfx "$work/stored.exe" "$src" --level 0 || return 1
+    python3 -c "import sys, zipfile; assert all(i.compress_type == 0 for i in zipfile.ZipFile(sys.argv[1]).infolist())" "$work/stored.exe" || return 1
+    make_sfx "$work/small.exe" "$src" --level 9 || return 1
+    "$build/mksfx" --stub "$build/sfxstub" -o "$work/bad.exe" --level x "$src" 2>/dev/null
+    [ $? = 2 ] && [ ! -e "$work/bad.exe" ]
+}
+
+# The stub extracts what the folder holds (for now compared by names and bytes, plain names
+# and regular files: the stub's own handling of UTF-8 names, modes and links is not in here).
+stub_extracts_the_folder() {
+    rm -rf "$work/out"
+    "$work/one.exe" -q -d "$work/out" 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+    for f in readme.txt run.sh noise.bin sub/deeper/numbers.txt; do
+        cmp "$src/$f" "$work/out/$f" >&2 || return 1
+    done
+    [ -d "$work/out/empty" ] || { echo "the empty folder is missing" >&2; return 1; }
+}
+
+builds_are_identical || fail "two builds of one folder differ"
+unzip_sees_the_folder || fail "unzip's view of the folder's archive"
+records_are_as_written || fail "the records of the folder's archive"
+level_option || fail "--level"
+stub_extracts_the_folder || fail "the stub extracting the folder's archive"
+finish

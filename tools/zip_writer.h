@@ -1,0 +1,17 @@
+// mksfx from a folder: the zip archive is built here instead of by another tool.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// The folder as a zip archive: every file, folder (empty ones too) and link below it, named
+// relative to it in UTF-8 (flag bit 11 where a name is not plain ASCII), Unix modes in the
+// external attributes, the modification time in the DOS fields and an extended-timestamp
+// field, files deflated at `level` (1 to 9; 0 stores everything) or stored where deflate does
+// not make them smaller. Entries in byte order of their names, so the same folder gives the
+// same bytes. A progress line goes to standard error when it is a terminal.
+// Written to out as it goes: one file is held at a time, and the central directory.
+bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error);
+
+// The folder's zip in a new temporary file, whose name goes to *path; the caller removes it.
+bool ZipFolderToTemporary(const std::string& folder, int level, std::string* path,
+                          std::string* error);
