@@ -97,6 +97,52 @@ TEST_F(ControlsTest, EditTypingAndEditingKeys) {
     EXPECT_EQ(Text(edit), "new");
 }
 
+// Text is UTF-8: a character typed beyond ASCII arrives byte by byte and goes in whole;
+// the caret keys, Backspace and Delete move over and remove whole characters.
+TEST_F(ControlsTest, EditTakesAndEditsWholeCharacters) {
+    HWND edit = Make("EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 300, 24, 1);
+    HWND secret = Make("EDIT", "", WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 10, 50, 300, 24, 2);
+    ScriptedUser user;
+    user.then([&](Screen& s) {
+        SetFocus(edit);
+        s.type("C:\\\xD0\x97\xD0\xB0\xD0\xB3\xE2\x82\xAC\xF0\x9F\x98\x80");  // C:\Заг€😀
+        s.pressBackspace();                                                  // C:\Заг€
+        s.press(VK_LEFT);
+        s.press(VK_LEFT);
+        s.pressBackspace();  // C:\Зг€
+        s.press(VK_DELETE);  // C:\З€
+        s.press(VK_RIGHT);
+        s.type("\xE6\x97\xA5");  // C:\З€日
+        s.type("\x80\xC3");      // a stray continuation byte, a lead byte cut short by...
+        s.type("x");             // ...an ASCII one: only "x" goes in
+    });
+    user.then([&](Screen& s) {
+        SetFocus(secret);
+        s.type("p\xC3\xA4ss");
+    });
+    user.then([&](Screen& s) {
+        EXPECT_NE(s.describe().find("\"****\""), std::string::npos) << "one '*' a character";
+        SetFocus(parent);
+        s.pressEscape();
+    });
+    Run(user);
+    EXPECT_EQ(Text(edit), "C:\\\xD0\x97\xE2\x82\xAC\xE6\x97\xA5x");
+    EXPECT_EQ(Text(secret), "p\xC3\xA4ss");
+    // The password box looks exactly like a plain box holding "****".
+    HWND plain = Make("EDIT", "****", WS_BORDER | ES_AUTOHSCROLL, 10, 90, 300, 24, 3);
+    UpdateWindow(plain);
+    UpdateWindow(secret);
+    RECT a, b;
+    GetWindowRect(secret, &a);
+    GetWindowRect(plain, &b);
+    int differ = 0;
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 300; x++)
+            differ += headless::ScreenPixel(a.left + x, a.top + y) !=
+                      headless::ScreenPixel(b.left + x, b.top + y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(ControlsTest, EditWithoutAutoHScrollStopsAtTheRightEdge) {
     HWND fixed = Make("EDIT", "", WS_BORDER, 10, 10, 60, 24, 1);
     HWND scrolling = Make("EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 10, 50, 60, 24, 2);

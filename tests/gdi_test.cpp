@@ -189,4 +189,31 @@ TEST_F(GdiTest, TextOutWithOpaqueBackgroundAndAScreenshot) {
     EXPECT_EQ(headless::LiveGdiObjects(), 0);
 }
 
+// Text is UTF-8, drawn by code point: Latin, Greek and Cyrillic from the embedded face; a
+// character the face lacks (Chinese, an emoji) and a byte that starts no character are each
+// one box, which takes room of its own and leaves the rest of the string as it was.
+TEST_F(GdiTest, Utf8TextByCodePointWithBoxesForTheRest) {
+    HDC dc = GetDC(window);
+    auto width = [dc](const std::string& s) {
+        return int(LOWORD(GetTextExtent(dc, s.data(), int16_t(s.size()))));
+    };
+    EXPECT_EQ(width("\xE9"), width("\xEF\xBF\xBD")) << "a stray byte is U+FFFD";
+    EXPECT_GT(width("\xD0\x96"), width("i")) << "Cyrillic Zhe is a glyph of its own";
+    EXPECT_GT(width("\xCE\xA9"), 0);
+    const std::string box = "\xE6\x97\xA5";
+    EXPECT_GT(width(box), 0);
+    EXPECT_EQ(width("a" + box + "b"), width("a") + width(box) + width("b"));
+    EXPECT_EQ(width("\xF0\x9F\x98\x80"), width(box)) << "one box for the whole emoji";
+    // The box is drawn: dark pixels in its cell, and "b" behind it where it would stand.
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    std::string text = box + "b";
+    TextOut(dc, 0, 0, text.data(), int16_t(text.size()));
+    int dark = 0;
+    for (int x = 0; x < width(box); x++)
+        for (int y = 0; y < 16; y++) dark += headless::ScreenPixel(x, y) == 0;
+    EXPECT_GT(dark, 10);
+    ReleaseDC(window, dc);
+}
+
 }  // namespace

@@ -165,6 +165,32 @@ TEST_F(Trailer, StringsCutByTheReadOrTheirBuffers) {
          open299,
          title79,
          "t"},
+        // The trailer keeps its code pages; the program holds the strings in UTF-8.
+        {"the destination in 437, the others in 1252",
+         {"C:\\B\x81ro", "\x80.txt", "Caf\xE9 \x80", "\x93quoted\x94"},
+         0,
+         "C:\\B\xC3\xBCro",
+         "\xE2\x82\xAC.txt",
+         "Caf\xC3\xA9 \xE2\x82\xAC",
+         "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+        {"a destination that fits the trailer but not once converted is refused",
+         {"C:\\" + std::string(200, '\x81'), "open", "title", "text"},
+         0,
+         "",
+         "open",
+         "title",
+         "text"},
+        {"a title of 79 bytes of 1252 is held whole",
+         {"", "", std::string(79, '\x80'), "t"},
+         0,
+         "",
+         "",
+         [] {
+             std::string euros;
+             for (int i = 0; i < 79; i++) euros += "\xE2\x82\xAC";
+             return euros;
+         }(),
+         "t"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> body = TrailerBody(0, 0, 1, c.strings);

@@ -60,9 +60,10 @@ void DescribeWindow(const Window* w, int depth, std::string& out) {
     }
     char text[1024];
     GetWindowText(w->handle, text, sizeof text);
-    // A password is described by its length only.
+    // A password is described by its length in characters only.
     if (w->windowClass->name == "EDIT" && (w->style & ES_PASSWORD)) {
-        size_t n = std::strlen(text);
+        size_t n = 0;
+        for (const char* c = text; *c; c++) n += (*c & 0xC0) != 0x80;
         volatile char* p = text;
         for (size_t i = 0; i < sizeof text; i++) p[i] = 0;
         std::memset(text, '*', n < sizeof text - 1 ? n : sizeof text - 1);
