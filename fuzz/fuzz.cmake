@@ -26,5 +26,9 @@ foreach(src ${FUZZ_SOURCES})
              COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/replay_test.sh ${target}
                      ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
     set_tests_properties(FuzzReplay.${target} PROPERTIES TIMEOUT 600)
+    add_test(NAME FuzzParallel.${target}
+             COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/parallel_test.sh ${target}
+                     ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(FuzzParallel.${target} PROPERTIES TIMEOUT 600)
   endif()
 endforeach()

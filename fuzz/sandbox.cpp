@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
@@ -20,31 +23,32 @@ namespace fuzz {
 namespace {
 
 std::string root, driveC, driveZ;
-bool ownRoot = false;
 int16_t firstHandle = -1;
 
-void RemoveOwnRoot() {
-    if (ownRoot) RemoveTree(root);
+void RemoveRoot() {
+    if (!root.empty()) RemoveTree(root);
 }
 
 }  // namespace
 
 void InitSandbox() {
     if (!root.empty()) return;
+    // One folder per process: the jobs of -fork and -jobs share the environment, and would
+    // otherwise write the same module and outputs at once.
+    std::error_code ignored;
+    fs::path base;
     if (const char* given = getenv("SFX_FUZZ_TMP"); given && *given) {
-        root = given;
-        fs::create_directories(root);
+        base = given;
+        fs::create_directories(base);
     } else {
-        std::error_code ignored;
-        fs::path base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm")
-                                                              : fs::temp_directory_path();
-        std::string pattern = (base / "sfxfuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("cannot make a sandbox in %s", base.c_str());
-        root = pattern;
-        ownRoot = true;
-        atexit(RemoveOwnRoot);
-        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(RemoveOwnRoot);
+        base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm")
+                                                     : fs::temp_directory_path();
     }
+    std::string pattern = (base / ("sfxfuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) Fail("cannot make a sandbox in %s", base.c_str());
+    root = pattern;
+    atexit(RemoveRoot);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(RemoveRoot);
     root = fs::canonical(root).string();
     driveC = root + "/c";
     driveZ = root + "/z";
@@ -125,7 +129,7 @@ void Fail(const char* format, ...) {
     vfprintf(stderr, format, args);
     fprintf(stderr, "\n");
     va_end(args);
-    RemoveOwnRoot();  // abort skips the exit handlers; the input itself reproduces the run
+    RemoveRoot();  // abort skips the exit handlers; the input itself reproduces the run
     abort();
 }
 

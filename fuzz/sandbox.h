@@ -13,8 +13,8 @@ namespace fuzz {
 constexpr const char ModuleDos[] = "C:\\SETUP.EXE";
 
 // Once per process: the folders, the drive mappings, the module name and TEMP (C:\TEMP).
-// The sandbox is $SFX_FUZZ_TMP when set, else a new folder in /dev/shm (or the temp folder);
-// a folder the sandbox made itself is removed at exit.
+// The sandbox is a new folder of this process's own (named after its process id) in
+// $SFX_FUZZ_TMP when set, else in /dev/shm (or the temp folder); it is removed at exit.
 void InitSandbox();
 const std::string& DriveC();  // host folder of C:
 const std::string& DriveZ();  // host folder of Z:
