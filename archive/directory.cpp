@@ -9,6 +9,8 @@
 namespace {
 
 // The offset of the end-of-central-directory signature nearest the end of the file, or -1.
+// A signature with fewer than a record's bytes behind it is no record's: the record's own
+// fields can spell it (an entry count of 0x4B50 and a directory size of 0x....0605).
 LONG FindEndOfCentralDir() {
     uint8_t window[DirectorySearchWindow];
     LONG start = sfx.archiveSize - DirectorySearchWindow;
@@ -16,7 +18,10 @@ LONG FindEndOfCentralDir() {
     for (;;) {
         if (dos_seek(sfx.archiveFile, start, 0) != start) return -1;
         int16_t n = dos_read(sfx.archiveFile, window, DirectorySearchWindow);
-        for (int i = n - 5; i >= 0; i--)
+        int last = n - 5;
+        if (sfx.archiveSize - EndOfCentralDirSize - start < last)
+            last = static_cast<int>(sfx.archiveSize - EndOfCentralDirSize - start);
+        for (int i = last; i >= 0; i--)
             if (HasSignature(window + i, EndOfCentralDirTag)) return start + i;
         if (start == 0) return -1;
         start -= DirectorySearchStep;

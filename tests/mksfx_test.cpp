@@ -149,8 +149,63 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
     EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " --bogus " + Quote(zip)), 2);
     EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " a.zip b.zip"), 2);
     EXPECT_EQ(RunMksfx("--title"), 2);
+    EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " --volume-size -5 " + Quote(zip)),
+              2);
+    // Inputs that cannot be read get a message, and the output never replaces an input.
+    std::string folder = dir.path() + "/folder";
+    fs::create_directory(folder);
+    std::string stubCopy = dir.path() + "/stub.copy";
+    fs::copy_file(BuildPath("sfxstub"), stubCopy);
+    std::vector<uint8_t> zipBefore = ReadBytes(zip), stubBefore = ReadBytes(stubCopy);
+    struct Refusal {
+        const char* what;
+        std::string args;
+    } refusals[] = {
+        {"a folder as the stub",
+         "--stub " + Quote(folder) + " -o " + Quote(out) + " " + Quote(zip)},
+        {"a folder as the text file", "--stub " + stub + " --text-file " + Quote(folder) + " -o " +
+                                          Quote(out) + " " + Quote(zip)},
+        {"the zip as the output", "--stub " + stub + " -o " + Quote(zip) + " " + Quote(zip)},
+        {"the stub as the output",
+         "--stub " + Quote(stubCopy) + " -o " + Quote(stubCopy) + " " + Quote(zip)},
+        {"the stub as the output, by another name", "--stub " + Quote(stubCopy) + " -o " +
+                                                        Quote(dir.path() + "/./stub.copy") + " " +
+                                                        Quote(zip)},
+        {"the zip as a split set's first volume",
+         "--stub " + stub + " --volume-size 100M -o " + Quote(zip) + " " + Quote(zip)},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(RunMksfx(r.args, &messages), 1) << r.what;
+        EXPECT_EQ(messages.rfind("mksfx: ", 0), 0u) << r.what << ": " << messages;
+    }
+    EXPECT_EQ(ReadBytes(zip), zipBefore);
+    EXPECT_EQ(ReadBytes(stubCopy), stubBefore);
+    EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(RunMksfx("--help", &messages), 0);
     EXPECT_NE(messages.find("usage: mksfx"), std::string::npos);
+}
+
+// 19,280 empty entries in a central directory of 0x100605 bytes: the end record's entry count
+// and directory size read 50 4B 05 06 at its offset 10, 12 bytes before its end.
+TEST_F(Mksfx, EndRecordHoldingItsOwnSignature) {
+    const char* script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for i in range(19280):\n"
+        "        z.writestr(zipfile.ZipInfo('%09d' % i if i < 8997 else '%08d' % i), b'')\n"
+        "    z.comment = sys.argv[2].encode()\n";
+    ASSERT_TRUE(RunPython(script, Quote(zip) + " ''"));
+    ASSERT_EQ(Build("--quiet"), 0);
+    StartUpOn(out);
+    EXPECT_EQ(sfx.entryCount, 19280);
+    CloseArchive();
+    fs::remove(out);
+    // With a comment behind it, the signature in the record has room for a whole record.
+    ASSERT_TRUE(RunPython(script, Quote(zip) + " 'a comment.'"));
+    std::string messages;
+    EXPECT_EQ(Build("--quiet", BuildPath("sfxstub"), &messages), 1);
+    EXPECT_NE(messages.find("end-of-central-directory signature"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {

@@ -254,6 +254,16 @@ TEST_F(VolumeSetTest, BuilderRefusesWhatTheStubCouldNotRead) {
             << name;
     }
     EXPECT_EQ(RunMksfx(stub + "--volume-size 100K --cut-sizes both -o x.exe" + zip, &output), 2);
+    // Volume 10000 of SETUP.EXE would be SET10000.EXE, which SETU*.EXE does not find.
+    dir.Write("files/large.bin", RandomBytes(1200000));
+    ASSERT_TRUE(
+        RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../large.zip large.bin"));
+    EXPECT_EQ(RunMksfx(stub + "--volume-size " + std::to_string(StubSize + 100) + " -o " +
+                           Quote(dir.path() + "/set/SETUP.EXE") + " " +
+                           Quote(dir.path() + "/large.zip"),
+                       &output),
+              1);
+    EXPECT_NE(output.find("SET10000.EXE"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_empty(dir.path() + "/set"));
 }
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "platform/kernel/codepage.h"
+#include "tools/input_file.h"
 #include "tools/output_file.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
@@ -93,6 +93,7 @@ bool CheckString(const StringOption& s) {
 
 bool ParseSize(const char* text, uint64_t* size) {
     char* end;
+    if (*text < '0' || *text > '9') return false;  // strtoull would take "-5" as a huge size
     errno = 0;
     unsigned long long n = strtoull(text, &end, 10);
     if (errno || end == text) return false;
@@ -153,7 +154,17 @@ int BuildSingleVolume(const MksfxOptions& options) {
     }
     if (error.empty() && out.error.empty() && next == 0) {
         uint64_t directoryAt = base + zip.directoryAt;
-        Put(&out, EndRecords(zip, directoryAt, out.written - directoryAt));
+        std::vector<uint8_t> records = EndRecords(zip, directoryAt, out.written - directoryAt);
+        // The stub takes the signature nearest the end with a whole record behind it: none may
+        // follow the record's own, in its fields (an entry count of 0x4B50 and a directory
+        // size of 0x....0605 spell it) or in the comment.
+        size_t endAt = records.size() - zip.comment.size() - 22;
+        for (size_t at = endAt + 1; at + 22 <= records.size(); at++)
+            if (ZipGet32(records, at) == 0x06054B50)
+                error = "the end-of-central-directory signature appears again in the end record "
+                        "or comment written for " +
+                        options.zip + "; the self-extractor would misread it";
+        Put(&out, records);
         if (out.written > sfxfile::MaxFileSize)
             error = "the self-extractor would be larger than 2 GiB";
     }
@@ -173,7 +184,7 @@ int BuildSingleVolume(const MksfxOptions& options) {
 
 int main(int argc, char** argv) {
     MksfxOptions options;
-    std::string dest, open, title, text;
+    std::string dest, open, title, text, textFile;
     bool haveStub = false, haveOutput = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -197,14 +208,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--text-file") {
             std::string file;
             ok = value(&file);
-            if (ok) {
-                std::ifstream in(file, std::ios::binary);
-                if (!in) {
-                    fprintf(stderr, "mksfx: cannot open the text file %s\n", file.c_str());
-                    return MksfxFailed;
-                }
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::vector<uint8_t> bytes;
+            std::string why;
+            if (ok && !ReadInputFile(file, &bytes, &why)) {
+                fprintf(stderr, "mksfx: cannot read the text file %s: %s\n", file.c_str(),
+                        why.c_str());
+                return MksfxFailed;
             }
+            text.assign(bytes.begin(), bytes.end());
+            textFile = file;
         } else if (arg == "--dest") {
             ok = value(&dest);
         } else if (arg == "--open") {
@@ -240,6 +252,13 @@ int main(int argc, char** argv) {
     if (!haveStub) return UsageError("no stub given (--stub)");
     if (!haveOutput) return UsageError("no output file given (-o)");
     if (options.zip.empty()) return UsageError("no zip archive or folder given");
+    for (const std::string* input : {&options.stub, &options.zip, &textFile}) {
+        if (SameFile(options.output, *input)) {
+            fprintf(stderr, "mksfx: the output %s is an input; name another file\n",
+                    options.output.c_str());
+            return MksfxFailed;
+        }
+    }
 
     // The texts are drawn by Windows (ANSI); the destination is a DOS path (OEM); the file to
     // open goes to the shell (ANSI).

@@ -54,6 +54,19 @@ std::string VolumePath(const std::string& first, unsigned number) {
     return first.substr(0, nameAt) + base + digits + first.substr(first.size() - 4);
 }
 
+// False when the volume's name no longer starts with the characters the stub's pattern keeps
+// (up to four of the first volume's base): SETUP.EXE's volume 10000 would be SET10000.EXE.
+bool PatternFindsVolume(const std::string& first, unsigned number) {
+    size_t nameAt = first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1;
+    size_t kept = std::min<size_t>(first.size() - 4 - nameAt, 4);
+    return VolumePath(first, number).compare(nameAt, kept, first, nameAt, kept) == 0;
+}
+
+std::string FileName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool NameFindsItsVolumes(const std::string& output) {
     size_t slash = output.rfind('/');
     std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
@@ -87,6 +100,12 @@ struct SetWriter {
         if (number > 0 && !Finish(1)) return false;
         if (++number > MaxVolumes)
             return Refuse("the set would need more than 65535 volumes; give a larger size");
+        if (!PatternFindsVolume(options.output, number))
+            return Refuse("the set would need more than " + std::to_string(number - 1) +
+                          " volumes, and volume " + std::to_string(number) + " would be named " +
+                          FileName(VolumePath(options.output, number)) +
+                          ", which the stub does not find by the first characters of " +
+                          FileName(options.output) + "; give a larger size");
         std::vector<uint8_t> header = stub;
         WriteVolumeFields(header, static_cast<uint16_t>(number), 0);
         CreateOutput(VolumePath(options.output, number), &out);

@@ -1,9 +1,9 @@
 #include "tools/stub_image.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
+#include "tools/input_file.h"
 #include "tools/sfx_format.h"
 
 namespace {
@@ -49,9 +49,9 @@ bool ElfFieldsAreFree(const std::vector<uint8_t>& b, std::string* why) {
 }  // namespace
 
 bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open the stub " + path);
-    stub->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string reason;
+    if (!ReadInputFile(path, stub, &reason))
+        return Fail(error, "cannot read the stub " + path + ": " + reason);
     const std::vector<uint8_t>& b = *stub;
     if (b.size() < 512) return Fail(error, "the stub " + path + " is too small to be one");
     std::string why;
