@@ -766,6 +766,30 @@ const FinishCase finishCases[] = {
 INSTANTIATE_TEST_SUITE_P(Completion, Finish, ::testing::ValuesIn(finishCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// An xdg-open that the archive placed in the destination never runs, whatever PATH holds: the
+// opener comes from PATH's absolute folders, found before the move into the destination.
+TEST_F(Wizard, OpenerIsNotTakenFromTheDestination) {
+    FillContent();
+    content.Write("xdg-open", "#!/bin/sh\ntouch " + Quote(work.path() + "/PLANTED") + "\n");
+    BuildInto("--open readme.txt");
+    RecordOpener();
+    // The current directory and an empty entry, both relative, ahead of the real opener.
+    setenv("PATH", (".::" + std::string(getenv("PATH"))).c_str(), 1);
+    ScriptedUser user;
+    user.pressEnter();
+    user.pressEnter();
+    user.then([&](Screen& s) {
+        EXPECT_EQ(sfx.currentPage, 3);
+        // Its run bits, as an archive that carries them would restore.
+        fs::permissions(out + "/xdg-open", fs::perms::owner_all);
+        s.pressEnter();
+    });
+    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(Opened(), out + "/readme.txt\n" + out + "\n");
+    EXPECT_FALSE(fs::exists(work.path() + "/PLANTED"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The frame: no sizing hit-test codes, so it cannot be dragged to a new size.
 
@@ -862,6 +886,31 @@ TEST_F(Wizard, QuietFallsBackToTheDestinationPage) {
     EXPECT_TRUE(user.finished()) << "one extraction, one question";
     EXPECT_TRUE(fs::is_regular_file(file));
     ExpectLikeUnzip(out);
+}
+
+// Keys reach the window while the fallback's extraction runs (the window keeps its destination
+// page, its controls gone): Enter and Escape do nothing, and the run ends with the driver.
+TEST_F(Wizard, QuietFallbackIgnoresKeysWhileItExtracts) {
+    std::string file = work.Write("plain.txt", "a file, not a folder");
+    Build("--quiet --dest " + Quote(HostAsDos(file) + "\\SUB"));
+    std::string folder = out + "/new";
+    ScriptedUser user;
+    user.answer("Folder Creation Error", "OK");
+    user.then([&](Screen& s) {
+        s.retype(GetDlgItem(s.window(Title), IdText), HostAsDos(folder));
+        s.clickButton("Next >");
+    });
+    user.then([&](Screen& s) {
+        s.answer("Destination Folder", "&Yes");
+        // Taken by the extraction's message pump once the question is gone.
+        s.pressEnter();
+        s.pressEscape();
+    });
+    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(user.lastScreen().empty()) << user.lastScreen();
+    EXPECT_FALSE(sfx.cancelRequested);
+    ExpectLikeUnzip(folder);
 }
 
 TEST_F(Wizard, QuietFallbackCancelledExtractsNothing) {

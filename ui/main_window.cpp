@@ -94,6 +94,9 @@ void CheckDestination(HWND hwnd) {
 }
 
 void Command(HWND hwnd, WPARAM id) {
+    // While the driver runs, the one command is the progress page's Cancel: the page on show
+    // may be the quiet fallback's destination page, whose controls are gone.
+    if (sfx.extractionRunning && !(id == IdCancel && sfx.currentPage == 2)) return;
     switch (id) {
     case IdBack:
         if (sfx.currentPage != 1) return;
