@@ -1,9 +1,13 @@
 // ShellExecute's "open": hands the document to the desktop's opener (xdg-open) with the file
 // as its one argument and the folder as its working directory. No shell is involved, so a
-// name from an archive cannot run a command by its text; the call does not wait. Each call is
-// also recorded for tests (read through the headless screen).
+// name from an archive cannot run a command by its text, and the opener is looked up in PATH's
+// absolute folders only; the call does not wait. Each call is also recorded for tests (read
+// through the headless screen).
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,16 +35,37 @@ bool ToHost(const char* file, const char* directory, std::string* host) {
     return true;
 }
 
-void Spawn(const std::string& file, const std::string& directory) {
+// The opener's absolute path, from PATH's absolute folders only: a relative entry ("." or an
+// empty one) would name the destination, where the archive may have put an xdg-open of its own.
+bool FindOpener(std::string* opener) {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t at = 0; at <= folders.size();) {
+        size_t end = folders.find(':', at);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(at, end - at);
+        at = end + 1;
+        if (folder.empty() || folder[0] != '/') continue;
+        std::string candidate = folder + "/xdg-open";
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            *opener = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Spawn(const std::string& opener, const std::string& file, const std::string& directory) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    char opener[] = "xdg-open";
-    std::string argument = file;
-    char* argv[] = {opener, argument.data(), nullptr};
+    std::string name = "xdg-open", argument = file;
+    char* argv[] = {name.data(), argument.data(), nullptr};
     // Not waited for: the program ends soon after Finish, and the opener outlives it.
     pid_t pid;
-    posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
+    posix_spawn(&pid, opener.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -58,9 +83,10 @@ HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char
                                show,
                                count};
     if (!operation || strcmp(operation, "open") != 0 || !file || !*file) return 31;
-    std::string host, folder;
+    std::string host, folder, opener;
     if (!ToHost(file, directory, &host)) return 2;  // file not found
+    if (!FindOpener(&opener)) return 31;            // no application for the file
     if (directory && *directory) ToHost(directory, nullptr, &folder);
-    Spawn(host, folder);
+    Spawn(opener, host, folder);
     return 33;  // above 32: started
 }
