@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/present/presenter.h"
 #include "support/scripted_user.h"
 
 namespace {
@@ -261,6 +262,63 @@ TEST_F(ControlsTest, StaticTextWrapsOrIsCutIconAndBlackFrame) {
     ClientToScreen(frame, &corner);
     EXPECT_EQ(headless::ScreenPixel(corner.x, corner.y), 0x000000u) << "its black frame";
     EXPECT_TRUE(headless::SaveWindowPng(parent, ArtifactPath("controls_static")));
+}
+
+// A presenter as a desktop is one: it keeps what it showed and copies in only the part said to
+// have changed. After each presentation that copy must equal the windows' own pixels.
+class MirrorPresenter : public Presenter {
+  public:
+    Framebuffer shown, truth;
+    int stalePixels = 0;  // pixels that changed outside the part said to have changed
+    MirrorPresenter() {
+        shown.Resize(640, 480, 0);
+        truth.Resize(640, 480, 0);
+    }
+    int ScreenWidth() override { return 640; }
+    int ScreenHeight() override { return 480; }
+    int PixelsPerInch() override { return 96; }
+    bool PollInput(InputEvent*) override { return false; }
+    bool WaitInput() override { return false; }
+    void Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) override {
+        for (const SurfaceView& v : stack)
+            for (int y = 0; y < v.pixels->height; y++)
+                for (int x = 0; x < v.pixels->width; x++)
+                    if (v.x + x >= 0 && v.x + x < 640 && v.y + y >= 0 && v.y + y < 480)
+                        truth.pixels[(v.y + y) * 640 + v.x + x] =
+                            v.pixels->pixels[y * v.pixels->width + x];
+        for (int y = dirty.top; y < dirty.bottom; y++)
+            for (int x = dirty.left; x < dirty.right; x++)
+                shown.pixels[y * 640 + x] = truth.pixels[y * 640 + x];
+        for (size_t i = 0; i < truth.pixels.size(); i++)
+            stalePixels += shown.pixels[i] != truth.pixels[i];
+    }
+};
+
+TEST_F(ControlsTest, PaintsReachTheScreenWhole) {
+    MirrorPresenter mirror;
+    InstallPresenter(&mirror);
+    MSG msg;
+    auto settle = [&] {
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    };
+    HWND window = CreateWindow("Parent", "Mirror", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 400,
+                               300, 0, 0, 1, nullptr);
+    settle();
+    // Edit boxes appear on a painted window, as a wizard page's do, and change their text.
+    HWND single = CreateWindow("EDIT", "C:\\FOLDER", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200,
+                               24, window, HMENU(1), 1, nullptr);
+    HWND multi = CreateWindow("EDIT", "A longer text\r\nover two lines",
+                              WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 10,
+                              50, 200, 80, window, HMENU(2), 1, nullptr);
+    settle();
+    SetWindowText(single, "D:\\OTHER");
+    SetFocus(single);
+    settle();
+    DestroyWindow(multi);
+    settle();
+    InstallPresenter(nullptr);
+    EXPECT_EQ(mirror.stalePixels, 0);
+    DestroyWindow(window);
 }
 
 }  // namespace

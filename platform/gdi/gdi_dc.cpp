@@ -98,7 +98,8 @@ void CloseDC(HDC dc) {
     if (!d) return;
     if (Window* w = FindWindow(d->window)) {
         Window* top = TopLevelOf(w);
-        const RECT& c = d->clip;
+        // What was drawn, not the clip: a clip narrowed after a fill would hide its edges.
+        const RECT& c = d->drawn;
         if (c.right > c.left && c.bottom > c.top)
             MarkDirty(top, c.left, c.top, c.right - c.left, c.bottom - c.top);
     }

@@ -43,6 +43,7 @@ struct DeviceContext {
     bool paint = false;            // from BeginPaint
     int originX = 0, originY = 0;  // framebuffer position of logical (0, 0)
     RECT clip{};                   // framebuffer coordinates
+    RECT drawn{};                  // bounds of what was drawn, reported to the screen at close
     std::vector<RECT> excluded;    // covered by children or siblings above
     HPEN pen = 0;
     HBRUSH brush = 0;
@@ -74,6 +75,15 @@ template <typename Fn> void ForEachSpan(DeviceContext* dc, RECT r, Fn fn) {
     int top = r.top > dc->clip.top ? r.top : dc->clip.top;
     int bottom = r.bottom < dc->clip.bottom ? r.bottom : dc->clip.bottom;
     if (left >= right || top >= bottom) return;
+    RECT& d = dc->drawn;
+    if (d.right <= d.left || d.bottom <= d.top) {
+        d = RECT{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+    } else {
+        if (left < d.left) d.left = int16_t(left);
+        if (top < d.top) d.top = int16_t(top);
+        if (right > d.right) d.right = int16_t(right);
+        if (bottom > d.bottom) d.bottom = int16_t(bottom);
+    }
     for (int y = top; y < bottom; y++) {
         if (dc->excluded.empty()) {
             fn(y, left, right);
