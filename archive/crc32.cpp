@@ -8,8 +8,6 @@
 #include <array>
 #include <cstring>
 
-#include "volumes/cipher.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define SFX_CRC_FOLDING 1

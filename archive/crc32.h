@@ -1,7 +1,26 @@
-// CRC-32 of the bytes written for an entry, sixteen bytes a step (slicing by 16).
+// CRC-32 of the bytes written for an entry (by carry-less multiplication where the processor
+// has it, else sixteen bytes a step by tables), and the byte-at-a-time table the traditional
+// cipher's keys use.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+// The standard CRC-32 table of the reflected polynomial 0xEDB88320.
+constexpr std::array<uint32_t, 256> MakeCrc32Table() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; n++) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
+
+inline uint32_t Crc32Step(uint32_t crc, uint8_t b) {
+    return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF];
+}
 
 // The CRC-32 of the bytes seen so far (crc, 0 for none) extended over size more bytes.
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size);

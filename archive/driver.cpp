@@ -8,6 +8,7 @@
 #include "archive/entry.h"
 #include "archive/entry_names.h"
 #include "archive/paths.h"
+#include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/sink.h"
 #include "archive/state.h"
@@ -15,8 +16,6 @@
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows.h"
-#include "ui/dialogs.h"
-#include "ui/pump.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 

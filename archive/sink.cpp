@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "archive/crc32.h"
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows.h"
-#include "ui/pump.h"
 
 namespace {
 constexpr LONG PumpInterval = 10000;  // bytes between two message pumps

@@ -1,9 +1,11 @@
 // The abort and overwrite dialogs and CenterWindow, answered by the scripted user.
 #include <cstring>
 
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "support/scripted_user.h"
 #include "ui/dialogs.h"
+#include "ui/ids.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST_F(DialogsTest, AbortDialogLayoutFocusAndEnterContinues) {
         EXPECT_EQ(w.top, (480 - (w.bottom - w.top)) / 2);
         struct Item {
             int id, x, y, width, height;
-        } items[] = {{109, 75, 130, 75, 22}, {108, 199, 130, 75, 22}};
+        } items[] = {{ContinueButton, 75, 130, 75, 22}, {CancelButton, 199, 130, 75, 22}};
         for (const Item& item : items) {
             RECT r = s.rect(GetDlgItem(dialog, int16_t(item.id)));
             POINT origin{0, 0};
@@ -137,7 +139,7 @@ TEST_F(DialogsTest, OverwriteDialogShowsThePathInQuotesAndGivesEachAnswer) {
         ScriptedUser user;
         user.then([&c](Screen& s) {
             EXPECT_EQ(s.title(), "Confirm Overwrite");
-            EXPECT_EQ(s.text(s.controlById(112)),
+            EXPECT_EQ(s.text(s.controlById(MessageLabel)),
                       "The file \"C:\\OUT\\DOCS\\README.TXT\" already exists.  Overwrite it?");
             EXPECT_EQ(s.focusText(), "&Yes");
             if (std::strcmp(c.name, "Yes") == 0) s.screenshot("dialog_108_overwrite");
@@ -165,7 +167,7 @@ TEST_F(DialogsTest, OverwriteDialogIgnoresEscapeAndAltYMovesBetweenTheTwoYesButt
 
 TEST_F(DialogsTest, ADialogThatCannotBeCreatedReturnsMinusOne) {
     EXPECT_EQ(DialogBox(1, 999, 0, CANCELDLGPROC), -1);
-    EXPECT_EQ(DialogBox(1, 107, 0, nullptr), -1);
+    EXPECT_EQ(DialogBox(1, AbortDialog, 0, nullptr), -1);
 }
 
 TEST_F(DialogsTest, CenterWindowUsesSixteenBitHalves) {

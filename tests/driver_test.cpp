@@ -18,6 +18,7 @@
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
+#include "ui/ids.h"
 #include "volumes/cipher.h"
 
 namespace fs = std::filesystem;
@@ -342,7 +343,7 @@ TEST_F(Overwrite, YesReplacesAndNoKeeps) {
         // The question names the full destination path between double quotes.
         HWND dialog = s.window("Confirm Overwrite");
         ASSERT_NE(dialog, 0);
-        std::string text = s.text(s.controlById(112, dialog));
+        std::string text = s.text(s.controlById(MessageLabel, dialog));
         EXPECT_NE(text.find("\"" + HostAsDos(out) + "\\one.txt\""), std::string::npos) << text;
         s.clickButton("&Yes");
     });

@@ -21,6 +21,7 @@
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
+#include "ui/ids.h"
 
 namespace fs = std::filesystem;
 
@@ -282,10 +283,10 @@ TEST_F(DriverVolumes, PartLocationDialogForOtherDrives) {
                 return;
             }
             dialogs++;
-            EXPECT_EQ(s.text(s.controlById(112)), "Please enter the location of part " +
-                                                      std::to_string(dialogs + 1) +
-                                                      " of the archive.");
-            HWND field = s.controlById(111);
+            EXPECT_EQ(s.text(s.controlById(MessageLabel)), "Please enter the location of part " +
+                                                               std::to_string(dialogs + 1) +
+                                                               " of the archive.");
+            HWND field = s.controlById(TextField);
             EXPECT_EQ(s.text(field), exePath);
             s.clickCenter(field);
             s.press(VK_END);

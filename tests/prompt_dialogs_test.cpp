@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "support/scripted_user.h"
-#include "volumes/prompts.h"
+#include "ui/ids.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST_F(PromptDialogsTest, PartLocationOpensWithTheTextAndTheFocusOnOk) {
     ScriptedUser user;
     user.then([](Screen& s) {
         EXPECT_EQ(s.focusText(), "OK");
-        EXPECT_EQ(s.text(s.controlById(111)), "C:\\DOWNLOADS\\");
-        EXPECT_EQ(s.text(s.controlById(112)),
+        EXPECT_EQ(s.text(s.controlById(TextField)), "C:\\DOWNLOADS\\");
+        EXPECT_EQ(s.text(s.controlById(MessageLabel)),
                   "Please enter the location of part 3 of the archive.");
         s.screenshot("dialog_110_part_location");
         s.pressEnter();
@@ -71,7 +72,7 @@ TEST_F(PromptDialogsTest, TabAndShiftTabFollowTheResourceOrder) {
         s.pressTab();
     });
     user.then([](Screen& s) {
-        EXPECT_EQ(s.focus(), s.controlById(111));
+        EXPECT_EQ(s.focus(), s.controlById(TextField));
         EXPECT_EQ(SendMessage(s.focus(), EM_GETSEL, 0, 0), MAKELONG(0, 8))
             << "the text is selected";
         s.pressTab();
@@ -81,7 +82,7 @@ TEST_F(PromptDialogsTest, TabAndShiftTabFollowTheResourceOrder) {
         s.pressShiftTab();
     });
     user.then([](Screen& s) {
-        EXPECT_EQ(s.focus(), s.controlById(111));
+        EXPECT_EQ(s.focus(), s.controlById(TextField));
         s.type("E:\\");  // replaces the selection
         s.pressEnter();
     });
@@ -114,10 +115,10 @@ TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheR
     char result[300] = "";
     ScriptedUser user;
     user.then([](Screen& s) {
-        HWND field = s.controlById(111);
+        HWND field = s.controlById(TextField);
         EXPECT_EQ(s.focus(), field);
         EXPECT_EQ(s.text(field), "");
-        EXPECT_EQ(s.text(s.controlById(112)),
+        EXPECT_EQ(s.text(s.controlById(MessageLabel)),
                   "The file DATA\\SECRET.TXT is encrypted.  Please enter the decryption password.");
         s.type("hunter2");
     });
@@ -127,7 +128,7 @@ TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheR
         s.pressEnter();  // no default button: Enter is OK
     });
     user.then([](Screen& s) {
-        EXPECT_EQ(s.text(s.controlById(111)), "") << "a previous password is never shown";
+        EXPECT_EQ(s.text(s.controlById(TextField)), "") << "a previous password is never shown";
         s.clickButton("Cancel");
     });
     EXPECT_TRUE(PromptForPassword("DATA\\SECRET.TXT", result));
@@ -161,7 +162,7 @@ TEST_F(PromptDialogsTest, LongEntryNameIsFormattedInFull) {
     char result[300] = "";
     ScriptedUser user;
     user.then([&](Screen& s) {
-        std::string label = s.text(s.controlById(112));
+        std::string label = s.text(s.controlById(MessageLabel));
         EXPECT_NE(label.find(name), std::string::npos);
         EXPECT_NE(label.find("Please enter the decryption password."), std::string::npos);
         s.type("x");

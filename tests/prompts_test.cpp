@@ -17,6 +17,7 @@
 #include "support/tempdir.h"
 #include "support/volume_files.h"
 #include "support/zip_entries.h"
+#include "ui/ids.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 
@@ -258,10 +259,10 @@ TEST_F(PromptsTest, PartLocationSuggestsTheProgramsOwnPath) {
     ScriptedUser user;
     user.then([](Screen& s) {
         EXPECT_EQ(s.title(), Caption);
-        EXPECT_EQ(s.text(s.controlById(112)),
+        EXPECT_EQ(s.text(s.controlById(MessageLabel)),
                   "Please enter the location of part 2 of the archive.");
-        EXPECT_EQ(s.text(s.controlById(111)), "D:\\cd\\SETUP.EXE");
-        EXPECT_EQ(s.focus(), s.controlById(1));
+        EXPECT_EQ(s.text(s.controlById(TextField)), "D:\\cd\\SETUP.EXE");
+        EXPECT_EQ(s.focus(), s.controlById(IDOK));
         s.pressEnter();
     });
     SeekNextLocalHeader();
@@ -275,7 +276,7 @@ TEST_F(PromptsTest, PartLocationCanPointElsewhere) {
     OpenFirstVolume("D:\\cd\\SETUP.EXE", dir.path() + "/d/cd/SETUP.EXE");
     WriteHostFile(dir.path() + "/a/parts/DISKTWO.EXE", Volume2());
     auto replaceText = [](Screen& s, const std::string& text) {
-        s.clickCenter(s.controlById(111));
+        s.clickCenter(s.controlById(TextField));
         s.press(VK_END);
         for (int i = 0; i < 40; i++) s.pressBackspace();
         s.type(text);
@@ -284,7 +285,7 @@ TEST_F(PromptsTest, PartLocationCanPointElsewhere) {
     ScriptedUser user;
     user.then([&](Screen& s) { replaceText(s, "A:\\parts\\"); });  // no file name: no pattern
     user.then([&](Screen& s) {
-        EXPECT_EQ(s.text(s.controlById(111)), "A:\\parts\\");
+        EXPECT_EQ(s.text(s.controlById(TextField)), "A:\\parts\\");
         replaceText(s, "A:\\parts\\DISKONE.EXE");
     });
     SeekNextLocalHeader();

@@ -22,6 +22,7 @@
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
+#include "ui/ids.h"
 #include "ui/winmain.h"
 
 namespace fs = std::filesystem;
@@ -29,14 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char Title[] = "Vellorin Self-Extracting Archive";
-enum : int16_t {
-    IdBack = 100,
-    IdNext = 101,
-    IdCancel = 102,
-    IdText = 103,
-    IdBar = 104,
-    IdStatus = 106
-};
 
 // 0x00RRGGBB as the screen holds it.
 uint32_t PixelOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }

@@ -2,21 +2,10 @@
 // is replaced. Neither handles IDCANCEL, so only their buttons end them.
 #include "ui/dialogs.h"
 
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "platform/windows.h"
-
-namespace {
-
-constexpr int16_t AbortDialog = 107;
-constexpr int16_t OverwriteDialog = 108;
-constexpr int16_t CancelButton = 108;
-constexpr int16_t ContinueButton = 109;
-constexpr int16_t QuestionText = 112;
-constexpr int16_t YesButton = 113;
-constexpr int16_t YesToAllButton = 114;
-constexpr int16_t NoButton = 115;
-
-}  // namespace
+#include "ui/ids.h"
 
 void CenterWindow(HWND hwnd) {
     RECT w;
@@ -53,7 +42,7 @@ BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
         char question[400];
         wsprintf(question, "The file \"%s\" already exists.  Overwrite it?", sfx.destDir);
-        SendDlgItemMessage(dialog, QuestionText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));
+        SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));
         CenterWindow(dialog);
         return TRUE;
     }

@@ -2,8 +2,7 @@
 #pragma once
 #include "platform/w16types.h"
 
-int16_t AskAbort();      // 1 when the user confirmed the abort
-int16_t AskOverwrite();  // 0 yes, 1 no, 2 yes to all
+int16_t AskAbort();  // 1 when the user confirmed the abort
 void CenterWindow(HWND hwnd);
 
 // The procedures of dialogs 107 (exported under this name) and 108.

@@ -4,15 +4,14 @@
 
 #include "archive/driver.h"
 #include "archive/paths.h"
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "ui/dialogs.h"
+#include "ui/ids.h"
 #include "ui/pages.h"
-#include "ui/pump.h"
 
 namespace {
-
-enum : WPARAM { IdBack = 100, IdNext = 101, IdCancel = 102 };
 
 constexpr DWORD MainWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;  // 0x80CC0000
 

@@ -6,17 +6,9 @@
 
 #include "archive/state.h"
 #include "platform/windows.h"
+#include "ui/ids.h"
 
 namespace {
-
-enum : int16_t {
-    IdBack = 100,
-    IdNext = 101,
-    IdCancel = 102,
-    IdText = 103,
-    IdBar = 104,
-    IdStatus = 106
-};
 
 constexpr DWORD PushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;  // 0x50010000
 constexpr DWORD DefaultButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;

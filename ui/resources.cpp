@@ -2,6 +2,8 @@
 // location) and 120 (password). Positions and sizes are dialog units of each dialog's font.
 #include "ui/resources.h"
 
+#include "ui/ids.h"
+
 namespace {
 
 constexpr DWORD kDefButton = 0x50010001;  // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON
@@ -18,8 +20,8 @@ constexpr DWORD kQuestionDialog = 0x90C000C0;
 constexpr DWORD kPromptDialog = 0x90C800C0;
 
 const DialogItemResource kAbortItems[] = {
-    {109, "BUTTON", "&Continue", 50, 80, 50, 14, kDefButton},
-    {108, "BUTTON", "Ca&ncel", 133, 80, 50, 14, kButton},
+    {ContinueButton, "BUTTON", "&Continue", 50, 80, 50, 14, kDefButton},
+    {CancelButton, "BUTTON", "Ca&ncel", 133, 80, 50, 14, kButton},
     {-1, "STATIC", "#100", 11, 10, 18, 20, kIcon},
     {-1, "STATIC", "The archive has not yet been fully extracted.", 45, 16, 173, 14, kText},
     {-1, "STATIC",
@@ -29,39 +31,40 @@ const DialogItemResource kAbortItems[] = {
 };
 
 const DialogItemResource kOverwriteItems[] = {
-    {113, "BUTTON", "&Yes", 11, 46, 50, 14, kDefButton},
-    {114, "BUTTON", "&Yes to All", 88, 46, 50, 14, kButton},
-    {112, "STATIC", "", 8, 7, 210, 30, kText},
-    {115, "BUTTON", "&No", 165, 46, 50, 14, kButton},
+    {YesButton, "BUTTON", "&Yes", 11, 46, 50, 14, kDefButton},
+    {YesToAllButton, "BUTTON", "&Yes to All", 88, 46, 50, 14, kButton},
+    {MessageLabel, "STATIC", "", 8, 7, 210, 30, kText},
+    {NoButton, "BUTTON", "&No", 165, 46, 50, 14, kButton},
 };
 
 const DialogItemResource kPartLocationItems[] = {
-    {1, "BUTTON", "OK", 28, 76, 50, 14, kDefButton},
-    {2, "BUTTON", "Cancel", 113, 76, 50, 14, kButton},
-    {112, "STATIC", "", 6, 5, 174, 33, kText},
-    {111, "EDIT", "", 10, 50, 167, 12, kEdit},
+    {IDOK, "BUTTON", "OK", 28, 76, 50, 14, kDefButton},
+    {IDCANCEL, "BUTTON", "Cancel", 113, 76, 50, 14, kButton},
+    {MessageLabel, "STATIC", "", 6, 5, 174, 33, kText},
+    {TextField, "EDIT", "", 10, 50, 167, 12, kEdit},
 };
 
 const DialogItemResource kPasswordItems[] = {
-    {111, "EDIT", "", 10, 50, 167, 12, kPasswordEdit},
-    {1, "BUTTON", "OK", 28, 76, 50, 14, kButton},
-    {2, "BUTTON", "Cancel", 113, 76, 50, 14, kButton},
-    {112, "STATIC", "", 6, 5, 174, 33, kText},
+    {TextField, "EDIT", "", 10, 50, 167, 12, kPasswordEdit},
+    {IDOK, "BUTTON", "OK", 28, 76, 50, 14, kButton},
+    {IDCANCEL, "BUTTON", "Cancel", 113, 76, 50, 14, kButton},
+    {MessageLabel, "STATIC", "", 6, 5, 174, 33, kText},
 };
 
 const DialogResource kDialogs[] = {
-    {107, kQuestionDialog, 0, 0, 228, 103, "Abort Extraction", 8, "MS Sans Serif", 5, kAbortItems},
-    {108, kQuestionDialog, 0, 0, 227, 62, "Confirm Overwrite", 8, "MS Sans Serif", 4,
+    {AbortDialog, kQuestionDialog, 0, 0, 228, 103, "Abort Extraction", 8, "MS Sans Serif", 5,
+     kAbortItems},
+    {OverwriteDialog, kQuestionDialog, 0, 0, 227, 62, "Confirm Overwrite", 8, "MS Sans Serif", 4,
      kOverwriteItems},
-    {110, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8, "MS Sans Serif", 4,
-     kPartLocationItems},
-    {120, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8, "MS Sans Serif", 4,
-     kPasswordItems},
+    {PartLocationDialog, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8,
+     "MS Sans Serif", 4, kPartLocationItems},
+    {PasswordDialog, kPromptDialog, 0, 0, 187, 95, "Vellorin Self-Extracting Archive", 8,
+     "MS Sans Serif", 4, kPasswordItems},
 };
 
 // The program icon: an archive box with an arrow into it.
 const IconResource kIcons[] = {
-    {100,
+    {AppIcon,
      {
          ".............0CCCC0.............", ".............0CCCC0.............",
          ".............0CCCC0.............", ".............0CCCC0.............",

@@ -3,6 +3,7 @@
 #include "archive/state.h"
 #include "platform/windows.h"
 #include "ui/command_line.h"
+#include "ui/ids.h"
 #include "ui/main_window.h"
 #include "ui/pages.h"
 #include "ui/startup.h"
@@ -18,7 +19,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     WNDCLASS wc{};
     wc.lpfnWndProc = WNDPROC;
     wc.hInstance = instance;
-    wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(100));
+    wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(AppIcon));
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.hbrBackground = sfx.backgroundBrush;
     wc.lpszClassName = AppTitle;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "volumes/prompts.h"
+#include "archive/questions.h"
 
 void ClearSecret(void* buffer, int size) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(buffer);

@@ -1,25 +1,9 @@
 // Traditional zip encryption: the three keys, the key schedule and the key-stream byte.
 #pragma once
-#include <array>
 #include <cstdint>
 
+#include "archive/crc32.h"
 #include "archive/state.h"
-
-// The standard CRC-32 table of the reflected polynomial 0xEDB88320.
-constexpr std::array<uint32_t, 256> MakeCrc32Table() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
-
-inline uint32_t Crc32Step(uint32_t crc, uint8_t b) {
-    return (crc >> 8) ^ Crc32Table[(crc ^ b) & 0xFF];
-}
 
 // The key schedule on a given set of keys; the forms without one work on `sfx.keys`.
 inline void UpdateKeys(CipherKeys& k, uint8_t p) {

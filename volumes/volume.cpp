@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "archive/trailer.h"
 #include "archive/zip_records.h"
 #include "platform/kernel/dos.h"
-#include "volumes/prompts.h"
 
 namespace {
 

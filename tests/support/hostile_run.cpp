@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/zip_entries.h"
+#include "ui/ids.h"
 #include "ui/startup.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);
@@ -104,7 +105,7 @@ HostileRun HostileSandbox::Run(const std::vector<uint8_t>& exe, const std::strin
             return false;
         }
         run.shown.push_back(screen.describe());
-        HWND edit = screen.controlById(111);
+        HWND edit = screen.controlById(TextField);
         if (!passwordTyped && edit && (GetWindowLong(edit, GWL_STYLE) & ES_PASSWORD)) {
             passwordTyped = true;
             screen.type(password);

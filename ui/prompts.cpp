@@ -1,20 +1,16 @@
 // The disk prompt, the part-location dialog (110) and the password dialog (120). The two
 // dialogs hand their text back through `promptText` and their Cancel through
 // `dialogCancelled`; each ends with the result 0 whatever the answer.
-#include "volumes/prompts.h"
-
+#include "archive/questions.h"
 #include "archive/state.h"
 #include "platform/windows.h"
 #include "ui/dialogs.h"
+#include "ui/ids.h"
 #include "volumes/cipher.h"
 
 namespace {
 
 constexpr const char* Caption = "Vellorin Self-Extracting Archive";
-constexpr int16_t PartLocationDialog = 110;
-constexpr int16_t PasswordDialog = 120;
-constexpr int16_t TextField = 111;
-constexpr int16_t MessageLabel = 112;
 constexpr int PromptTextSize = sizeof sfx.promptText;
 
 void KeepOnTop(HWND dialog) {

@@ -1,4 +1,4 @@
-#include "ui/pump.h"
+#include "archive/questions.h"
 
 #include "platform/windows.h"
 
