@@ -4,8 +4,8 @@
 #include "platform/kernel/dos.h"
 
 // Places the entry's name (nameLength bytes) at position base of `destDir`, turns "/" into
-// "\" and drops a folder entry's trailing "\". Returns false, leaving `destDir` cut back to
-// base, for a name with a ".." component or one that would not fit the 260-byte buffer.
+// "\" and drops a folder entry's trailing "\". A name with a ".." component (DotDot) or one
+// that would not fit the 260-byte buffer (TooLong) leaves `destDir` cut back to base.
 enum class EntryPath { Ok, DotDot, TooLong };
 EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
 

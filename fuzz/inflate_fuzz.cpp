@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr char StreamDos[] = "C:\\STREAM.BIN";
 constexpr char OutputDos[] = "C:\\OUTPUT.BIN";
 
 struct ZlibResult {
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The stream plays the module; the entry is the whole file.
     fuzz::LoadModule(data, size);
     sfx.archiveFile = dos_open(fuzz::ModuleDos);
-    FUZZ_CHECK(sfx.archiveFile >= 0, "cannot open %s", StreamDos);
+    FUZZ_CHECK(sfx.archiveFile >= 0, "cannot open %s", fuzz::ModuleDos);
     sfx.outFile = _lcreat(OutputDos, 0);
     FUZZ_CHECK(sfx.outFile >= 0, "cannot create %s", OutputDos);
     sfx.sizesKnown = 1;

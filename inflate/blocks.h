@@ -1,5 +1,7 @@
 // The block routines of the inflate decoder. Each returns 0 (ok), 1 (data error), 2 (invalid
-// code lengths or block type 3) or 3 (cancel, no memory, or a failed write).
+// code lengths or block type 3) or 3 (cancel, no memory, or a failed write of the stored
+// block's bytes). The fixed and dynamic blocks report any stop of their symbols (a cancel or a
+// failed write) as 1; the caller tells a cancel by `cancelRequested`.
 #pragma once
 #include <cstdint>
 

@@ -8,7 +8,8 @@ constexpr int MaxMatchLength = 258;
 struct InflateState {
     uint32_t windowPos;  // next free window position, 0..32768; bytes before it are not yet written
     uint32_t bitBuffer;  // bits received and not consumed; bit 0 is the next bit of the stream
-    uint32_t bitCount;   // valid bits in bitBuffer, at most 32; the bits above them are 0
+    uint32_t bitCount;   // valid bits in bitBuffer, below 24 (refills stop within a byte of the
+                         // 16 bits a read needs at most); the bits above them are 0
     uint16_t byteCell;   // where the input source delivers each byte
     uint8_t* window;     // WindowSize bytes, not initialised
     uint32_t outputPos;  // output-file offset of the next flush: the bytes written so far
