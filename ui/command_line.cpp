@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "archive/driver.h"
+#include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/startup.h"
 #include "archive/state.h"
 #include "platform/kernel/host_args.h"
 #include "platform/kernel/kernel.h"
 #include "ui/main_window.h"
-#include "ui/pump.h"
 #include "ui/winmain.h"
 #include "volumes/cipher.h"
 
