@@ -80,6 +80,36 @@ overwrite_shows_the_name() {
     rm -rf "$temp"
 }
 
+# A destination typed in Cyrillic: its letters go on spare keys first (xdotool would otherwise
+# put each on a key for a moment only); the edit box takes each character whole.
+typed_destination() {
+    local keys
+    keys=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -3))
+    [ ${#keys[@]} = 3 ] || { echo "no spare keys" >&2; return 1; }
+    xmodmap -e "keycode ${keys[0]} = Cyrillic_pe Cyrillic_PE" -e "keycode ${keys[1]} = Cyrillic_a" \
+        -e "keycode ${keys[2]} = Cyrillic_ka" || return 1
+    folder="$work/home/Загрузки"
+    wanted="$work/Папка"
+    saved_in "$folder" || return 1
+    TEMP="$work" run_stub "$folder/setup.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    wizard_click_folder "$main"
+    xdotool key End
+    LC_ALL=C.UTF-8 xdotool type --delay 30 '\Папкаx'
+    xdotool key BackSpace  # the "x" goes, and nothing of the letter before it
+    shot desktop-unicode-typed-destination >/dev/null
+    wizard_click_next "$main"
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    xdotool key Return  # Yes
+    wizard_wait_page "$main" 3 || return 1
+    xdotool key Return
+    ended_normally || return 1
+    same_as_unzip "$work/names.zip" "$wanted"
+}
+
 for name in Загрузки 下载 "Téléchargements €"; do
     quiet_from_folder "$name" || fail "a quiet run from $name"
 done
@@ -87,4 +117,5 @@ wizard_from_folder Загрузки desktop-unicode-destination || fail "the wiz
 wizard_from_folder 下载 || fail "the wizard from 下载"
 wizard_from_folder "Téléchargements €" || fail "the wizard from Téléchargements €"
 overwrite_shows_the_name || fail "the overwrite question for Ärger/ü.txt"
+typed_destination || fail "a destination typed in Cyrillic"
 finish
