@@ -32,6 +32,21 @@ to_the_password() {
     echo "$main $password"
 }
 
+# Waits (up to 5 seconds) until window $1 shows its text: dark letters on the dialog's grey in
+# the band below the caption, where an unpainted window is all black or all grey.
+text_painted() {
+    local i=0 colours
+    while [ $i -lt 50 ]; do
+        colours=$(import -window "$1" png:- 2>/dev/null | convert - -crop 260x30+8+28 +repage \
+            -format %c histogram:info: 2>/dev/null)
+        echo "$colours" | grep -q '#000000' && echo "$colours" | grep -q '#C0C0C0' && return 0
+        i=$((i + 1))
+        sleep 0.1
+    done
+    echo "window $1 never showed its text" >&2
+    return 1
+}
+
 password_typed() {
     dest="$work/password/out"
     mkdir -p "$dest"
@@ -39,6 +54,7 @@ password_typed() {
     run_stub "$work/password.exe"
     set -- $(to_the_password) || return 1
     [ $# = 2 ] || return 1
+    text_painted "$2" || return 1
     shot desktop-password >/dev/null
     xdotool type --delay 15 "wrong"
     xdotool key Return
