@@ -395,7 +395,8 @@ enum : UINT {
     SB_BOTTOM = 7,
     SB_VERT = 1,
 };
-enum : DWORD { SS_NOPREFIX = 0x0080 };
+// SS_EDITCONTROL: a word too long for a line is broken between characters (message boxes).
+enum : DWORD { SS_NOPREFIX = 0x0080, SS_EDITCONTROL = 0x2000 };
 
 // Dialogs and message boxes. A dialog template is named by its resource number.
 int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc);
@@ -439,7 +440,8 @@ enum : UINT {
     DT_SINGLELINE = 0x0020,
     DT_NOCLIP = 0x0100,
     DT_CALCRECT = 0x0400,
-    DT_NOPREFIX = 0x0800
+    DT_NOPREFIX = 0x0800,
+    DT_EDITCONTROL = 0x2000  // with DT_WORDBREAK: a word too long for a line is broken
 };
 int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT format);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

@@ -82,6 +82,31 @@ TEST_F(MessageBoxTest, OwnedBoxDisablesTheOwnerWrapsLongTextAndIsScreenshotted) 
     EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// A path too long for a line is broken between characters, as the classic box does, so the
+// box stays on the screen; the text keeps every character.
+TEST_F(MessageBoxTest, LongPathIsBrokenWithinTheScreen) {
+    headless::Reset(1024, 768);
+    std::string path = "C:\\";
+    while (path.size() < 300) path += "FOLDER" + std::to_string(path.size()) + "\\";
+    std::string text = "The self-extractor was unable to create the folder " + path +
+                       ".  Please enter another folder name.";
+    ScriptedUser user;
+    user.then([&](Screen& s) {
+        RECT r = s.rect(s.active());
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, 1024);
+        EXPECT_LE(r.right - r.left, 1024 * 5 / 8 + 100);
+        HWND label = s.control(text);
+        ASSERT_NE(label, 0);
+        RECT l = s.rect(label);
+        EXPECT_LE(l.right, r.right);
+        EXPECT_GT(l.bottom - l.top, 3 * 16) << "the path takes several lines";
+        s.screenshot("messagebox_long_path");
+        s.clickButton("OK");
+    });
+    EXPECT_EQ(MessageBox(0, text.c_str(), "Folder Creation Error", MB_OK | MB_ICONSTOP), IDOK);
+}
+
 TEST_F(MessageBoxTest, AbandonedBoxesGiveTheAnswerThatChangesNothing) {
     ScriptedUser user;
     user.expectToGiveUp();

@@ -41,6 +41,7 @@ void Paint(HWND hwnd, StaticExtra* s) {
     default: {
         FillPixelRect(dc, 0, 0, c.right, c.bottom, SysPixel(COLOR_BTNFACE));
         UINT format = (w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+        if (w->style & SS_EDITCONTROL) format |= DT_EDITCONTROL;
         if (kind == kCenter)
             format |= DT_CENTER | DT_WORDBREAK;
         else if (kind == kRight)

@@ -61,13 +61,14 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     default: break;
     }
 
-    // Measure the text wrapped to at most five eighths of the screen.
+    // Measure the text wrapped to at most five eighths of the screen, a word too long for that
+    // (a long path) broken between characters.
     HDC measure = CreateCompatibleDC(0);
     int margin = unitX * 2, iconSize = GetSystemMetrics(SM_CXICON);
     int maxText = screenW * 5 / 8 - (icon ? iconSize + margin : 0);
     RECT textRect{0, 0, int16_t(maxText), 0};
     DrawText(measure, message.c_str(), int16_t(message.size()), &textRect,
-             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+             DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     int buttonW = unitX * 10, buttonH = unitY * 14 / 8, gap = unitX * 2;
     for (const Button& b : buttons) {
         RECT r{0, 0, 1000, 100};
@@ -106,9 +107,10 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
                               int16_t(top), 0, 0, dialog, HMENU(uint16_t(-1)), 0, nullptr);
         SendMessage(i, STM_SETICON, icon, 0);
     }
-    CreateWindow("STATIC", message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                 int16_t(textX), int16_t(textY), int16_t(textW + 1), int16_t(textH), dialog,
-                 HMENU(uint16_t(-1)), 0, nullptr);
+    CreateWindow("STATIC", message.c_str(),
+                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, int16_t(textX),
+                 int16_t(textY), int16_t(textW + 1), int16_t(textH), dialog, HMENU(uint16_t(-1)), 0,
+                 nullptr);
     int x = (clientW - rowW) / 2;
     for (size_t i = 0; i < buttons.size(); i++) {
         DWORD buttonStyle =

@@ -10,8 +10,8 @@
 
 FontInstance* FontOfDC(HDC dc);
 
-std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width,
-                                 bool wrap) {
+std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width, bool wrap,
+                                 bool breakWords) {
     std::vector<TextLine> lines;
     size_t start = 0;
     const size_t n = text.size();
@@ -37,6 +37,8 @@ std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, in
                 }
                 if (lastBreak != std::string::npos && lastBreak > s)
                     e = lastBreak;
+                else if (i > s && breakWords)
+                    e = i;  // the characters that fit
                 else if (i > s) {
                     // One word longer than the line: it stands alone and is cut.
                     size_t space = text.find(' ', s);
@@ -83,7 +85,8 @@ int16_t DrawText(HDC dc, const char* text, int16_t count, RECT* rect, UINT forma
     if (format & DT_SINGLELINE)
         lines.push_back(TextLine{0, int(shown.size())});
     else
-        lines = LayoutText(font, shown, width, (format & DT_WORDBREAK) != 0);
+        lines = LayoutText(font, shown, width, (format & DT_WORDBREAK) != 0,
+                           (format & DT_EDITCONTROL) != 0);
     int total = int(lines.size()) * lineHeight;
     if (format & DT_CALCRECT) {
         int widest = 0;

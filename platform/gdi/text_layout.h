@@ -7,6 +7,9 @@ struct FontInstance;
 struct TextLine {
     int start, length;  // in the text; the spaces at a wrap are left out
 };
-std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width, bool wrap);
+// With breakWords, a word longer than the line is broken where it stops fitting; without, it
+// stands alone on its line and is cut.
+std::vector<TextLine> LayoutText(FontInstance& font, const std::string& text, int width, bool wrap,
+                                 bool breakWords = false);
 // The text as shown without its '&' marks; `underlined` gets the mnemonic's index or -1.
 std::string StripPrefix(const std::string& text, int* underlined);
