@@ -1,6 +1,6 @@
 // MS-DOS file services (INT 21h through the run-time library), as the program uses them.
 //
-// Paths are DOS paths in the OEM code page (437): an optional drive letter and colon, "\"
+// Paths are DOS paths in the OEM code page (UTF-8): an optional drive letter and colon, "\"
 // separators, case-insensitive names. The layer maps each drive to a host folder (C: is the
 // host root unless W16_DRIVE_C says otherwise; W16_DRIVE_A=/dir maps A:, and so on).
 // Handles are small non-negative numbers; -1 when a call fails.

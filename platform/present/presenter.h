@@ -22,7 +22,7 @@ struct SurfaceView {
     int x, y;
     uint16_t id = 0;         // the window's handle, stable while the window exists
     uint16_t owner = 0;      // the top-level window it belongs to (dialogs), or 0
-    const char* title = "";  // in the program's code page (1252)
+    const char* title = "";  // in the program's code page (UTF-8)
     bool topmost = false;    // kept above every window that is not topmost
     bool active = false;     // the window that takes the keyboard
     bool popup = false;      // no caption: a menu that takes no focus of its own

@@ -9,6 +9,6 @@
 // 0 for a key that has no virtual key here.
 uint16_t VirtualKeyOf(const SDL_Keysym& key);
 
-// The character a key down types when the host sends no text for it, in code page 1252;
+// The character a key down types when the host sends no text for it (ASCII);
 // 0 when it types none.
 uint8_t CharacterWithoutText(const SDL_Keysym& key);
