@@ -12,9 +12,12 @@
 #include "archive/run_report.h"
 #include "archive/sink.h"
 #include "archive/state.h"
+#include "archive/unix_entry.h"
+#include "archive/zip_extra.h"
 #include "archive/zip_records.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/unix.h"
 #include "platform/windows.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
@@ -37,6 +40,9 @@ const char NameTooLongText[] =
 const char RetryRefusedText[] =
     "The file %s cannot be extracted again: its data began in an earlier part of the archive, "
     "which is no longer open.";
+const char LinkRefusedText[] =
+    "The file %s could not be extracted: it is a link that leads outside the destination "
+    "folder, or links cannot be made there.";
 const char DirectoryDamagedText[] =
     "The archive's directory is damaged or incomplete; not every file could be extracted.";
 
@@ -48,6 +54,8 @@ struct EntryInfo {
     uint16_t attributes;  // MS-DOS attributes; 0x10 marks a folder entry
     bool hasCrc;          // false where the archive holds no CRC-32 for the entry
     uint32_t crc;
+    uint32_t unixMode;  // type and permission bits where a Unix host made the entry; else 0
+    ExtraTime utc;      // the modification time in UTC from the extra fields, if any
 };
 
 // Offsets and sizes from the headers are signed 32-bit, and sums of them can pass 2^31. Such
@@ -111,6 +119,10 @@ bool ReadName(char* name, uint16_t length) {
 }
 
 void SetDateAndTime(const char* path, const EntryInfo& info) {
+    if (info.utc.rank) {
+        unix_settime(path, info.utc.utc);
+        return;
+    }
     char shortPath[PathSize];
     if (ShortPathOf(path, shortPath, sizeof shortPath) == 0) return;
     int16_t handle;
@@ -181,6 +193,22 @@ struct Cursor {
     bool damaged;  // the data could not be read (or a partial file stands)
 };
 
+bool IsLink(const EntryInfo& info) { return (info.unixMode & UnixTypeMask) == UnixLink; }
+
+bool IsFolderEntry(const Cursor& c) {
+    return (c.info.attributes & DosDirectory) || NamesFolder(c.name, c.nameLength);
+}
+
+// Below the destination no link is followed and names are exact (see unix.h): the folder is
+// taken as the entries' paths name it, made first when it does not exist yet.
+void ConfineToDestination() {
+    char folder[PathSize];
+    ShortenPath(sfx.destDir, folder);
+    if (unix_confine(folder) != 0 && (sfx.entryCount > 0 || sfx.multiVolume) &&
+        CreateFolderWithParents(folder))
+        unix_confine(folder);
+}
+
 void StartRun(Cursor* c) {
     c->folderEnd = static_cast<int>(strlen(sfx.destDir));
     if ((c->folderEnd == 0 || sfx.destDir[c->folderEnd - 1] != '\\') &&
@@ -192,6 +220,7 @@ void StartRun(Cursor* c) {
     c->dirPos = sfx.dirOffset;
     sfx.bytesDone = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
+    if (sfx.runMode == RunExtract) ConfineToDestination();
 }
 
 // The next entry's header and name: the central header (single volume), or the local header
@@ -260,6 +289,28 @@ void ComposePathAndShowStatus(Cursor* c) {
                 reinterpret_cast<LPARAM>(status));
 }
 
+// What this host keeps beyond MS-DOS: the Unix mode of the central header, and a UTC time
+// from the extra fields of either header (multi-volume: the local one).
+void TakeHostValues(Cursor* c) {
+    c->info.unixMode =
+        sfx.multiVolume ? 0 : UnixModeOf(c->central.versionMadeBy, c->central.externalAttributes);
+    c->info.utc = ExtraTime{};
+    uint8_t extra[1024];
+    uint16_t n = c->central.extraLength < sizeof extra ? c->central.extraLength : sizeof extra;
+    if (!sfx.multiVolume && n &&
+        ReadDirectory(&c->directory, c->dirPos + CentralFileHeaderSize + c->central.nameLength,
+                      extra, n))
+        FindExtraTime(extra, n, &c->info.utc);
+    n = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
+    const LONG at = Clamped(
+        static_cast<int64_t>(sfx.multiVolume ? c->localHeaderPos : c->central.localHeaderOffset) +
+        LocalFileHeaderSize + c->local.nameLength);
+    if (n && dos_seek(sfx.archiveFile, at, 0) == at) {
+        int16_t got = dos_read(sfx.archiveFile, extra, n);
+        if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
+    }
+}
+
 // The local header (single volume) and the values the entry is extracted by; multi-volume,
 // `archivePos` moves on to the entry's data.
 void TakeEntryValues(Cursor* c) {
@@ -279,7 +330,9 @@ void TakeEntryValues(Cursor* c) {
                    central.uncompressedSize,
                    static_cast<uint16_t>(central.externalAttributes & 0xFFFF),
                    true,
-                   central.crc32};
+                   central.crc32,
+                   0,
+                   {}};
     } else {
         sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + LocalFileHeaderSize +
                                  local.nameLength + local.extraLength);
@@ -291,8 +344,11 @@ void TakeEntryValues(Cursor* c) {
                    local.uncompressedSize,
                    static_cast<uint16_t>(local.flags >> 8),
                    !((local.flags & FlagDataDescriptor) && local.crc32 == 0),
-                   local.crc32};
+                   local.crc32,
+                   0,
+                   {}};
     }
+    TakeHostValues(c);
     c->proceed = true;
     c->written = c->encrypted = c->damaged = false;
     sfx.continuationSize = 0;
@@ -300,13 +356,25 @@ void TakeEntryValues(Cursor* c) {
 }
 
 void MakeFolderEntry(Cursor* c) {
-    if (sfx.runMode == RunExtract) {
-        char path[PathSize];
-        ShortenPath(sfx.destDir, path);
-        CreateParentFolders(path);
-        ClearPlace(path);
-        MakeFolder(path);
+    if (sfx.runMode != RunExtract) {
+        c->written = true;
+        return;
     }
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    CreateParentFolders(path);
+    // A file standing where the folder goes is replaced only as a file would be: after the
+    // question, when the archive asks before replacing.
+    if (sfx.confirmOverwrite && FileExists(path)) {
+        int16_t answer = AskOverwrite();
+        if (answer == 2) sfx.confirmOverwrite = 0;
+        if (answer == 1) {
+            c->proceed = false;
+            return;
+        }
+    }
+    ClearPlace(path);
+    MakeFolder(path);
     c->written = true;  // whether or not the folder could be made
 }
 
@@ -372,6 +440,17 @@ Pass WriteFile(Cursor* c) {
     return Pass::Go;
 }
 
+// A link entry, written as a file holding its target, becomes the link; one that would lead
+// outside the destination, or that cannot be made here, is removed and reported.
+void MakeLinkEntry(Cursor* c) {
+    char path[PathSize];
+    ShortenPath(sfx.destDir, path);
+    if (sfx.longNames && TurnIntoLink(path, sfx.destDir + c->base)) return;
+    RemoveFile(path);
+    Tell(LinkRefusedText, sfx.destDir);
+    c->written = c->proceed = false;
+}
+
 // What the entry's headers ask of it: skipped (a refused name), a folder made, or the file
 // unlocked, asked about and written. Stop when the user cancelled a prompt or the writing.
 Pass ExtractOne(Cursor* c) {
@@ -384,12 +463,16 @@ Pass ExtractOne(Cursor* c) {
         c->proceed = false;
     } else if (c->composed == EntryPath::DotDot) {
         c->proceed = false;
-    } else if ((c->info.attributes & DosDirectory) || NamesFolder(c->name, c->nameLength)) {
+    } else if (IsFolderEntry(*c)) {
         MakeFolderEntry(c);
     } else {
         if ((c->local.flags & FlagEncrypted) && !Unlock(c)) return Pass::Stop;
         if (!c->damaged) AskOverwriteIfExists(c);
-        if (c->proceed && !c->damaged) return WriteFile(c);
+        if (!c->proceed || c->damaged) return Pass::Go;
+        Pass pass = WriteFile(c);
+        if (pass == Pass::Go && c->written && IsLink(c->info) && sfx.runMode == RunExtract)
+            MakeLinkEntry(c);
+        return pass;
     }
     return Pass::Go;
 }
@@ -407,14 +490,26 @@ void StepPastData(Cursor* c) {
         sfx.archivePos -= EncryptionHeaderSize;
 }
 
-// The archive's date and time on a written file, its attributes on it or on a folder.
+// The archive's date and time on a written file or link, its attributes and Unix mode on a
+// file; a folder's mode and time wait for the end of the run, when its contents are written.
+// Read-only comes from the MS-DOS bit or from a mode without the owner's write permission.
 void SetDateTimeAndAttributes(const Cursor& c) {
     if (!c.written || sfx.runMode != RunExtract) return;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    if (!(c.info.attributes & DosDirectory) && !NamesFolder(c.name, c.nameLength))
-        SetDateAndTime(path, c.info);
-    dos_setfileattr(path, c.info.attributes & ~DosDirectory);
+    const EntryInfo& info = c.info;
+    const bool folder = IsFolderEntry(c);
+    if (!folder) SetDateAndTime(path, info);
+    if (IsLink(info)) return;  // a link keeps no attributes of its own
+    uint16_t attributes = info.attributes & ~DosDirectory;
+    if (info.unixMode && !(info.unixMode & 0200)) attributes |= DosReadOnly;
+    dos_setfileattr(path, attributes);
+    if (folder)
+        NoteFolderStamp(path, info.unixMode,
+                        info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
+    else if (info.unixMode)
+        unix_setmode(path, static_cast<uint16_t>(info.unixMode &
+                                                 ((attributes & DosReadOnly) ? ~0222u : ~0u)));
 }
 
 // After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume
@@ -455,6 +550,8 @@ Pass Advance(Cursor* c, bool retry) {
 // The one end of every run: the cancellation report where the run ends by a cancel,
 // `destDir` back to the folder alone, and the completion report unless cancelled.
 void EndRun(const Cursor& c, Pass end) {
+    StampFolders();
+    unix_release();
     if (end == Pass::Cancel) {
         sfx.cancelRequested = 1;
         SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS, 0, reinterpret_cast<LPARAM>(CanceledText));

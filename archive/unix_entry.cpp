@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/state.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/unix.h"
 
 namespace {
+
+constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
 
 struct FolderStamp {
     std::string path;
@@ -63,4 +67,20 @@ void StampFolders() {
         if (stamp.mode) unix_setmode(stamp.path.c_str(), static_cast<uint16_t>(stamp.mode));
         unix_settime(stamp.path.c_str(), stamp.utc);
     }
+}
+
+bool TurnIntoLink(const char* path, const char* name) {
+    char ansi[AnsiPathSize];
+    OemToAnsi(path, ansi);
+    HFILE file = _lopen(ansi, OF_READ);
+    if (file == HFILE_ERROR) return false;
+    char target[PathSize];
+    UINT length = _lread(file, target, sizeof target);
+    _lclose(file);
+    // A target that fills the buffer is too long for any path here; a NUL would cut it.
+    if (length == static_cast<UINT>(HFILE_ERROR) || length >= sizeof target ||
+        memchr(target, 0, length))
+        return false;
+    target[length] = 0;
+    return LinkStaysInside(name, target) && unix_symlink(path, target) == 0;
 }

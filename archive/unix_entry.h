@@ -17,6 +17,11 @@ uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes);
 // out of a folder reached through another link.
 bool LinkStaysInside(const char* name, const char* target);
 
+// Turns the file at path (a DOS path), which holds a link entry's target, into that link,
+// when the target stays inside the destination (name: the entry's path below it); else the
+// file stays. True when the link was made.
+bool TurnIntoLink(const char* path, const char* name);
+
 // A folder entry's mode (0: none) and modification time in UTC, set on the folder by
 // StampFolders at the end of the run, the deepest folders first. path: a DOS path.
 void NoteFolderStamp(const char* path, uint32_t mode, int64_t utc);

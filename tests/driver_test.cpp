@@ -104,7 +104,6 @@ struct ToolCase {
     const char* tool;      // must be on PATH
     const char* command;   // run in the content folder, the zip's path appended
     const char* password;  // typed into the password dialog; null when not encrypted
-    bool dosAttributes;    // the tool writes MS-DOS attributes beside Unix modes
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
@@ -134,27 +133,26 @@ TEST_P(IndependentTools, ExtractLikeUnzip) {
     std::string oracle = dest.path() + "/unzip";
     std::string pass = c.password ? std::string("-P ") + c.password + " " : "";
     ASSERT_TRUE(RunShell("unzip -q -o " + pass + Quote(zip) + " -d " + Quote(oracle)));
-    ExpectSameTree(out, oracle, c.dosAttributes);
+    ExpectSameUnixTree(out, oracle);
 }
 
 const ToolCase toolCases[] = {
-    {"zip_level0", "zip", "zip -q -r -0 {} .", nullptr, true},
-    {"zip_level1", "zip", "zip -q -r -1 {} .", nullptr, true},
-    {"zip_level6", "zip", "zip -q -r -6 {} .", nullptr, true},
-    {"zip_level9", "zip", "zip -q -r -9 {} .", nullptr, true},
-    {"zip_password", "zip", "zip -q -r -P s3cret {} .", "s3cret", true},
+    {"zip_level0", "zip", "zip -q -r -0 {} .", nullptr},
+    {"zip_level1", "zip", "zip -q -r -1 {} .", nullptr},
+    {"zip_level6", "zip", "zip -q -r -6 {} .", nullptr},
+    {"zip_level9", "zip", "zip -q -r -9 {} .", nullptr},
+    {"zip_password", "zip", "zip -q -r -P s3cret {} .", "s3cret"},
     {"python_stored", "python3",
      "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED);"
      "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
-     nullptr, false},
+     nullptr},
     {"python_deflated", "python3",
      "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
      "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
-     nullptr, false},
-    {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 {} .", nullptr, true},
-    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word {} .", "Pa55word",
-     true},
-    {"bsdtar", "bsdtar", "bsdtar --format zip -cf {} .", nullptr, false},
+     nullptr},
+    {"sevenzip_deflate", "7z", "7z a -bd -bso0 -tzip -mm=Deflate -mx=7 {} .", nullptr},
+    {"sevenzip_zipcrypto", "7z", "7z a -bd -bso0 -tzip -mem=ZipCrypto -pPa55word {} .", "Pa55word"},
+    {"bsdtar", "bsdtar", "bsdtar --format zip -cf {} .", nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Archives, IndependentTools, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -30,7 +30,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
                             std::to_string(st.st_mtime) + " ";
         if (S_ISLNK(st.st_mode)) value += fs::read_symlink(entry.path()).string();
         if (S_ISREG(st.st_mode)) value += ReadHostFile(entry.path().string());
-        tree[fs::relative(entry.path(), root).string()] = value;
+        tree[entry.path().lexically_relative(root).string()] = value;
     }
     return tree;
 }

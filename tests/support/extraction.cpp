@@ -39,7 +39,7 @@ std::map<std::string, struct stat> Tree(const std::string& root,
                                         const std::vector<std::string>& except) {
     std::map<std::string, struct stat> tree;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        std::string name = fs::relative(e.path(), root).string();
+        std::string name = e.path().lexically_relative(root).string();
         if (std::find(except.begin(), except.end(), name) != except.end()) continue;
         struct stat st {};
         lstat(e.path().c_str(), &st);
@@ -92,6 +92,33 @@ void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dos
         EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
         if (dosAttributes) {
             EXPECT_EQ((st.st_mode & S_IWUSR) != 0, (other.st_mode & S_IWUSR) != 0) << name;
+        }
+    }
+}
+
+void ExpectSameUnixTree(const std::string& ours, const std::string& theirs, bool times) {
+    auto a = Tree(ours, {}), b = Tree(theirs, {});
+    std::vector<std::string> namesA, namesB;
+    for (auto& [k, v] : a) namesA.push_back(k);
+    for (auto& [k, v] : b) namesB.push_back(k);
+    ASSERT_EQ(namesA, namesB);
+    for (auto& [name, st] : a) {
+        const struct stat& other = b[name];
+        ASSERT_EQ(st.st_mode & S_IFMT, other.st_mode & S_IFMT) << name;
+        if (S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(fs::read_symlink(ours + "/" + name).string(),
+                      fs::read_symlink(theirs + "/" + name).string())
+                << name;
+            continue;
+        }
+        EXPECT_EQ(st.st_mode & 07777, other.st_mode & 07777) << name;
+        if (times) {
+            // Within the 2-second MS-DOS step: unzip passes over the NTFS field's finer time.
+            EXPECT_LE(std::abs(static_cast<long>(st.st_mtime - other.st_mtime)), 2) << name;
+        }
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_TRUE(ReadHostFile(ours + "/" + name) == ReadHostFile(theirs + "/" + name))
+                << name;
         }
     }
 }

@@ -34,3 +34,8 @@ bool HaveTool(const std::string& tool);
 // in except are left out of the comparison on both sides.
 void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes,
                     const std::vector<std::string>& except = {});
+
+// As unzip keeps a tree made on Unix: the same names, kinds (files, folders, symbolic links),
+// bytes, link targets, permission bits, and modification times of files and folders within the
+// 2-second MS-DOS step unless told otherwise (links' own times are not compared).
+void ExpectSameUnixTree(const std::string& ours, const std::string& theirs, bool times = true);

@@ -1,0 +1,349 @@
+// Trees as Linux keeps them, extracted end to end: exact case, Unix modes, symbolic links,
+// UTC times, links planted in the destination, and a folder entry over a file. Archives come
+// from Info-ZIP, Python, 7-Zip and bsdtar, and unzip extracts the same zip as the oracle.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/driver.h"
+#include "archive/state.h"
+#include "platform/windows.h"
+#include "support/extraction.h"
+#include "support/fixtures.h"
+#include "support/scripted_user.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The time zone of the test process for as long as it lives.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        const char* old = getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool had_;
+    std::string old_;
+};
+
+class UnixTree : public HeadlessTest {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        out = dest.path() + "/out";
+        fs::create_directories(out);
+    }
+    void TearDown() override {
+        CloseArchive();
+        unsetenv("W16_WINVER");
+        HeadlessTest::TearDown();
+    }
+    // Wraps the zip and loads it as the running program, extracting into out (D:\out).
+    void Load(const std::string& zip, const std::string& options = "") {
+        std::string exe = work.path() + "/setup.exe", messages;
+        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
+                               options + " " + Quote(zip),
+                           &messages),
+                  0)
+            << messages;
+        StartUpOn(exe);
+        ASSERT_GE(sfx.archiveFile, 0);
+        sfx.mainWindow = CreateRecorderWindow(&reports);
+        // A short name, so that the 8.3 mode names the same folder.
+        CopyString(sfx.destDir, "D:\\out", sizeof sfx.destDir);
+    }
+    // A zip written by a Python script; `z` is the open ZipFile, `link(name, target)` adds a
+    // link entry as Info-ZIP writes one.
+    std::string PythonZip(const std::string& body) {
+        std::string zip = work.path() + "/python.zip";
+        EXPECT_TRUE(RunPython("import zipfile,sys\n"
+                              "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                              "def link(name,target):\n"
+                              "    i=zipfile.ZipInfo(name,(2001,9,9,1,46,40))\n"
+                              "    i.create_system=3\n"
+                              "    i.external_attr=0o120777<<16\n"
+                              "    z.writestr(i,target)\n" +
+                                  body + "z.close()\n",
+                              Quote(zip)));
+        return zip;
+    }
+    bool FinishedWith(LONG value) const {
+        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
+               reports.back().value == value;
+    }
+
+    TempDir work, content, dest;
+    MappedDrive driveD{'D', dest.path()};
+    std::string out;
+    std::vector<Report> reports;
+};
+
+// Everything below a folder as lstat sees it, bytes and link targets included.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        lstat(entry.path().c_str(), &st);
+        std::string value = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtime) + " ";
+        if (S_ISLNK(st.st_mode)) value += fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode)) value += ReadHostFile(entry.path().string());
+        tree[entry.path().lexically_relative(root).string()] = value;
+    }
+    return tree;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archives of real tools against unzip
+
+constexpr time_t Made = 1000000000;  // 2001-09-09 01:46:40 UTC, an even second
+
+// Run bits, read-only and setuid files, case pairs of files and folders, a read-only folder
+// with contents, links to a file and to a folder inside the tree; every time set to Made.
+void FillUnixContent(TempDir& content) {
+    const std::string root = content.path();
+    auto file = [&](const std::string& name, const std::string& data, mode_t mode) {
+        std::string path = content.Write(name, data);
+        chmod(path.c_str(), mode);
+    };
+    file("run.sh", "#!/bin/sh\necho hello\n", 0755);
+    file("plain.txt", "plain\n", 0644);
+    file("locked.txt", "read-only\n", 0444);
+    file("setuid.bin", "setuid\n", 04755);
+    file("a.txt", "lower\n", 0644);
+    file("A.txt", "upper\n", 0644);
+    file("Docs/one.txt", "in Docs\n", 0644);
+    file("docs/two.txt", "in docs\n", 0644);
+    file("shut/inside.txt", "in a read-only folder\n", 0644);
+    symlink("plain.txt", (root + "/link.txt").c_str());
+    symlink("../Docs", (root + "/docs/up").c_str());
+    chmod((root + "/shut").c_str(), 0555);
+    chmod((root + "/Docs").c_str(), 0750);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        struct timespec times[2] = {{Made, 0}, {Made, 0}};
+        utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
+struct ToolCase {
+    const char* label;
+    const char* tool;
+    const char* command;  // run in the content folder under TZ=UTC; {} is the zip
+    bool utcField;        // the tool writes a UTC time: every time is Made wherever extracted
+    bool unzipTimes;      // unzip reads that time too (it passes over the NTFS field)
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
+
+class UnixTools : public UnixTree, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(UnixTools, ExtractLikeUnzipInAnotherTimeZone) {
+    const ToolCase& c = GetParam();
+    if (!HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+    FillUnixContent(content);
+    std::string zip = work.path() + "/tool.zip", command = c.command;
+    command.replace(command.find("{}"), 2, Quote(zip));
+    int status;
+    std::string output =
+        RunCommand("cd " + Quote(content.path()) + " && TZ=UTC " + command + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << output;
+
+    TimeZone zone("Asia/Tokyo");  // nine hours from where the archive was made
+    Load(zip);
+    ScriptedUser user;
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    std::string oracle = dest.path() + "/unzip";
+    ASSERT_TRUE(RunShell("TZ=Asia/Tokyo unzip -q -o " + Quote(zip) + " -d " + Quote(oracle)));
+    ExpectSameUnixTree(out, oracle, c.unzipTimes);
+    // Two files and two folders whose names differ only in case.
+    EXPECT_EQ(ReadHostFile(out + "/a.txt"), "lower\n");
+    EXPECT_EQ(ReadHostFile(out + "/A.txt"), "upper\n");
+    EXPECT_EQ(ModeOf(out + "/setuid.bin") & 07777, 0755u);
+    if (c.utcField) {
+        for (const char* name : {"run.sh", "A.txt", "Docs", "docs/two.txt", "shut"}) {
+            struct stat st;
+            ASSERT_EQ(stat((out + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mtime, Made) << name;
+        }
+    }
+}
+
+const ToolCase toolCases[] = {
+    {"infozip", "zip", "zip -q -r -y {} .", true, true},
+    {"python", "python3",
+     "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
+     false, true},
+    {"sevenzip", "7z", "7z a -bd -bso0 -tzip -snl {} .", true, false},
+    {"bsdtar", "bsdtar", "bsdtar --format zip -cf {} .", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Archives, UnixTools, ::testing::ValuesIn(toolCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Link entries
+
+class LinkEntries : public UnixTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkEntries, OnlyThoseThatStayInsideAreMade) {
+    const bool longNames = std::string(GetParam()) == "3.95";
+    setenv("W16_WINVER", GetParam(), 1);
+    std::string zip = PythonZip("z.writestr('target.txt','the target')\n"
+                                "link('in.lnk','target.txt')\n"
+                                "link('sub/up.lnk','../target.txt')\n"
+                                "link('out.lnk','../outside.txt')\n"
+                                "link('sub/out2.lnk','../../x')\n"
+                                "link('abs.lnk','/etc/passwd')\n"
+                                "link('sub/trick.lnk','.././../x')\n"
+                                "link('sub/climb.lnk','d/../../../x')\n");
+    Load(zip);
+    ScriptedUser user;
+    int refused = longNames ? 5 : 7;
+    for (int i = 0; i < refused; i++)
+        user.then([](Screen& s) {
+            EXPECT_NE(s.describe().find("leads outside the destination"), std::string::npos)
+                << s.describe();
+            s.clickButton("OK");
+        });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    EXPECT_EQ(ReadHostFile(out + "/target.txt"), "the target");
+    if (longNames) {
+        EXPECT_EQ(fs::read_symlink(out + "/in.lnk"), "target.txt");
+        EXPECT_EQ(fs::read_symlink(out + "/sub/up.lnk"), "../target.txt");
+        EXPECT_EQ(ReadHostFile(out + "/sub/up.lnk"), "the target");
+    }
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(out))
+        names.push_back(e.path().lexically_relative(out).string());
+    std::sort(names.begin(), names.end());
+    if (longNames)
+        EXPECT_EQ(names, (std::vector<std::string>{"in.lnk", "sub", "sub/up.lnk", "target.txt"}));
+    else
+        EXPECT_EQ(names, (std::vector<std::string>{"sub", "target.txt"}));  // no link in 8.3
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAndShortNames, LinkEntries, ::testing::Values("3.95", "3.10"));
+
+// ---------------------------------------------------------------------------------------------
+// Links planted in the destination
+
+class PlantedLinks : public UnixTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlantedLinks, NothingOutsideTheDestinationChanges) {
+    setenv("W16_WINVER", GetParam(), 1);
+    // 8.3 names, so that both modes write the same names.
+    std::string zip = PythonZip("z.writestr('notes.txt','notes')\n"
+                                "z.writestr('.pro','profile')\n"
+                                "z.writestr('locked.txt','locked')\n"
+                                "z.writestr('abs.txt','absolute')\n"
+                                "z.writestr('sub/x.txt','x')\n"
+                                "z.writestr('dir/','')\n"
+                                "z.writestr('dir/y.txt','y')\n");
+    const std::string outside = dest.path() + "/outside";
+    dest.Write("outside/secret", "keep me\n");
+    chmod(dest.Write("outside/locked", "read-only\n").c_str(), 0444);
+    fs::create_directories(outside + "/folder");
+    fs::create_directories(outside + "/folder2");
+    auto plant = [&](const std::string& name, const std::string& target) {
+        ASSERT_EQ(symlink(target.c_str(), (out + "/" + name).c_str()), 0) << name;
+    };
+    plant("notes.txt", "../outside/new");      // dangling
+    plant(".pro", "../outside/secret");        // a hidden name
+    plant("locked.txt", "../outside/locked");  // a read-only file outside
+    plant("abs.txt", outside + "/secret");     // absolute
+    plant("sub", "../outside/folder");         // a folder outside, on the way
+    plant("dir", outside + "/folder2");        // a folder outside, where a folder goes
+    auto before = Snapshot(outside);
+    Load(zip);
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find("sub"), std::string::npos) << s.describe();
+        s.clickButton("No");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(Snapshot(outside), before);
+    for (auto [name, data] : std::map<std::string, std::string>{{"notes.txt", "notes"},
+                                                                {".pro", "profile"},
+                                                                {"locked.txt", "locked"},
+                                                                {"abs.txt", "absolute"},
+                                                                {"dir/y.txt", "y"}}) {
+        EXPECT_TRUE(S_ISREG(ModeOf(out + "/" + name))) << name;
+        EXPECT_EQ(ReadHostFile(out + "/" + name), data) << name;
+    }
+    EXPECT_TRUE(S_ISDIR(ModeOf(out + "/dir")));
+    EXPECT_TRUE(S_ISLNK(ModeOf(out + "/sub")));  // not entered, not replaced
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAndShortNames, PlantedLinks, ::testing::Values("3.95", "3.10"));
+
+// ---------------------------------------------------------------------------------------------
+// A folder entry over a file
+
+struct FolderOverFileCase {
+    const char* label;
+    const char* options;
+    const char* answer;  // to the overwrite question; null when none is asked
+    bool replaced;
+};
+
+void PrintTo(const FolderOverFileCase& c, std::ostream* os) { *os << c.label; }
+
+class FolderOverFile : public UnixTree, public ::testing::WithParamInterface<FolderOverFileCase> {};
+
+TEST_P(FolderOverFile, AsksFirstWhenTheArchiveAsks) {
+    const FolderOverFileCase& c = GetParam();
+    std::string zip = PythonZip("z.writestr('docs/','')\n");
+    dest.Write("out/docs", "a file where the folder goes");
+    Load(zip, c.options);
+    ScriptedUser user;
+    if (c.answer) user.answer("Confirm Overwrite", c.answer);
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(fs::is_directory(out + "/docs"), c.replaced);
+    if (!c.replaced) {
+        EXPECT_EQ(ReadHostFile(out + "/docs"), "a file where the folder goes");
+    }
+}
+
+const FolderOverFileCase folderCases[] = {
+    {"no_question", "", nullptr, true},
+    {"yes", "--confirm-overwrite", "&Yes", true},
+    {"no", "--confirm-overwrite", "&No", false},
+};
+INSTANTIATE_TEST_SUITE_P(Options, FolderOverFile, ::testing::ValuesIn(folderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
