@@ -13,7 +13,7 @@ CMAKE_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 # Debian packages the build, the tests and the demo need.
 PACKAGES = cmake g++ make libgtest-dev libfreetype-dev libpng-dev fonts-liberation \
            zlib1g-dev libdeflate-dev zip unzip p7zip-full libarchive-tools python3 \
-           libsdl2-dev xvfb xdotool x11-apps x11-xserver-utils imagemagick clang \
+           libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps x11-xserver-utils imagemagick clang \
            clang-format
 
 .PHONY: all setup build demo test format check-format check-sanitize check-fuzz clean

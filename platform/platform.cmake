@@ -58,6 +58,6 @@ target_link_libraries(w16_window PUBLIC Freetype::Freetype)
 target_link_libraries(w16_present PUBLIC PNG::PNG)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/artifacts)
 
-# The native presenter shows the windows on the host's desktop (X11 or Wayland).
-find_package(SDL2 REQUIRED)
-target_link_libraries(w16_present PUBLIC SDL2::SDL2)
+# The native presenter shows the windows on the X server through XCB (with Xau and Xdmcp for
+# the authority), whose static archives let the stub link without any shared library.
+target_link_libraries(w16_present PUBLIC xcb Xau Xdmcp)

@@ -5,8 +5,8 @@
 
 #include "platform/present/presenter.h"
 
-// Opens the desktop the environment names (DISPLAY, WAYLAND_DISPLAY; SDL_VIDEODRIVER when set)
-// and returns its presenter, or nullptr with the reason in *why when there is none to reach.
+// Opens the X display the environment names (DISPLAY; a Wayland desktop through XWayland) and
+// returns its presenter, or nullptr with the reason in *why when there is none to reach.
 Presenter* OpenNativePresenter(std::string* why);
 void CloseNativePresenter();  // closes its windows and the display
 
