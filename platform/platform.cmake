@@ -32,12 +32,11 @@ target_link_libraries(w16_window PUBLIC w16_kernel w16_present)
 add_library(w16 INTERFACE)
 target_link_libraries(w16 INTERFACE w16_window w16_present w16_kernel w16_codepage)
 
-# Host libraries of the window layer and the fonts it embeds in the stub.
+# Liberation Sans stands in for "Arial", "MS Sans Serif" and the system font. The stub carries
+# the faces and sizes its interface uses as bitmaps rendered at build time by FreeType
+# (bake_glyphs); the tests and the build's tools render every other size with the same code
+# (w16_freetype), which the stub does not link.
 find_package(Freetype REQUIRED)
-find_package(PNG REQUIRED)
-
-# Liberation Sans stands in for "Arial", "MS Sans Serif" and the system font; the stub carries
-# both faces so it needs no font on the user's machine.
 set(W16_FONT_DIR "/usr/share/fonts/truetype/liberation" CACHE PATH "folder of the Liberation fonts")
 add_executable(embed_file ${CMAKE_CURRENT_LIST_DIR}/tools/embed_file.cpp)
 set(W16_FONT_SOURCES)
@@ -53,9 +52,23 @@ foreach(pair "LiberationSans-Regular.ttf:fontSansRegular" "LiberationSans-Bold.t
     COMMENT "Embedding ${file}")
   list(APPEND W16_FONT_SOURCES ${out})
 endforeach()
-target_sources(w16_window PRIVATE ${W16_FONT_SOURCES})
-target_link_libraries(w16_window PUBLIC Freetype::Freetype)
-target_link_libraries(w16_present PUBLIC PNG::PNG)
+add_library(w16_freetype OBJECT ${CMAKE_CURRENT_LIST_DIR}/tools/freetype_raster.cpp
+            ${W16_FONT_SOURCES})
+target_include_directories(w16_freetype PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(w16_freetype PUBLIC Freetype::Freetype)
+
+# The faces the interface draws at 96 pixels per inch (bold:pixels): the system font, the
+# dialogs' 8-point "MS Sans Serif", the wizard's 16-point bold heading.
+set(W16_BAKED_FACES 1:13 0:11 1:21)
+add_executable(bake_glyphs ${CMAKE_CURRENT_LIST_DIR}/tools/bake_glyphs.cpp)
+target_link_libraries(bake_glyphs PRIVATE w16_freetype)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/baked_glyphs.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND bake_glyphs ${CMAKE_BINARY_DIR}/generated/baked_glyphs.cpp ${W16_BAKED_FACES}
+  DEPENDS bake_glyphs
+  COMMENT "Rendering the carried glyphs")
+target_sources(w16_window PRIVATE ${CMAKE_BINARY_DIR}/generated/baked_glyphs.cpp)
+
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/artifacts)
 
 # The native presenter shows the windows on the X server through XCB (with Xau and Xdmcp for

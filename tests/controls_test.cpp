@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/present/presenter.h"
+#include "support/screenshots.h"
 #include "support/scripted_user.h"
 
 namespace {

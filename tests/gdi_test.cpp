@@ -1,4 +1,5 @@
 // Drawing: contexts, objects, lines, text in the embedded fonts, and a screenshot of a window.
+#include "support/screenshots.h"
 #include "support/scripted_user.h"
 
 namespace {

@@ -1,133 +1,120 @@
-// Fonts: the faces the stub carries (Liberation Sans, regular and bold), rendered by FreeType
-// without anti-aliasing, as the classic screen fonts were. "Arial", "MS Sans Serif", "Helv" and
-// every other face map to Liberation Sans, which has Arial's metrics; the system font is its
-// bold face at the size whose cell is 16 pixels high at 96 pixels per inch.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-#include FT_DRIVER_H
-#include FT_MODULE_H
-
-#include <cmath>
+// Fonts: the faces the stub carries (Liberation Sans, regular and bold), without anti-aliasing,
+// as the classic screen fonts were. "Arial", "MS Sans Serif", "Helv" and every other face map
+// to Liberation Sans, which has Arial's metrics; the system font is its bold face at the size
+// whose cell is 16 pixels high at 96 pixels per inch. The glyphs come from the tables rendered
+// when the stub was built (glyph_source.h).
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/glyph_source.h"
 #include "platform/kernel/codepage.h"
 #include "platform/present/presenter.h"
 
-extern const unsigned char fontSansRegular[];
-extern const size_t fontSansRegularSize;
-extern const unsigned char fontSansBold[];
-extern const size_t fontSansBoldSize;
+// No rasteriser in the stub: the sizes it carries are the ones it has.
+__attribute__((weak)) std::unique_ptr<RasterFace> OpenRasterFace(bool, int) { return nullptr; }
 
 namespace {
 
-FT_Library library;
+struct Glyph {
+    GlyphBitmap bitmap{};
+    int advance = 0;
+    std::vector<uint8_t> bits;  // the rendered rows (a baked glyph's are in its table)
+};
 
 }  // namespace
 
-struct Glyph {
-    bool loaded = false;
-    GlyphBitmap bitmap{};
-    int advance = 0;
-    std::vector<uint8_t> bits;
-};
-
 struct FontInstance {
-    FT_Face face = nullptr;
+    const BakedFace* baked = nullptr;
+    std::unique_ptr<RasterFace> raster;  // when the size is not carried
     FontMetrics metrics{};
-    Glyph latin[256];                            // U+0000 to U+00FF, the most drawn
-    std::unordered_map<uint32_t, Glyph> beyond;  // the rest, as they are drawn
-    ~FontInstance() {
-        if (face) FT_Done_Face(face);
-    }
+    std::unordered_map<uint32_t, Glyph> glyphs;
 };
 
 namespace {
 
 std::map<std::tuple<bool, int, int>, std::weak_ptr<FontInstance>> cache;
 
-void LoadGlyph(FontInstance& font, uint32_t ch, Glyph& glyph) {
-    glyph.loaded = true;
-    GlyphBitmap& g = glyph.bitmap;
-    g = GlyphBitmap{0, 0, 0, 0, 0, nullptr};
-    // A character the face lacks gets glyph 0, the face's box, so it shows and keeps its room.
-    FT_UInt index = FT_Get_Char_Index(font.face, ch);
-    if (ch < 0x20 || FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-        glyph.advance = ch < 0x20 ? 0 : font.metrics.averageWidth;
-        return;
-    }
-    FT_GlyphSlot slot = font.face->glyph;
-    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    const FT_Bitmap& b = slot->bitmap;
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
-    g.width = static_cast<int>(b.width);
-    g.rows = static_cast<int>(b.rows);
-    g.pitch = (g.width + 7) / 8;
-    glyph.bits.assign(static_cast<size_t>(g.pitch) * g.rows, 0);
-    for (int row = 0; row < g.rows; row++) {
-        const uint8_t* src = b.buffer + row * b.pitch;
-        uint8_t* dst = glyph.bits.data() + row * g.pitch;
-        if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
-            std::memcpy(dst, src, g.pitch);
-        } else {  // gray: threshold at half
-            for (int x = 0; x < g.width; x++)
-                if (src[x] >= 128) dst[x / 8] |= 0x80 >> (x % 8);
-        }
-    }
-    g.bits = glyph.bits.data();
+const BakedGlyph* FindBaked(const BakedFace& face, uint32_t cp) {
+    const BakedGlyph* end = face.glyphs + face.count - 1;  // the box comes last
+    const BakedGlyph* g = std::lower_bound(
+        face.glyphs, end, cp, [](const BakedGlyph& a, uint32_t b) { return a.codePoint < b; });
+    return g != end && g->codePoint == cp ? g : nullptr;
 }
 
-Glyph& GlyphFor(FontInstance& font, uint32_t ch) {
-    Glyph& glyph = ch < 256 ? font.latin[ch] : font.beyond[ch];
-    if (!glyph.loaded) LoadGlyph(font, ch, glyph);
-    return glyph;
+Glyph& LoadGlyph(FontInstance& font, uint32_t cp) {
+    Glyph& g = font.glyphs[cp];
+    if (cp < 0x20) return g;  // control characters show nothing and take no room
+    if (font.baked) {
+        const BakedGlyph* b = FindBaked(*font.baked, cp);
+        if (!b) b = font.baked->glyphs + font.baked->count - 1;
+        g.bitmap = GlyphBitmap{
+            b->left, b->top, b->width, b->rows, (b->width + 7) / 8, font.baked->bits + b->offset};
+        g.advance = b->advance;
+        return g;
+    }
+    RasterGlyph r;
+    if (!font.raster->Render(cp, &r)) font.raster->RenderMissing(&r);
+    g.bits = std::move(r.bits);
+    g.bitmap = GlyphBitmap{r.left, r.top, r.width, r.rows, (r.width + 7) / 8, g.bits.data()};
+    g.advance = r.advance;
+    return g;
+}
+
+const Glyph& GlyphFor(FontInstance& font, uint32_t cp) {
+    auto it = font.glyphs.find(cp);
+    return it != font.glyphs.end() ? it->second : LoadGlyph(font, cp);
+}
+
+// The carried face of this weight and size; else one rendered now when a rasteriser is linked
+// in; else the carried face of the nearest size.
+bool Open(FontInstance& font, bool bold, int pixelSize, int* height, int* ascent) {
+    const BakedFace* nearest = nullptr;
+    for (int i = 0; i < kBakedFaceCount; i++) {
+        const BakedFace& f = kBakedFaces[i];
+        if (f.bold == bold && f.pixelSize == pixelSize) nearest = &f;
+    }
+    if (!nearest && (font.raster = OpenRasterFace(bold, pixelSize))) {
+        *height = font.raster->height;
+        *ascent = font.raster->ascent;
+        return true;
+    }
+    auto distance = [&](const BakedFace& f) {
+        return (f.bold != bold) * 1000 + std::abs(f.pixelSize - pixelSize);
+    };
+    if (!nearest)
+        for (int i = 0; i < kBakedFaceCount; i++)
+            if (!nearest || distance(kBakedFaces[i]) < distance(*nearest))
+                nearest = &kBakedFaces[i];
+    if (!nearest) return false;
+    font.baked = nearest;
+    *height = nearest->height;
+    *ascent = nearest->ascent;
+    return true;
 }
 
 // `leading`: pixels added above the ascent (the system font's internal leading).
 std::shared_ptr<FontInstance> Instance(bool bold, int pixelSize, int leading = 0) {
     auto key = std::make_tuple(bold, pixelSize, leading);
     if (auto live = cache[key].lock()) return live;
-    if (!library) {
-        if (FT_Init_FreeType(&library) != 0) return nullptr;
-        // The classic TrueType interpreter: hinted advance widths, as the screen fonts had.
-        FT_UInt version = TT_INTERPRETER_VERSION_35;
-        FT_Property_Set(library, "truetype", "interpreter-version", &version);
-    }
     auto font = std::make_shared<FontInstance>();
-    const unsigned char* data = bold ? fontSansBold : fontSansRegular;
-    size_t size = bold ? fontSansBoldSize : fontSansRegularSize;
-    if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &font->face) != 0)
-        return nullptr;
-    FT_Set_Pixel_Sizes(font->face, 0, pixelSize);
-
-    // The cell as the classic rasteriser gave it: the Windows ascent and descent, scaled.
-    const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(font->face, FT_SFNT_OS2));
-    double em = font->face->units_per_EM;
-    double ascent = os2 ? os2->usWinAscent : font->face->ascender;
-    double descent = os2 ? os2->usWinDescent : -font->face->descender;
+    int height, ascent;
+    if (!Open(*font, bold, pixelSize, &height, &ascent)) return nullptr;
     FontMetrics& m = font->metrics;
-    m.height = static_cast<int>(std::ceil((ascent + descent) * pixelSize / em - 1e-9));
-    m.ascent = static_cast<int>(std::lround(ascent * pixelSize / em));
-    m.descent = m.height - m.ascent;
-    m.height += leading;
-    m.ascent += leading;
+    m.height = height + leading;
+    m.ascent = ascent + leading;
+    m.descent = height - ascent;
     m.weight = bold ? FW_BOLD : FW_NORMAL;
-    m.averageWidth = pixelSize / 2;
     m.maxWidth = 0;
     // Average width the way the dialog manager measures a proportional font.
     int letters = 0;
-    for (int c = 'A'; c <= 'Z'; c++) letters += CharAdvance(*font, static_cast<uint8_t>(c));
-    for (int c = 'a'; c <= 'z'; c++) letters += CharAdvance(*font, static_cast<uint8_t>(c));
+    for (int c = 'A'; c <= 'Z'; c++) letters += GlyphFor(*font, c).advance;
+    for (int c = 'a'; c <= 'z'; c++) letters += GlyphFor(*font, c).advance;
     m.averageWidth = (letters / 26 + 1) / 2;
-    for (int c = 0x20; c < 0x7F; c++) {
-        int a = CharAdvance(*font, static_cast<uint8_t>(c));
-        if (a > m.maxWidth) m.maxWidth = a;
-    }
+    for (int c = 0x20; c < 0x7F; c++) m.maxWidth = std::max(m.maxWidth, GlyphFor(*font, c).advance);
     cache[key] = font;
     return font;
 }

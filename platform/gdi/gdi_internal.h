@@ -7,7 +7,7 @@
 #include "platform/present/presenter.h"
 #include "platform/windows.h"
 
-// A font face at one pixel size, rendered with FreeType (gdi_font.cpp).
+// A font face at one pixel size (gdi_font.cpp).
 struct FontInstance;
 struct FontMetrics {
     int height, ascent, descent, averageWidth, maxWidth, weight;

@@ -25,6 +25,3 @@ void InjectKey(uint16_t virtualKey, uint8_t character, bool down);
 void InjectMouse(InputEvent::Kind kind, int x, int y);
 
 }  // namespace headless
-
-// 0x00RRGGBB pixels as an RGB PNG file.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride);

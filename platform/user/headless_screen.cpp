@@ -1,4 +1,4 @@
-// Looking at the headless screen: composing it, saving it as PNG, describing it in words.
+// Looking at the headless screen: composing it, describing it in words.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,17 +108,11 @@ uint32_t ScreenPixel(int x, int y) {
     return SysPixel(COLOR_BACKGROUND);
 }
 
-bool SaveScreenPng(const std::string& path) {
-    int width, height;
-    std::vector<uint32_t> screen = Compose(&width, &height);
-    return WritePng(path, screen.data(), width, height, width);
-}
+std::vector<uint32_t> ComposeScreen(int* width, int* height) { return Compose(width, height); }
 
-bool SaveWindowPng(HWND hwnd, const std::string& path) {
+const Framebuffer* WindowPixels(HWND hwnd) {
     Window* w = FindWindow(hwnd);
-    if (!w || !IsTopLevel(w) || !w->surface) return false;
-    return WritePng(path, w->surface->pixels.data(), w->surface->width, w->surface->height,
-                    w->surface->width);
+    return w && IsTopLevel(w) ? w->surface.get() : nullptr;
 }
 
 std::string DescribeScreen() {

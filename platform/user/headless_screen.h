@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/present/headless.h"
 #include "platform/windows.h"
@@ -15,8 +16,8 @@ void Reset(int width = 640, int height = 480, int pixelsPerInch = 96);
 
 // The composed screen (or one top-level window) as 0x00RRGGBB pixels.
 uint32_t ScreenPixel(int x, int y);
-bool SaveScreenPng(const std::string& path);
-bool SaveWindowPng(HWND window, const std::string& path);  // one top-level window, frame included
+std::vector<uint32_t> ComposeScreen(int* width, int* height);
+const Framebuffer* WindowPixels(HWND window);  // one top-level window, frame included; or null
 
 // What is on the screen, window by window, with the focus and the controls' texts.
 std::string DescribeScreen();

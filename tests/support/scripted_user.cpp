@@ -1,4 +1,5 @@
 #include "support/scripted_user.h"
+#include "support/screenshots.h"
 
 #include <cctype>
 #include <filesystem>

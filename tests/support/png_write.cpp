@@ -1,9 +1,13 @@
-// Writes 0x00RRGGBB pixels as an RGB PNG file.
+// Screenshots of the headless screen as RGB PNG files.
+#include "support/screenshots.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride) {
     if (width <= 0 || height <= 0) return false;
@@ -34,3 +38,20 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
 }
+
+}  // namespace
+
+namespace headless {
+
+bool SaveScreenPng(const std::string& path) {
+    int width, height;
+    std::vector<uint32_t> screen = ComposeScreen(&width, &height);
+    return WritePng(path, screen.data(), width, height, width);
+}
+
+bool SaveWindowPng(HWND window, const std::string& path) {
+    const Framebuffer* fb = WindowPixels(window);
+    return fb && WritePng(path, fb->pixels.data(), fb->width, fb->height, fb->width);
+}
+
+}  // namespace headless
