@@ -1,4 +1,5 @@
 // The kernel's process information: the module's own file and the Windows version.
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,6 +10,23 @@
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/kernel.h"
 
+namespace {
+
+// The program's own file, found when it starts (before anything changes the current folder):
+// the name it was started by, as the kernel passed it in the auxiliary vector, with links and
+// relative parts resolved. /proc is not needed, nor mounted in every root.
+std::string FindOwnFile() {
+    char resolved[PATH_MAX];
+    auto name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (name && *name && realpath(name, resolved)) return resolved;
+    ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    return n > 0 ? std::string(resolved, static_cast<size_t>(n)) : std::string();
+}
+
+const std::string ownFile = FindOwnFile();
+
+}  // namespace
+
 int GetModuleFileName(HINSTANCE, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     // The stub is its own archive; W16_MODULE names another file to play the module.
@@ -18,13 +36,11 @@ int GetModuleFileName(HINSTANCE, char* buffer, int size) {
         char cwd[PATH_MAX];
         if (host[0] != '/' && getcwd(cwd, sizeof cwd)) host = std::string(cwd) + "/" + host;
     } else {
-        char self[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0) {
+        if (ownFile.empty()) {
             buffer[0] = 0;
             return 0;
         }
-        host.assign(self, n);
+        host = ownFile;
     }
     std::string dos;
     HostToDosPath(host, &dos);
