@@ -3,6 +3,11 @@
 // is the keycode of a PC keyboard as X servers number them on Linux (the evdev code plus 8).
 #include "platform/present/x11_keys.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/present/x11_keysyms.h"
+
 namespace {
 
 struct PlaceKey {
@@ -29,18 +34,6 @@ const NamedKey kNamed[] = {
     {0xFF13, 0x13}, {0xFFE5, 0x14}, {0xFF1B, 0x1B}, {0x0020, 0x20}, {0xFF55, 0x21}, {0xFF56, 0x22},
     {0xFF57, 0x23}, {0xFF50, 0x24}, {0xFF51, 0x25}, {0xFF52, 0x26}, {0xFF53, 0x27}, {0xFF54, 0x28},
     {0xFF61, 0x2C}, {0xFF63, 0x2D}, {0xFFFF, 0x2E}, {0xFF7F, 0x90}, {0xFF14, 0x91},
-};
-
-struct KeysymCharacter {
-    uint16_t keysym, codePoint;
-};
-
-// Legacy keysyms outside Latin-1 and the Unicode range (keyboard maps still name these).
-const KeysymCharacter kLegacyKeysyms[] = {
-    {0x20AC, 0x20AC}, {0x01A9, 0x0160}, {0x01B9, 0x0161}, {0x01AE, 0x017D}, {0x01BE, 0x017E},
-    {0x13BC, 0x0152}, {0x13BD, 0x0153}, {0x13BE, 0x0178}, {0x0AA9, 0x2014}, {0x0AAA, 0x2013},
-    {0x0AAE, 0x2026}, {0x0AC9, 0x2122}, {0x0AD0, 0x2018}, {0x0AD1, 0x2019}, {0x0AD2, 0x201C},
-    {0x0AD3, 0x201D}, {0x0AE6, 0x2022}, {0x0AF1, 0x2020}, {0x0AF2, 0x2021}, {0x08F6, 0x0192},
 };
 
 bool Keypad(uint32_t keysym) { return keysym >= 0xFF80 && keysym <= 0xFFBD; }
@@ -108,7 +101,9 @@ uint32_t CharacterOf(uint16_t vk, uint32_t typed, uint16_t state) {
     }
     if ((typed >= 0x20 && typed <= 0x7E) || (typed >= 0xA0 && typed <= 0xFF)) return typed;
     if (typed >= 0x01000100 && typed <= 0x0110FFFF) return typed - 0x01000000;
-    for (const KeysymCharacter& k : kLegacyKeysyms)
-        if (k.keysym == typed) return k.codePoint;
-    return 0;
+    const KeysymCharacter* end = std::end(kLegacyKeysyms);
+    const KeysymCharacter* k =
+        std::lower_bound(std::begin(kLegacyKeysyms), end, typed,
+                         [](const KeysymCharacter& a, uint32_t b) { return a.keysym < b; });
+    return k != end && k->keysym == typed ? k->codePoint : 0;
 }
