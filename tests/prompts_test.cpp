@@ -253,11 +253,13 @@ TEST_F(PromptsTest, DiskPromptNamesDriveBAndCancelStops) {
 }
 
 TEST_F(PromptsTest, PartLocationSuggestsTheProgramsOwnPath) {
-    // The set lies in D:\cd, the current directory is D:\: Enter takes the suggestion.
+    // The set lies in D:\cd, the current directory is D:\; part 2 is put beside the first
+    // while the prompt is shown (it would be found there without one): Enter takes the
+    // suggestion.
     OpenFirstVolume("D:\\cd\\SETUP.EXE", dir.path() + "/d/cd/SETUP.EXE");
-    WriteHostFile(dir.path() + "/d/cd/SETUP2.EXE", Volume2());
     ScriptedUser user;
-    user.then([](Screen& s) {
+    user.then([&](Screen& s) {
+        WriteHostFile(dir.path() + "/d/cd/SETUP2.EXE", Volume2());
         EXPECT_EQ(s.title(), Caption);
         EXPECT_EQ(s.text(s.controlById(MessageLabel)),
                   "Please enter the location of part 2 of the archive.");
@@ -319,9 +321,12 @@ TEST_F(PromptsTest, ReadAfterADeclinedSwitchDoesNotAskAgain) {
 TEST_F(PromptsTest, ReadSwitchesThroughThePromptAndKeepsTheDirectory) {
     OpenFirstVolume("D:\\cd\\SETUP.EXE", dir.path() + "/d/cd/SETUP.EXE");
     std::string second = "rest of the entry";
-    WriteHostFile(dir.path() + "/d/cd/SETUP2.EXE", ContinuationVolumeBytes(2, false, 77, second));
     ScriptedUser user;
-    user.pressEnter();
+    user.then([&](Screen& s) {
+        WriteHostFile(dir.path() + "/d/cd/SETUP2.EXE",
+                      ContinuationVolumeBytes(2, false, 77, second));
+        s.pressEnter();
+    });
     dos_seek(sfx.archiveFile, 0, 2);
     char buffer[100];
     EXPECT_EQ(ReadWithVolumeSwitch(buffer, sizeof buffer), static_cast<int16_t>(second.size()));

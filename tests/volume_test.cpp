@@ -226,6 +226,32 @@ TEST_F(VolumeTest, ReadRunsOnIntoTheNextVolume) {
     EXPECT_EQ(sfx.cancelRequested, 0);
 }
 
+// Started from another folder (during extraction the current directory is the destination):
+// the next volume is looked for in the current directory first, then beside the running file,
+// both before any prompt.
+TEST_F(VolumeTest, NextVolumeIsFoundBesideTheRunningFile) {
+    dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, false, 0, "beside"));
+    fs::create_directory(dir.path() + "/DEST");
+    for (bool inCurrent : {false, true}) {
+        SCOPED_TRACE(inCurrent ? "a copy in the current directory too" : "beside it only");
+        if (inCurrent)
+            dir.Write("DEST/SETUP2.EXE", ContinuationVolumeBytes(2, false, 0, "current"));
+        sfx.volumeIndex = 1;
+        OpenFirst(FirstVolumeBytes(true, ""));
+        ASSERT_EQ(dos_chdir("D:\\DEST"), 0);
+        dos_seek(sfx.archiveFile, sfx.archivePos, 0);  // the first volume holds no data
+        char buffer[100];
+        int16_t n = ReadWithVolumeSwitch(buffer, sizeof buffer);
+        ASSERT_EQ(sfx.volumeIndex, 2);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(buffer, n), inCurrent ? "current" : "beside");
+        EXPECT_EQ(CurrentDirectory(), "D:\\DEST");
+        dos_close(sfx.archiveFile);
+        sfx.archiveFile = -1;
+        dos_chdir("D:\\");
+    }
+}
+
 TEST_F(VolumeTest, ReadWithoutMultiVolumeOrAfterCancelDoesNotSwitch) {
     dir.Write("SETUP2.EXE", ContinuationVolumeBytes(2, false, 0, "more"));
     OpenFirst(FirstVolumeBytes(true, "abc"));

@@ -189,6 +189,13 @@ void OpenNextVolume() {
         AdoptVolume(file);
         return;
     }
+    // Then beside the running file: during the extraction the current directory is the
+    // destination, and a set started from another folder has its volumes there.
+    file = OpenFromLocation(sfx.exePath, wanted, found);
+    if (file >= 0) {
+        AdoptVolume(file);
+        return;
+    }
     char location[LocationSize] = "";
     while (file < 0) {
         if (drive < 2) {
