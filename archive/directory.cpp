@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "archive/state.h"
+#include "archive/zip_extra.h"
 #include "archive/zip_records.h"
 #include "platform/kernel/dos.h"
 
@@ -11,9 +12,9 @@ namespace {
 // The offset of the end-of-central-directory signature nearest the end of the file, or -1.
 // A signature with fewer than a record's bytes behind it is no record's: the record's own
 // fields can spell it (an entry count of 0x4B50 and a directory size of 0x....0605).
-LONG FindEndOfCentralDir() {
+int64_t FindEndOfCentralDir() {
     uint8_t window[DirectorySearchWindow];
-    LONG start = sfx.archiveSize - DirectorySearchWindow;
+    int64_t start = sfx.archiveSize - DirectorySearchWindow;
     if (start < 0) start = 0;
     for (;;) {
         if (dos_seek(sfx.archiveFile, start, 0) != start) return -1;
@@ -29,48 +30,83 @@ LONG FindEndOfCentralDir() {
     }
 }
 
+bool ReadAt(int64_t offset, void* buffer, uint16_t count) {
+    return dos_seek(sfx.archiveFile, offset, 0) == offset &&
+           dos_read(sfx.archiveFile, buffer, count) == static_cast<int16_t>(count);
+}
+
+int64_t Clamp64(uint64_t value) {
+    return value > static_cast<uint64_t>(INT64_MAX / 2) ? INT64_MAX / 2
+                                                        : static_cast<int64_t>(value);
+}
+
+// The Zip64 end record, where its locator stands right in front of the end record: its entry
+// count and directory replace the classic record's. False where there is none.
+bool ReadZip64End(EndOfCentralDir* end, int64_t* entries) {
+    uint8_t locator[Zip64LocatorSize], record[Zip64EndOfCentralDirSize];
+    if (sfx.eocdOffset < Zip64LocatorSize ||
+        !ReadAt(sfx.eocdOffset - Zip64LocatorSize, locator, sizeof locator) ||
+        !HasSignature(locator, Zip64LocatorTag))
+        return false;
+    int64_t at = Clamp64(Get64(locator + 8));
+    if (!ReadAt(at, record, sizeof record) || !HasSignature(record, Zip64EndTag)) return false;
+    *entries = Clamp64(Get64(record + 32));
+    end->directorySize = Clamp64(Get64(record + 40));
+    end->directoryOffset = Clamp64(Get64(record + 48));
+    return true;
+}
+
+// The entry's uncompressed size, from its Zip64 field where the header defers to it.
+int64_t UncompressedSize(const CentralFileHeader& header, int64_t position) {
+    int64_t uncompressed = header.uncompressedSize;
+    if (uncompressed != Zip64Marker) return uncompressed;
+    uint8_t extra[256];
+    uint16_t length = header.extraLength < sizeof extra ? header.extraLength : sizeof extra;
+    int64_t compressed = header.compressedSize, offset = header.localHeaderOffset;
+    if (ReadAt(position + CentralFileHeaderSize + header.nameLength, extra, length))
+        TakeZip64Values(extra, length, &uncompressed, &compressed, &offset);
+    return uncompressed;
+}
+
 }  // namespace
 
 bool ReadZipDirectory() {
-    LONG size = dos_seek(sfx.archiveFile, 0, 2);
+    int64_t size = dos_seek(sfx.archiveFile, 0, 2);
     if (size == -1) return false;
     sfx.archiveSize = size;
-    LONG found = FindEndOfCentralDir();
+    int64_t found = FindEndOfCentralDir();
     if (found < 0) return false;
     sfx.eocdOffset = found;
 
     // A record cut off by the end of the file is no record.
     uint8_t bytes[CentralFileHeaderSize];
-    if (dos_seek(sfx.archiveFile, sfx.eocdOffset, 0) != sfx.eocdOffset ||
-        dos_read(sfx.archiveFile, bytes, EndOfCentralDirSize) != EndOfCentralDirSize)
-        return false;
+    if (!ReadAt(sfx.eocdOffset, bytes, EndOfCentralDirSize)) return false;
     EndOfCentralDir end;
     DecodeEndOfCentralDir(bytes, &end);
+    int64_t entries = end.totalEntries;
+    ReadZip64End(&end, &entries);
     sfx.dirOffset = 0;
-    if (end.totalEntries == 0) return true;
-    sfx.entryCount = end.totalEntries;
+    if (entries == 0) return true;
+    sfx.entryCount = entries;
     sfx.dirOffset = end.directoryOffset;
 
     int64_t position = sfx.dirOffset;
-    LONG counted = 0;
-    uint32_t total = static_cast<uint32_t>(sfx.totalSize);
-    for (LONG i = 0; i < end.totalEntries; i++) {
-        // Names, extra fields and comments are stepped over, not read.
-        if (position > INT32_MAX ||
-            dos_seek(sfx.archiveFile, static_cast<LONG>(position), 0) != position ||
-            dos_read(sfx.archiveFile, bytes, CentralFileHeaderSize) != CentralFileHeaderSize)
-            break;
+    int64_t counted = 0, total = sfx.totalSize;
+    for (int64_t i = 0; i < entries; i++) {
+        // Names and comments are stepped over, not read; the extra field only for Zip64.
+        if (!ReadAt(position, bytes, CentralFileHeaderSize)) break;
         CentralFileHeader header;
         DecodeCentralFileHeader(bytes, &header);
-        // Signed 32-bit like every size here; summed without overflow traps.
-        total += static_cast<uint32_t>(header.uncompressedSize);
+        int64_t uncompressed = UncompressedSize(header, position);
+        // Sizes that lie are held at a sum no file reaches rather than wrapping round.
+        total = uncompressed > INT64_MAX / 2 - total ? INT64_MAX / 2 : total + uncompressed;
         counted++;
         position +=
             CentralFileHeaderSize + header.nameLength + header.extraLength + header.commentLength;
     }
-    sfx.totalSize = static_cast<LONG>(total);
+    sfx.totalSize = total;
     sfx.entryCount = counted;
     // The file position stays behind the last header read.
-    if (position <= INT32_MAX) dos_seek(sfx.archiveFile, static_cast<LONG>(position), 0);
-    return counted == end.totalEntries;
+    dos_seek(sfx.archiveFile, position, 0);
+    return counted == entries;
 }

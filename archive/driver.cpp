@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
+constexpr int AnsiPathSize = 300;    // a path converted for the kernel's file calls
+constexpr int ExtraCapacity = 1024;  // bytes of an entry's extra field the driver reads
 
 const char CopyingText[] = " Copying: %s";
 const char CanceledText[] = " Copy Canceled";
@@ -50,20 +51,13 @@ const char DirectoryDamagedText[] =
 // the local header in a multi-volume set.
 struct EntryInfo {
     uint16_t method, date, time;
-    LONG compressedSize, uncompressedSize;
+    int64_t compressedSize, uncompressedSize;
     uint16_t attributes;  // MS-DOS attributes; 0x10 marks a folder entry
     bool hasCrc;          // false where the archive holds no CRC-32 for the entry
     uint32_t crc;
     uint32_t unixMode;  // type and permission bits where a Unix host made the entry; else 0
     ExtraTime utc;      // the modification time in UTC from the extra fields, if any
 };
-
-// Offsets and sizes from the headers are signed 32-bit, and sums of them can pass 2^31. Such
-// a sum names no place the program can read; it is held at the end of the range instead of
-// wrapping round to some other place.
-LONG Clamped(int64_t value) {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<LONG>(value);
-}
 
 bool ReadExactly(void* buffer, uint16_t count) {
     return dos_read(sfx.archiveFile, buffer, count) == static_cast<int16_t>(count);
@@ -72,13 +66,13 @@ bool ReadExactly(void* buffer, uint16_t count) {
 // The central directory read ahead: its headers stand one behind the other, so most of them
 // come out of this window instead of a seek and two reads each.
 struct DirectoryWindow {
-    LONG start = -1;  // archive offset of bytes[0]; -1 when empty
+    int64_t start = -1;  // archive offset of bytes[0]; -1 when empty
     int16_t fill = 0;
     uint8_t bytes[1024];
 };
 
 // count bytes of the archive at offset, through the window; false when the file ends first.
-bool ReadDirectory(DirectoryWindow* w, LONG offset, void* buffer, uint16_t count) {
+bool ReadDirectory(DirectoryWindow* w, int64_t offset, void* buffer, uint16_t count) {
     bool inside = w->start >= 0 && offset >= w->start && offset - w->start + count <= w->fill;
     if (!inside) {
         if (dos_seek(sfx.archiveFile, offset, 0) != offset) return false;
@@ -95,7 +89,7 @@ bool ReadDirectory(DirectoryWindow* w, LONG offset, void* buffer, uint16_t count
     return true;
 }
 
-bool ReadCentralHeader(DirectoryWindow* w, LONG offset, CentralFileHeader* header) {
+bool ReadCentralHeader(DirectoryWindow* w, int64_t offset, CentralFileHeader* header) {
     uint8_t bytes[CentralFileHeaderSize];
     if (!ReadDirectory(w, offset, bytes, sizeof bytes)) return false;
     DecodeCentralFileHeader(bytes, header);
@@ -171,24 +165,26 @@ enum class Pass { Go, Retry, Stop, Cancel };
 
 // Where the run stands, and what it knows of the entry of the current pass.
 struct Cursor {
-    int folderEnd;  // length of `destDir` when the run started
-    int base;       // where entry names are placed in `destDir`, behind its "\"
-    LONG index;     // entries done
-    LONG dirPos;    // single volume: the next central header
+    int folderEnd;   // length of `destDir` when the run started
+    int base;        // where entry names are placed in `destDir`, behind its "\"
+    int64_t index;   // entries done
+    int64_t dirPos;  // single volume: the next central header
     DirectoryWindow directory;
 
     CentralFileHeader central;  // single volume only
     LocalFileHeader local;
     char name[EntryNameSize];  // as the program spells it (entry_names.h)
     uint16_t nameLength;
-    LONG localHeaderPos;     // multi-volume: where a retry of the entry starts
+    uint8_t extra[ExtraCapacity];  // the header's extra field (its first bytes where longer)
+    uint16_t extraLength;
+    int64_t localHeaderPos;  // multi-volume: where a retry of the entry starts
     uint16_t volumeOfEntry;  // multi-volume: the volume of its local header
     EntryInfo info;
     EntryPath composed;
-    LONG dataOffset;  // the entry's data, its encryption header included
-    LONG landing;     // multi-volume: where its data was read up to
-    bool proceed;     // false once the entry is skipped without a question
-    bool written;     // the file was written, or the folder entry made
+    int64_t dataOffset;  // the entry's data, its encryption header included
+    int64_t landing;     // multi-volume: where its data was read up to
+    bool proceed;        // false once the entry is skipped without a question
+    bool written;        // the file was written, or the folder entry made
     bool encrypted;
     bool damaged;  // the data could not be read (or a partial file stands)
 };
@@ -230,8 +226,7 @@ Pass ReadNextHeaders(Cursor* c) {
     c->local = LocalFileHeader{};
     c->volumeOfEntry = sfx.volumeIndex;
     bool read;
-    uint8_t extra[1024];  // where a Unicode Path field stands; a longer extra field is cut
-    uint16_t extraLength = 0;
+    c->extraLength = 0;
     if (!sfx.multiVolume) {
         // A name that cannot fit is not read whole: its first bytes serve the messages.
         read = ReadCentralHeader(&c->directory, c->dirPos, &c->central);
@@ -240,9 +235,11 @@ Pass ReadNextHeaders(Cursor* c) {
             read && ReadDirectory(&c->directory, c->dirPos + CentralFileHeaderSize, c->name, take);
         c->name[take] = 0;
         c->nameLength = c->central.nameLength;
-        extraLength = c->central.extraLength < sizeof extra ? c->central.extraLength : sizeof extra;
-        LONG extraAt = c->dirPos + CentralFileHeaderSize + c->central.nameLength;
-        if (!read || !ReadDirectory(&c->directory, extraAt, extra, extraLength)) extraLength = 0;
+        uint16_t extraLength =
+            c->central.extraLength < ExtraCapacity ? c->central.extraLength : ExtraCapacity;
+        int64_t extraAt = c->dirPos + CentralFileHeaderSize + c->central.nameLength;
+        if (read && ReadDirectory(&c->directory, extraAt, c->extra, extraLength))
+            c->extraLength = extraLength;
     } else {
         SeekNextLocalHeader();
         if (sfx.archivePos == 0) return Pass::Stop;
@@ -251,22 +248,34 @@ Pass ReadNextHeaders(Cursor* c) {
         read = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
                ReadLocalHeader(&c->local) && ReadName(c->name, c->local.nameLength);
         c->nameLength = c->local.nameLength;
-        extraLength = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
-        if (!read || c->nameLength >= PathSize || !ReadExactly(extra, extraLength)) extraLength = 0;
+        uint16_t extraLength =
+            c->local.extraLength < ExtraCapacity ? c->local.extraLength : ExtraCapacity;
+        int64_t extraAt = sfx.archivePos + LocalFileHeaderSize + c->local.nameLength;
+        if (read && dos_seek(sfx.archiveFile, extraAt, 0) == extraAt &&
+            ReadExactly(c->extra, extraLength))
+            c->extraLength = extraLength;
     }
-    // In a set the flags' high byte holds the attributes, and the builder writes the name's
-    // host into version-needed's high byte, there being no central header.
-    if (read && !sfx.multiVolume)
+    if (!read) {
+        // The directory ends before its declared count: stop, and say so.
+        MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
+                   MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return Pass::Cancel;
+    }
+    // Sizes (and the local header's offset) that do not fit their fields are in Zip64's. In a
+    // set the flags' high byte holds the attributes, and the builder writes the name's host
+    // into version-needed's high byte, there being no central header.
+    if (!sfx.multiVolume) {
+        TakeZip64Values(c->extra, c->extraLength, &c->central.uncompressedSize,
+                        &c->central.compressedSize, &c->central.localHeaderOffset);
         c->nameLength = DecodeEntryName(c->name, c->nameLength, c->central.flags,
-                                        c->central.versionMadeBy >> 8, extra, extraLength);
-    else if (read)
+                                        c->central.versionMadeBy >> 8, c->extra, c->extraLength);
+    } else {
+        TakeZip64Values(c->extra, c->extraLength, &c->local.uncompressedSize,
+                        &c->local.compressedSize, nullptr);
         c->nameLength = DecodeEntryName(c->name, c->nameLength, 0, c->local.versionNeeded >> 8,
-                                        extra, extraLength);
-    if (read) return Pass::Go;
-    // The directory ends before its declared count: stop, and say so.
-    MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
-               MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    return Pass::Cancel;
+                                        c->extra, c->extraLength);
+    }
+    return Pass::Go;
 }
 
 // The entry's path in `destDir`, and the status line with the progress before it.
@@ -295,16 +304,12 @@ void TakeHostValues(Cursor* c) {
     c->info.unixMode =
         sfx.multiVolume ? 0 : UnixModeOf(c->central.versionMadeBy, c->central.externalAttributes);
     c->info.utc = ExtraTime{};
-    uint8_t extra[1024];
-    uint16_t n = c->central.extraLength < sizeof extra ? c->central.extraLength : sizeof extra;
-    if (!sfx.multiVolume && n &&
-        ReadDirectory(&c->directory, c->dirPos + CentralFileHeaderSize + c->central.nameLength,
-                      extra, n))
-        FindExtraTime(extra, n, &c->info.utc);
-    n = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
-    const LONG at = Clamped(
-        static_cast<int64_t>(sfx.multiVolume ? c->localHeaderPos : c->central.localHeaderOffset) +
-        LocalFileHeaderSize + c->local.nameLength);
+    // The extra field read with the headers: the central one, or in a set the local one.
+    FindExtraTime(c->extra, c->extraLength, &c->info.utc);
+    if (sfx.multiVolume) return;
+    uint8_t extra[ExtraCapacity];
+    uint16_t n = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
+    const int64_t at = c->central.localHeaderOffset + LocalFileHeaderSize + c->local.nameLength;
     if (n && dos_seek(sfx.archiveFile, at, 0) == at) {
         int16_t got = dos_read(sfx.archiveFile, extra, n);
         if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
@@ -321,8 +326,8 @@ void TakeEntryValues(Cursor* c) {
             dos_seek(sfx.archiveFile, central.localHeaderOffset, 0) == central.localHeaderOffset &&
             ReadLocalHeader(&c->local);
         if (!read) c->local = LocalFileHeader{};
-        c->dataOffset = Clamped(static_cast<int64_t>(central.localHeaderOffset) +
-                                LocalFileHeaderSize + local.nameLength + local.extraLength);
+        c->dataOffset =
+            central.localHeaderOffset + LocalFileHeaderSize + local.nameLength + local.extraLength;
         c->info = {central.method,
                    central.date,
                    central.time,
@@ -334,8 +339,7 @@ void TakeEntryValues(Cursor* c) {
                    0,
                    {}};
     } else {
-        sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + LocalFileHeaderSize +
-                                 local.nameLength + local.extraLength);
+        sfx.archivePos += LocalFileHeaderSize + local.nameLength + local.extraLength;
         c->dataOffset = sfx.archivePos;
         c->info = {local.method,
                    local.date,
@@ -416,19 +420,18 @@ void AskOverwriteIfExists(Cursor* c) {
 Pass WriteFile(Cursor* c) {
     // The local sizes are 0 when a data descriptor follows the data; a single volume's
     // central header always has them, so there they decide.
-    const LONG knownCompressed =
+    const int64_t knownCompressed =
         sfx.multiVolume ? c->local.compressedSize : c->central.compressedSize;
-    const LONG knownUncompressed =
+    const int64_t knownUncompressed =
         sfx.multiVolume ? c->local.uncompressedSize : c->central.uncompressedSize;
     sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
     if (sfx.runMode == RunExtract) ClearPlace(path);
-    const LONG header = c->encrypted ? EncryptionHeaderSize : 0;
+    const int64_t header = c->encrypted ? EncryptionHeaderSize : 0;
     int16_t result =
-        ExtractEntry(path, sfx.archiveFile, Clamped(static_cast<int64_t>(c->dataOffset) + header),
-                     c->info.method, Clamped(static_cast<int64_t>(c->info.compressedSize) - header),
-                     c->info.uncompressedSize, c->encrypted);
+        ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
+                     c->info.compressedSize - header, c->info.uncompressedSize, c->encrypted);
     if (sfx.cancelRequested) return Pass::Stop;
     c->written = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     if (!c->written) {
@@ -455,7 +458,7 @@ void MakeLinkEntry(Cursor* c) {
 // unlocked, asked about and written. Stop when the user cancelled a prompt or the writing.
 Pass ExtractOne(Cursor* c) {
     if (sfx.runMode == RunList) {
-        ReportListedEntry(c->name, static_cast<uint32_t>(c->info.uncompressedSize), c->info.date,
+        ReportListedEntry(c->name, static_cast<uint64_t>(c->info.uncompressedSize), c->info.date,
                           c->info.time);
         c->proceed = false;
     } else if (c->composed == EntryPath::TooLong) {
@@ -483,9 +486,12 @@ void StepPastData(Cursor* c) {
     if (!sfx.multiVolume) return;
     // A negative size would lead the next scan back to this entry's own header, and the
     // run would extract it again and again.
-    LONG step = sfx.tailSize != 0 ? sfx.tailSize : c->local.compressedSize;
+    int64_t step = sfx.tailSize != 0 ? sfx.tailSize : c->local.compressedSize;
     if (step < 0) step = 0;
-    sfx.archivePos = Clamped(static_cast<int64_t>(sfx.archivePos) + step);
+    // Data said to run past the end of the set's last volume is no data to step over: the
+    // scan for the next header starts behind this one's instead.
+    if (sfx.tailSize == 0 && !sfx.moreVolumes && sfx.archivePos + step > sfx.archiveSize) return;
+    sfx.archivePos += step;
     if (c->encrypted && sfx.archivePos >= EncryptionHeaderSize)
         sfx.archivePos -= EncryptionHeaderSize;
 }

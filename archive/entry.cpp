@@ -21,10 +21,10 @@ constexpr int AnsiPathSize = 300;
 // real size when it was not known. 1 when every byte of the entry was written.
 int16_t CopyStoredEntry(int16_t archive) {
     while (sfx.inTotal < sfx.inLimit) {
-        LONG left = sfx.inLimit - sfx.inTotal;
+        int64_t left = sfx.inLimit - sfx.inTotal;
         uint16_t want = left < InputBufferSize ? static_cast<uint16_t>(left) : InputBufferSize;
-        LONG n = sfx.multiVolume ? ReadWithVolumeSwitch(sfx.inBuffer, want)
-                                 : dos_read(archive, sfx.inBuffer, want);
+        int64_t n = sfx.multiVolume ? ReadWithVolumeSwitch(sfx.inBuffer, want)
+                                    : dos_read(archive, sfx.inBuffer, want);
         // The archive ended (or could not be read) inside the entry: the file is incomplete.
         if (n <= 0) return 0;
         if (sfx.continuationSize != 0) {
@@ -47,8 +47,8 @@ int16_t CopyStoredEntry(int16_t archive) {
 
 }  // namespace
 
-int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_t method,
-                     LONG compressedSize, LONG uncompressedSize, int16_t encrypted) {
+int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
+                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
@@ -63,8 +63,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, LONG dataOffset, uint16_
     }
 
     sfx.outputCrc = 0;
-    // The header's field is unsigned: sizes from 2 GiB on arrive here negative.
-    sfx.outputSize = static_cast<uint32_t>(uncompressedSize);
+    sfx.outputSize = static_cast<uint64_t>(uncompressedSize);
     sfx.outputSizeKnown = sfx.sizesKnown;
     sfx.inTotal = 0;
     sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;

@@ -7,7 +7,7 @@
 
 namespace {
 uint64_t listedBytes = 0;
-LONG listedEntries = 0;
+int64_t listedEntries = 0;
 }  // namespace
 
 void ReportListHead(const char* archiveName) {
@@ -19,11 +19,11 @@ void ReportListHead(const char* archiveName) {
     HostPrint(1, "---------  ---------- -----   ----\n");
 }
 
-void ReportListedEntry(const char* name, uint32_t size, uint16_t date, uint16_t time) {
+void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time) {
     char line[PathSize + 100];
-    snprintf(line, sizeof line, "%9lu  %04u-%02u-%02u %02u:%02u   %s\n",
-             static_cast<unsigned long>(size), 1980u + (date >> 9), (date >> 5) & 15u, date & 31u,
-             time >> 11, (time >> 5) & 63u, name);
+    snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   %s\n",
+             static_cast<unsigned long long>(size), 1980u + (date >> 9), (date >> 5) & 15u,
+             date & 31u, time >> 11, (time >> 5) & 63u, name);
     HostPrint(1, line);
     listedBytes += size;
     listedEntries++;

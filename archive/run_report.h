@@ -5,7 +5,7 @@
 
 // The listing's head, one line per entry and its totals, laid out as `unzip -l` lays them out.
 void ReportListHead(const char* archiveName);
-void ReportListedEntry(const char* name, uint32_t size, uint16_t date, uint16_t time);
+void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time);
 void ReportListTotals();
 
 // One line on standard error naming an entry that failed; counts it in `failedEntries`.

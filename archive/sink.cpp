@@ -13,19 +13,16 @@ namespace {
 constexpr LONG PumpInterval = 10000;  // bytes between two message pumps
 }
 
-LONG PerMille(LONG done, LONG whole) {
-    // In 64 bits, so sizes that lie (done beyond whole) cannot overflow; kept to 0..1000.
-    int64_t value = whole > 1000000 ? static_cast<int64_t>(done) / (whole / 1000)
-                                    : static_cast<int64_t>(done) * 1000 / whole;
+LONG PerMille(int64_t done, int64_t whole) {
+    // Sizes that lie (done beyond whole) give more than 1000; kept to 0..1000.
+    int64_t value = whole > 1000000 ? done / (whole / 1000) : done * 1000 / whole;
     if (value < 0) return 0;
     return value > 1000 ? 1000 : static_cast<LONG>(value);
 }
 
 void AddProgress(LONG count) {
     if (count == 0) return;
-    // Held at the largest long: more than 2 GiB through one run would wrap round.
-    int64_t done = static_cast<int64_t>(sfx.bytesDone) + count;
-    sfx.bytesDone = done > INT32_MAX ? INT32_MAX : static_cast<LONG>(done);
+    sfx.bytesDone += count;
     if (sfx.totalSize != 0)
         SendMessage(sfx.mainWindow, WM_EXTRACT_STATUS,
                     static_cast<WPARAM>(PerMille(sfx.bytesDone, sfx.totalSize)), 0);
@@ -36,9 +33,9 @@ void AddProgress(LONG count) {
     }
 }
 
-LONG WriteOutput(const uint8_t* buffer, LONG offset, LONG count) {
+LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     // Data beyond the size the headers give is damage, or a bomb that would fill the disk.
-    if (sfx.outputSizeKnown && static_cast<int64_t>(offset) + count > sfx.outputSize) return 0;
+    if (sfx.outputSizeKnown && static_cast<uint64_t>(offset + count) > sfx.outputSize) return 0;
     AddProgress(count);
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     if (sfx.runMode == RunTest) return count;  // checked, not written

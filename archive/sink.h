@@ -2,7 +2,8 @@
 #pragma once
 #include "platform/w16types.h"
 
-LONG WriteOutput(const uint8_t* buffer, LONG offset, LONG count);  // count written
+// count bytes for the output file at offset; the count written.
+LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count);
 void AddProgress(LONG count);
 // Per mille of done over whole in signed 32-bit arithmetic (the dividing form above 1000000).
-LONG PerMille(LONG done, LONG whole);
+LONG PerMille(int64_t done, int64_t whole);

@@ -6,7 +6,8 @@
 #pragma once
 #include "platform/w16types.h"
 
-constexpr LONG SizeUnknown = 1000000000;  // input limit of an entry whose size is not known
+// Input limit of an entry whose size is not known: beyond any file this host can hold.
+constexpr int64_t SizeUnknown = INT64_C(1) << 62;
 constexpr int EncryptionHeaderSize = 12;  // in front of an encrypted entry's data
 constexpr int InputBufferSize = 5000;
 constexpr int PathSize = 260;  // path buffers, NUL included
@@ -24,21 +25,21 @@ struct CipherKeys {
 struct SfxState {
     // Archive and volumes.
     int16_t archiveFile;       // open archive volume; -1 when none
-    LONG archivePos;           // position in the current volume (see the driver and volumes)
-    LONG archiveSize;          // size of the current volume file
-    LONG eocdOffset;           // end-of-central-directory signature found
-    LONG dirOffset;            // first central header; 0 when no entries
-    LONG entryCount;           // entries to process (1000000 during a multi-volume run)
-    LONG totalSize;            // sum of uncompressed sizes; 0 in multi-volume mode
-    LONG bytesDone;            // bytes through the sink in this run
-    LONG bytesSincePump;       // bytes since the sink last pumped messages; never reset
+    int64_t archivePos;        // position in the current volume (see the driver and volumes)
+    int64_t archiveSize;       // size of the current volume file
+    int64_t eocdOffset;        // end-of-central-directory signature found
+    int64_t dirOffset;         // first central header; 0 when no entries
+    int64_t entryCount;        // entries to process (1000000 during a multi-volume run)
+    int64_t totalSize;         // sum of uncompressed sizes; 0 in multi-volume mode
+    int64_t bytesDone;         // bytes through the sink in this run
+    int64_t bytesSincePump;    // bytes since the sink last pumped messages; never reset
     uint8_t confirmOverwrite;  // option 1; cleared by "Yes to All"
     uint8_t quietMode;         // option 2
     uint8_t multiVolume;       // option 3
     uint8_t moreVolumes;       // byte 0x1E2 of the current volume
     uint16_t volumeIndex;      // current volume, from 1
-    LONG continuationSize;     // from the continuation volume opened last; 0 once consumed
-    LONG tailSize;             // bytes of the current entry in a volume opened during it
+    int64_t continuationSize;  // from the continuation volume opened last; 0 once consumed
+    int64_t tailSize;          // bytes of the current entry in a volume opened during it
 
     // Trailer strings and paths (capacities include the NUL), in UTF-8, the program's code
     // page: the trailer's path in 437 and texts in 1252 take up to three bytes a character.
@@ -63,10 +64,10 @@ struct SfxState {
     uint8_t inBuffer[InputBufferSize];
     int16_t inIndex;          // next byte to deliver
     int16_t inFill;           // bytes of the last read; negative after a failed read
-    LONG inLimit;             // compressed bytes of the entry, or SizeUnknown
-    LONG inTotal;             // bytes delivered so far, trailing zeros included
+    int64_t inLimit;          // compressed bytes of the entry, or SizeUnknown
+    int64_t inTotal;          // bytes delivered so far, trailing zeros included
     uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
-    uint32_t outputSize;      // uncompressed size the headers give the current entry
+    uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
 
     CipherKeys keys;

@@ -53,11 +53,11 @@ int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacit
 
 }  // namespace
 
-LONG FindTrailer(int16_t file) {
+int64_t FindTrailer(int16_t file) {
     uint8_t magic[TrailerMagicSize];
     AssembleMagic(magic);
     uint8_t window[TrailerSearchWindow];
-    LONG position = 0;
+    int64_t position = 0;
     for (;;) {
         if (dos_seek(file, position, 0) < 0) return 0;
         int16_t n = dos_read(file, window, TrailerSearchWindow);
@@ -69,7 +69,7 @@ LONG FindTrailer(int16_t file) {
             continue;
         }
         // Read the candidate again from the file, so a magic across the window's end counts.
-        position += static_cast<LONG>(static_cast<const uint8_t*>(found) - window);
+        position += static_cast<const uint8_t*>(found) - window;
         uint8_t candidate[TrailerMagicSize];
         if (dos_seek(file, position, 0) == position &&
             dos_read(file, candidate, TrailerMagicSize) == TrailerMagicSize &&
@@ -84,7 +84,7 @@ TrailerResult ReadTrailer() {
     sfx.archiveFile = dos_open(sfx.exePath);
     if (sfx.archiveFile < 0) return TrailerResult::NotOpened;
 
-    LONG magicAt = FindTrailer(sfx.archiveFile);
+    int64_t magicAt = FindTrailer(sfx.archiveFile);
     // Without a trailer the bytes behind offset 8 are the stub's own, not options: nothing
     // is taken from them and the archive counts as empty.
     if (magicAt == 0) return TrailerResult::Missing;

@@ -25,7 +25,7 @@ enum class TrailerResult {
 };
 
 // Offset of the magic in the open file, or 0 when there is none. Moves the file position.
-LONG FindTrailer(int16_t file);
+int64_t FindTrailer(int16_t file);
 
 // Opens `exePath` into `archiveFile` and reads `moreVolumes`, the options, the strings and
 // `archivePos`; then the zip directory (single volume) or `archiveSize` (multi-volume).

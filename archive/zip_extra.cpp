@@ -1,9 +1,12 @@
 #include "archive/zip_extra.h"
 
+#include <initializer_list>
+
 #include "archive/zip_records.h"
 
 namespace {
 
+constexpr uint16_t Zip64Tag = 0x0001;
 constexpr uint16_t ExtendedTimestampTag = 0x5455;
 constexpr uint16_t UnixTag = 0x5855;
 constexpr uint16_t NtfsTag = 0x000A;
@@ -46,6 +49,29 @@ void FindExtraTime(const uint8_t* extra, uint16_t length, ExtraTime* time) {
             Offer(2, Signed32(data + 4), time);
         else if (tag == NtfsTag)
             FindNtfsTime(data, size, time);
+        at += 4 + size;
+    }
+}
+
+void TakeZip64Values(const uint8_t* extra, uint16_t length, int64_t* uncompressed,
+                     int64_t* compressed, int64_t* offset) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
+        if (at + 4 + size > length) return;
+        if (tag == Zip64Tag) {
+            // Only the fields whose header value is all ones are here, in this order.
+            uint32_t field = at + 4, end = at + 4 + size;
+            for (int64_t* value : {uncompressed, compressed, offset}) {
+                if (!value || *value != Zip64Marker) continue;
+                if (field + 8 > end) return;
+                uint64_t v = Get64(extra + field);
+                // Past what a file can hold: kept out of the signed range it is used in.
+                *value = v > static_cast<uint64_t>(INT64_MAX / 2) ? INT64_MAX / 2
+                                                                  : static_cast<int64_t>(v);
+                field += 8;
+            }
+            return;
+        }
         at += 4 + size;
     }
 }

@@ -2,8 +2,8 @@
 
 namespace {
 
-// Sizes and offsets are signed 32-bit values throughout the program.
-LONG GetLong(const uint8_t* p) { return static_cast<LONG>(Get32(p)); }
+// Sizes and offsets are unsigned 32-bit fields, held in 64 bits so that none turns negative.
+int64_t GetSize(const uint8_t* p) { return static_cast<int64_t>(Get32(p)); }
 
 }  // namespace
 
@@ -13,8 +13,8 @@ void DecodeEndOfCentralDir(const uint8_t* b, EndOfCentralDir* r) {
     r->directoryDisk = Get16(b + 6);
     r->entriesOnDisk = Get16(b + 8);
     r->totalEntries = Get16(b + 10);
-    r->directorySize = GetLong(b + 12);
-    r->directoryOffset = GetLong(b + 16);
+    r->directorySize = GetSize(b + 12);
+    r->directoryOffset = GetSize(b + 16);
     r->commentLength = Get16(b + 20);
 }
 
@@ -27,15 +27,15 @@ void DecodeCentralFileHeader(const uint8_t* b, CentralFileHeader* r) {
     r->time = Get16(b + 12);
     r->date = Get16(b + 14);
     r->crc32 = Get32(b + 16);
-    r->compressedSize = GetLong(b + 20);
-    r->uncompressedSize = GetLong(b + 24);
+    r->compressedSize = GetSize(b + 20);
+    r->uncompressedSize = GetSize(b + 24);
     r->nameLength = Get16(b + 28);
     r->extraLength = Get16(b + 30);
     r->commentLength = Get16(b + 32);
     r->diskNumberStart = Get16(b + 34);
     r->internalAttributes = Get16(b + 36);
     r->externalAttributes = Get32(b + 38);
-    r->localHeaderOffset = GetLong(b + 42);
+    r->localHeaderOffset = GetSize(b + 42);
 }
 
 void DecodeLocalFileHeader(const uint8_t* b, LocalFileHeader* r) {
@@ -46,8 +46,8 @@ void DecodeLocalFileHeader(const uint8_t* b, LocalFileHeader* r) {
     r->time = Get16(b + 10);
     r->date = Get16(b + 12);
     r->crc32 = Get32(b + 14);
-    r->compressedSize = GetLong(b + 18);
-    r->uncompressedSize = GetLong(b + 22);
+    r->compressedSize = GetSize(b + 18);
+    r->uncompressedSize = GetSize(b + 22);
     r->nameLength = Get16(b + 26);
     r->extraLength = Get16(b + 28);
 }

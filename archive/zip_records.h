@@ -16,6 +16,10 @@
 //     4 version needed            14 CRC-32                    26 name length
 //     6 flags (high byte: the DOS attributes in multi-volume sets)   28 extra length
 //     8 method                    18 compressed size
+//   Zip64EndOfCentralDir (56 bytes), found through its locator (20 bytes) right in front of
+//   the end record: 0 signature 50 4B 06 06, 4 record size (64), 24 entries on this disk (64),
+//   32 total entries (64), 40 directory size (64), 48 directory offset (64). The locator:
+//   0 signature 50 4B 06 07, 4 disk (32), 8 the Zip64 record's offset (64), 16 disks (32).
 // Offsets stored in the records are absolute offsets in the self-extractor's file.
 #pragma once
 #include "platform/w16types.h"
@@ -23,11 +27,16 @@
 constexpr int EndOfCentralDirSize = 22;
 constexpr int CentralFileHeaderSize = 46;
 constexpr int LocalFileHeaderSize = 30;
+constexpr int Zip64EndOfCentralDirSize = 56;
+constexpr int Zip64LocatorSize = 20;
 
 // The signatures' bytes: "PK" and the record's two digits.
 constexpr uint8_t SignatureP = 0x50, SignatureK = 0x4B;
 constexpr uint8_t EndOfCentralDirTag[2] = {5, 6};
 constexpr uint8_t LocalFileHeaderTag[2] = {3, 4};
+constexpr uint8_t Zip64EndTag[2] = {6, 6};
+constexpr uint8_t Zip64LocatorTag[2] = {6, 7};
+constexpr uint32_t Zip64Marker = 0xFFFFFFFF;  // a 32-bit field whose value is in the Zip64 extra
 
 // Flag bits.
 constexpr uint16_t FlagEncrypted = 0x0001;
@@ -40,14 +49,18 @@ inline uint32_t Get32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+inline uint64_t Get64(const uint8_t* p) {
+    return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
+}
+
 struct EndOfCentralDir {
     uint32_t signature;
     uint16_t diskNumber;
     uint16_t directoryDisk;
     uint16_t entriesOnDisk;
     uint16_t totalEntries;
-    LONG directorySize;
-    LONG directoryOffset;
+    int64_t directorySize;
+    int64_t directoryOffset;
     uint16_t commentLength;
 };
 
@@ -60,15 +73,15 @@ struct CentralFileHeader {
     uint16_t time;
     uint16_t date;
     uint32_t crc32;
-    LONG compressedSize;
-    LONG uncompressedSize;
+    int64_t compressedSize;  // the 32-bit fields read unsigned; Zip64 values where given
+    int64_t uncompressedSize;
     uint16_t nameLength;
     uint16_t extraLength;
     uint16_t commentLength;
     uint16_t diskNumberStart;
     uint16_t internalAttributes;
     uint32_t externalAttributes;
-    LONG localHeaderOffset;
+    int64_t localHeaderOffset;
 };
 
 struct LocalFileHeader {
@@ -79,8 +92,8 @@ struct LocalFileHeader {
     uint16_t time;
     uint16_t date;
     uint32_t crc32;
-    LONG compressedSize;
-    LONG uncompressedSize;
+    int64_t compressedSize;  // the 32-bit fields read unsigned; Zip64 values where given
+    int64_t uncompressedSize;
     uint16_t nameLength;
     uint16_t extraLength;
 };

@@ -35,21 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(result != TrailerResult::NotOpened, "the module could not be opened");
     FUZZ_CHECK(sfx.archiveFile >= 0, "the module is not open after start-up");
 
-    // The record holds a 16-bit count; a directory cut short counts fewer.
-    FUZZ_CHECK(sfx.entryCount >= 0 && sfx.entryCount <= 65535, "entryCount %d", sfx.entryCount);
+    // The classic record holds a 16-bit count, the Zip64 record a 64-bit one; a directory cut
+    // short counts fewer, and each counted header is 46 bytes of the file at least.
+    FUZZ_CHECK(sfx.entryCount >= 0 && sfx.entryCount <= static_cast<int64_t>(size) / 46 + 1,
+               "entryCount %ld", static_cast<long>(sfx.entryCount));
     if (result == TrailerResult::Missing || sfx.multiVolume) {
         FUZZ_CHECK(sfx.entryCount == 0 && sfx.totalSize == 0,
-                   "entries counted without a directory: %d, %d", sfx.entryCount, sfx.totalSize);
+                   "entries counted without a directory: %ld, %ld",
+                   static_cast<long>(sfx.entryCount), static_cast<long>(sfx.totalSize));
     } else {
-        FUZZ_CHECK(sfx.archiveSize == static_cast<LONG>(size), "archiveSize %d of %zu bytes",
-                   sfx.archiveSize, size);
+        FUZZ_CHECK(sfx.archiveSize == static_cast<int64_t>(size), "archiveSize %ld of %zu bytes",
+                   static_cast<long>(sfx.archiveSize), size);
         if (sfx.entryCount > 0)
             FUZZ_CHECK(sfx.eocdOffset >= 0 && sfx.eocdOffset + 22 <= sfx.archiveSize,
-                       "entries from a record at %d in %d bytes", sfx.eocdOffset, sfx.archiveSize);
+                       "entries from a record at %ld in %ld bytes",
+                       static_cast<long>(sfx.eocdOffset), static_cast<long>(sfx.archiveSize));
     }
     if (sfx.multiVolume && result == TrailerResult::Read)
-        FUZZ_CHECK(sfx.archiveSize == static_cast<LONG>(size), "archiveSize %d of %zu bytes",
-                   sfx.archiveSize, size);
+        FUZZ_CHECK(sfx.archiveSize == static_cast<int64_t>(size), "archiveSize %ld of %zu bytes",
+                   static_cast<long>(sfx.archiveSize), size);
 
     dos_close(sfx.archiveFile);
     sfx.archiveFile = -1;

@@ -12,7 +12,7 @@ struct InflateState {
                          // 16 bits a read needs at most); the bits above them are 0
     uint16_t byteCell;   // where the input source delivers each byte
     uint8_t* window;     // WindowSize bytes, not initialised
-    uint32_t outputPos;  // output-file offset of the next flush: the bytes written so far
+    uint64_t outputPos;  // output-file offset of the next flush: the bytes written so far
 };
 
 // Writes the window's first count bytes at outputPos and advances it. 0 when every byte was

@@ -9,7 +9,7 @@
 
 int FlushWindow(InflateState* s, uint32_t count) {
     LONG written =
-        WriteOutput(s->window, static_cast<LONG>(s->outputPos), static_cast<LONG>(count));
+        WriteOutput(s->window, static_cast<int64_t>(s->outputPos), static_cast<LONG>(count));
     s->outputPos += count;
     return written == static_cast<LONG>(count) ? BlockOk : BlockStopped;
 }
@@ -35,8 +35,8 @@ int16_t InflateEntry() {
         if (last) {
             // The zero bytes behind the entry are there for look-ahead only: a last block
             // that ended among them was cut short (zero bits end a fixed block).
-            int64_t usedBits = static_cast<int64_t>(sfx.inTotal) * 8 - s->bitCount;
-            if (usedBits > static_cast<int64_t>(sfx.inLimit) * 8) break;
+            int64_t usedBits = sfx.inTotal * 8 - s->bitCount;
+            if ((usedBits + 7) / 8 > sfx.inLimit) break;
             // The bytes still in the window; a failed write fails the entry.
             result = FlushWindow(s, s->windowPos) == BlockOk ? 1 : 0;
             break;

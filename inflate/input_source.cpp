@@ -4,9 +4,7 @@
 #include "volumes/volume.h"
 
 int16_t RefillInputByte(uint16_t* byteCell) {
-    // In 64 bits: a limit taken from a header may lie within ten bytes of 2^31.
-    if (static_cast<int64_t>(sfx.inTotal) >= static_cast<int64_t>(sfx.inLimit) + InputPadBytes)
-        return 0;
+    if (sfx.inTotal >= sfx.inLimit + InputPadBytes) return 0;
     if (sfx.inTotal >= sfx.inLimit) {
         sfx.inTotal++;
         *byteCell = 0;
@@ -26,7 +24,7 @@ int16_t RefillInputByte(uint16_t* byteCell) {
         if (sfx.encrypted) {
             // Only the entry's own bytes; the first one always, since this request delivers
             // it even when the new limit is already reached.
-            LONG left = sfx.inLimit - sfx.inTotal;
+            int64_t left = sfx.inLimit - sfx.inTotal;
             int count = left < 1 ? 1 : left < sfx.inFill ? static_cast<int>(left) : sfx.inFill;
             DecipherBytes(sfx.inBuffer, count);
         }

@@ -27,8 +27,8 @@ inline int16_t NextInputByte(uint16_t* byteCell) {
 
 // Bytes of the current chunk that may be taken at once: in the buffer and within the limit.
 inline LONG BufferedInputBytes() {
-    LONG inChunk = sfx.inFill - sfx.inIndex;
-    LONG inEntry = sfx.inLimit - sfx.inTotal;
-    LONG n = inChunk < inEntry ? inChunk : inEntry;
-    return n > 0 ? n : 0;
+    int64_t inChunk = sfx.inFill - sfx.inIndex;
+    int64_t inEntry = sfx.inLimit - sfx.inTotal;
+    int64_t n = inChunk < inEntry ? inChunk : inEntry;
+    return n > 0 ? static_cast<LONG>(n) : 0;
 }

@@ -276,7 +276,7 @@ done:
     count -= unused * 8;
     bits &= (uint64_t{1} << count) - 1;
     sfx.inIndex = static_cast<int16_t>(in - sfx.inBuffer);
-    sfx.inTotal += static_cast<LONG>(in - start);
+    sfx.inTotal += in - start;
     s->bitBuffer = static_cast<uint32_t>(bits);
     s->bitCount = count;
     s->windowPos = static_cast<uint32_t>(out - window);

@@ -385,11 +385,17 @@ TEST_F(BadInput, DirectoryOffsetPastTheEnd) {
     }
 }
 
-TEST(SinkCount, HeldAtTheLargestLongPast2GiB) {
+// Progress counts in 64 bits: past 2 and 4 GiB it neither wraps nor stops.
+TEST(SinkCount, CountsOnPast2And4GiB) {
     ResetState();
+    sfx.totalSize = INT64_C(5) << 30;
     sfx.bytesDone = 0x7FFFFFF0;
     AddProgress(0x100);
-    EXPECT_EQ(sfx.bytesDone, 0x7FFFFFFF);
+    EXPECT_EQ(sfx.bytesDone, INT64_C(0x800000F0));
+    sfx.bytesDone = 0xFFFFFFF0;
+    AddProgress(0x100);
+    EXPECT_EQ(sfx.bytesDone, INT64_C(0x1000000F0));
+    EXPECT_EQ(PerMille(sfx.bytesDone, sfx.totalSize), 800);
     ResetState();
 }
 
@@ -429,9 +435,7 @@ TEST_F(BadInput, MultiVolumeSizesThatLie) {
             false, LocalEntry("loop.txt", "", size, 0) + LocalEntry("after.txt", "after", 5, 5)));
         ExpectSafe(run, what);
         ExpectNoDamagedFileUnreported(run, {"", "after"}, what);
-        if (size != 0x7FFFFFFFu) {
-            EXPECT_EQ(FileIn(run, "after.txt"), "after") << what;
-        }
+        EXPECT_EQ(FileIn(run, "after.txt"), "after") << what;
     }
     alarm(0);
 }

@@ -40,7 +40,7 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
 )";
 
 struct Totals {
-    LONG entries, total;
+    int64_t entries, total;
 };
 
 class Directory : public ::testing::Test {
@@ -66,7 +66,7 @@ class Directory : public ::testing::Test {
         std::string listing = RunCommand("unzip -l " + Quote(path) + " | tail -1");
         long total = -1, entries = -1;
         sscanf(listing.c_str(), "%ld %ld", &total, &entries);
-        return {static_cast<LONG>(entries), static_cast<LONG>(total)};
+        return {entries, total};
     }
     Totals StubTotals(const std::string& exe) {
         StartUpOn(exe);

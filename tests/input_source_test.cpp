@@ -31,7 +31,7 @@ class Source : public ::testing::Test {
         ResetState();
     }
     // Opens bytes as the archive, positioned at offset, for an entry of limit bytes.
-    void Open(const std::string& bytes, LONG offset, LONG limit) {
+    void Open(const std::string& bytes, int64_t offset, int64_t limit) {
         dir.Write("SETUP.EXE", bytes);
         sfx.archiveFile = dos_open("D:\\SETUP.EXE");
         ASSERT_GE(sfx.archiveFile, 0);

@@ -8,7 +8,7 @@ namespace {
 
 TEST(FormatThousands, GroupsOfThreeFromTheRight) {
     struct Case {
-        LONG value;
+        int64_t value;
         const char* text;
     } cases[] = {
         {0, "0"},
@@ -22,11 +22,14 @@ TEST(FormatThousands, GroupsOfThreeFromTheRight) {
         {1000000000, "1,000,000,000"},
         {2000000007, "2,000,000,007"},
         {2147483647, "2,147,483,647"},
+        {2348810240, "2,348,810,240"},  // past 2 and 4 GiB: no wrapping
+        {INT64_C(5368709120), "5,368,709,120"},
+        {INT64_MAX, "9,223,372,036,854,775,807"},
         {-5000, "-5000"},  // negative values get no separators
         {-2147483647 - 1, "-2147483648"},
     };
     for (const Case& c : cases) {
-        char text[14];
+        char text[32];
         FormatThousands(c.value, text);
         EXPECT_STREQ(text, c.text) << c.value;
     }

@@ -38,7 +38,7 @@ class Trailer : public ::testing::Test {
     }
     LONG Find(const std::string& path) {
         int16_t h = dos_open(HostAsDos(path).c_str());
-        LONG at = FindTrailer(h);
+        int64_t at = FindTrailer(h);
         dos_close(h);
         return at;
     }

@@ -64,7 +64,7 @@ std::vector<WalkedEntry> WalkSet() {
         sfx.continuationSize = 0;
         sfx.tailSize = 0;
         bool encrypted = e.flagsLow & 1;
-        LONG dataAt = sfx.archivePos;
+        int64_t dataAt = sfx.archivePos;
         dos_seek(sfx.archiveFile, dataAt, 0);
         if (encrypted) {
             char twelve[12];
@@ -72,9 +72,9 @@ std::vector<WalkedEntry> WalkSet() {
             e.data.assign(twelve, 12);
         }
         bool sizesKnown = e.compressed != 0 || e.uncompressed == 0;
-        LONG limit =
-            sizesKnown ? static_cast<LONG>(e.compressed) - (encrypted ? 12 : 0) : SizeUnknown;
-        LONG total = 0;
+        int64_t limit =
+            sizesKnown ? static_cast<int64_t>(e.compressed) - (encrypted ? 12 : 0) : SizeUnknown;
+        int64_t total = 0;
         char buffer[InputBufferSize];
         while (total < limit) {
             int16_t n = ReadWithVolumeSwitch(buffer, sizeof buffer);
@@ -84,11 +84,11 @@ std::vector<WalkedEntry> WalkSet() {
                 sfx.tailSize = sfx.continuationSize - total;
                 sfx.continuationSize = 0;
             }
-            LONG take = n < limit - total ? n : limit - total;
-            e.data.append(buffer, take);
+            int64_t take = n < limit - total ? n : limit - total;
+            e.data.append(buffer, static_cast<size_t>(take));
             total += take;
         }
-        sfx.archivePos += sfx.tailSize ? sfx.tailSize : static_cast<LONG>(e.compressed);
+        sfx.archivePos += sfx.tailSize ? sfx.tailSize : static_cast<int64_t>(e.compressed);
         if (encrypted && sfx.archivePos >= 12) sfx.archivePos -= 12;
         entries.push_back(e);
     }

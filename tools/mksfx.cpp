@@ -142,17 +142,11 @@ int BuildSingleVolume(const MksfxOptions& options) {
     PutFrom(&out, zip, 0, zip.directoryAt);
     ZipEntry entry;
     int next = -1;
-    if (zip.zip64)
-        error = options.zip + " is a Zip64 archive, which the self-extractor cannot read";
-    while (error.empty() && out.error.empty() && (next = NextEntry(&zip, &entry, &error)) == 1) {
-        if (entry.offsetIs64 || entry.compressedSize >= 0xFFFFFFFF ||
-            entry.uncompressedSize >= 0xFFFFFFFF)
-            error = options.zip + ": entry " + entry.name +
-                    " needs Zip64, which the self-extractor cannot read";
+    while (out.error.empty() && (next = NextEntry(&zip, &entry, &error)) == 1) {
         SetLocalOffset(&entry, entry.localAt + base);
         Put(&out, entry.central);
     }
-    if (error.empty() && out.error.empty() && next == 0) {
+    if (out.error.empty() && next == 0) {
         uint64_t directoryAt = base + zip.directoryAt;
         std::vector<uint8_t> records = EndRecords(zip, directoryAt, out.written - directoryAt);
         // The stub takes the signature nearest the end with a whole record behind it: none may
@@ -165,8 +159,6 @@ int BuildSingleVolume(const MksfxOptions& options) {
                         "or comment written for " +
                         options.zip + "; the self-extractor would misread it";
         Put(&out, records);
-        if (out.written > sfxfile::MaxFileSize)
-            error = "the self-extractor would be larger than 2 GiB";
     }
     CloseZip(&zip);
     if (!out.error.empty()) error = out.error;

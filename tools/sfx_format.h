@@ -17,7 +17,7 @@ constexpr uint32_t OpenCapacity = 300;
 constexpr uint32_t TitleCapacity = 80;
 constexpr uint32_t TextCapacity = 1000;
 
-// The stub holds offsets as signed 32-bit values.
-constexpr uint64_t MaxFileSize = 0x7FFFFFFF;
+// A volume of a set: its entries' sizes and the continuation size are 32-bit fields.
+constexpr uint64_t MaxVolumeSize = 0xFFFFFFFF;
 
 }  // namespace sfxfile

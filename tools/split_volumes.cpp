@@ -158,7 +158,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
     SetWriter set{options,
                   stub,
                   FirstTrailer(options, true),
-                  std::min<uint64_t>(options.volumeSize, sfxfile::MaxFileSize),
+                  std::min<uint64_t>(options.volumeSize, sfxfile::MaxVolumeSize),
                   {},
                   0,
                   {}};

@@ -148,13 +148,14 @@ void DestroyProgressPage() {
 
 void PaintWelcomePage(HDC dc) {
     HGDIOBJ oldFont = BeginPage(dc, sfx.welcomeTitle);
-    char total[14];
+    char total[32];
     FormatThousands(sfx.totalSize, total);
     char count[100];
     if (sfx.multiVolume)
         CopyString(count, MultiVolumeText, sizeof count);
     else
-        wsprintf(count, CountText, sfx.entryCount, total);
+        wsprintf(count, CountText,
+                 static_cast<LONG>(sfx.entryCount > INT32_MAX ? INT32_MAX : sfx.entryCount), total);
     int16_t top = static_cast<int16_t>(DluY(126) - TextHeight(dc, count) - 4);
     Centred(dc, top, count);
     HGDIOBJ oldPen = SelectObject(dc, sfx.separatorPen);
@@ -211,24 +212,21 @@ void PaintProgressBar() {
     ReleaseDC(sfx.progressBar, dc);
 }
 
-void FormatThousands(LONG v, char* text) {
-    text[0] = 0;
-    bool group = false;
-    char* end = text;
-    if (v > 999999999) {
-        end += wsprintf(end, "%ld,", v / 1000000000);
-        v %= 1000000000;
-        group = true;
+void FormatThousands(int64_t v, char* text) {
+    // Digits from the right, a comma before each further group of three; a negative value
+    // (a size that lies) is written without separators.
+    char digits[24];
+    int n = 0;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    char* out = text;
+    if (v < 0) *out++ = '-';
+    for (int i = n - 1; i >= 0; i--) {
+        *out++ = digits[i];
+        if (v >= 0 && i > 0 && i % 3 == 0) *out++ = ',';
     }
-    if (v > 999999 || group) {
-        end += wsprintf(end, group ? "%03ld," : "%ld,", v / 1000000);
-        v %= 1000000;
-        group = true;
-    }
-    if (v > 999 || group) {
-        end += wsprintf(end, group ? "%03ld," : "%ld,", v / 1000);
-        v %= 1000;
-        group = true;
-    }
-    wsprintf(end, group ? "%03ld" : "%ld", v);
+    *out = 0;
 }

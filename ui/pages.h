@@ -20,4 +20,4 @@ void PaintProgressPage(HDC dc);
 void PaintCompletionPage(HDC dc);
 void PaintProgressBar();
 
-void FormatThousands(LONG value, char* text);  // text: at least 14 characters
+void FormatThousands(int64_t value, char* text);  // text: at least 27 characters

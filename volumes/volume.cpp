@@ -53,8 +53,8 @@ void AdoptVolume(int16_t file) {
     uint8_t more = 0;
     if (dos_seek(file, MoreVolumesOffset, 0) != MoreVolumesOffset || dos_read(file, &more, 1) != 1)
         more = 0;
-    LONG size = dos_seek(file, 0, 2);
-    LONG magic = FindTrailer(file);
+    int64_t size = dos_seek(file, 0, 2);
+    int64_t magic = FindTrailer(file);
     uint8_t bytes[4];
     if (magic <= 0 || dos_seek(file, magic + 8, 0) != magic + 8 || dos_read(file, bytes, 4) != 4) {
         dos_close(file);
@@ -64,8 +64,8 @@ void AdoptVolume(int16_t file) {
     sfx.archiveFile = file;
     sfx.moreVolumes = more;
     sfx.archiveSize = size;
-    sfx.continuationSize = static_cast<LONG>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                                             static_cast<uint32_t>(bytes[3]) << 24);
+    sfx.continuationSize = static_cast<int64_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                static_cast<uint32_t>(bytes[3]) << 24);
     // Negative as a long, it cannot be the cut entry's size: it counts as none given (and
     // the sums the readers make with it stay within range).
     if (sfx.continuationSize < 0) sfx.continuationSize = 0;
@@ -115,8 +115,8 @@ int16_t OpenFromLocation(const char* location, uint16_t wanted, char* found) {
 int64_t DataSize(const LocalFileHeader& local) {
     if (local.compressedSize != 0 || local.uncompressedSize == 0) return local.compressedSize;
     if (local.method != 0) return -1;
-    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
-    return static_cast<int64_t>(static_cast<uint32_t>(local.uncompressedSize)) + header;
+    const int64_t header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
+    return local.uncompressedSize + header;
 }
 
 // Whether entries follow from `from` in the open volume, one behind the other up to its end,
@@ -125,12 +125,12 @@ int64_t DataSize(const LocalFileHeader& local) {
 // `archivePos` and the file position are left to the caller.
 bool EntriesFollow(int64_t from) {
     if (from >= sfx.archiveSize) return false;
-    sfx.archivePos = static_cast<LONG>(from);
+    sfx.archivePos = from;
     if (!ScanVolume()) return false;
     int64_t at = sfx.archivePos;
     while (at < sfx.archiveSize) {
         uint8_t bytes[LocalFileHeaderSize];
-        if (dos_seek(sfx.archiveFile, static_cast<LONG>(at), 0) != at ||
+        if (dos_seek(sfx.archiveFile, at, 0) != at ||
             dos_read(sfx.archiveFile, bytes, LocalFileHeaderSize) != LocalFileHeaderSize ||
             !IsLocalHeaderSignature(bytes))
             return false;
@@ -242,28 +242,27 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
     return false;
 }
 
-bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
+bool StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
                   uint16_t volumeOfEntry) {
     if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
-    const LONG header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
-    // In 64 bits: sizes from the headers may be anything, and their sums pass 2^31.
+    const int64_t header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
     const int64_t size = DataSize(local);
-    const LONG next = sfx.archivePos;  // where the scan for the next entry starts
-    int64_t over = 0;                  // bytes of the entry beyond the end of the open volume
+    const int64_t next = sfx.archivePos;  // where the scan for the next entry starts
+    int64_t over = 0;                     // bytes of the entry beyond the end of the open volume
     int64_t seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
     if (sfx.tailSize != 0) {
-        over = static_cast<int64_t>(landing) + sfx.tailSize - sfx.archiveSize;
+        over = landing + sfx.tailSize - sfx.archiveSize;
     } else if (sfx.volumeIndex != volumeOfEntry) {
         return true;  // read on into a volume that gave no size: left to the scan
     } else if (size >= 0) {
-        over = static_cast<int64_t>(dataStart) + size - sfx.archiveSize;
-    } else if (EntriesFollow(static_cast<int64_t>(dataStart) + header)) {
+        over = dataStart + size - sfx.archiveSize;
+    } else if (EntriesFollow(dataStart + header)) {
         // No size, yet the entry ends inside its volume: the scan finds the entries behind it.
         sfx.archivePos = next;
         return true;
     } else {
         // The size comes with the next volume: the data runs to the end of this one.
-        seen = static_cast<int64_t>(sfx.archiveSize) - dataStart - header;
+        seen = sfx.archiveSize - dataStart - header;
     }
     if (seen < 0 && over <= 0) return true;
     while (true) {
@@ -271,14 +270,14 @@ bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
         OpenNextVolume();
         if (sfx.archivePos == 0) return false;
         if (seen >= 0) {
-            over = static_cast<int64_t>(sfx.continuationSize) - seen;
+            over = sfx.continuationSize - seen;
             seen = -1;
         }
         if (over < 0) over = 0;
-        int64_t room = static_cast<int64_t>(sfx.archiveSize) - sfx.archivePos;
+        int64_t room = sfx.archiveSize - sfx.archivePos;
         if (room < 0) room = 0;
         if (over <= room) {
-            sfx.archivePos += static_cast<LONG>(over);
+            sfx.archivePos += over;
             return true;
         }
         over -= room;

@@ -16,7 +16,7 @@ void OpenNextVolume();
 // the volume of its header (encryption header included); landing: where the data was read up
 // to when a read switched volumes (`tailSize` then tells what was left). False when the next
 // volume could not be opened: the set ends there.
-bool StepOverRest(const LocalFileHeader& local, LONG dataStart, LONG landing,
+bool StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
                   uint16_t volumeOfEntry);
 // Looks in the current directory for the volume numbered wanted among the files that match
 // the pattern of baseName; result (260 bytes) gets the bare name of the first one found.

@@ -11,11 +11,12 @@
 int16_t dos_open(const char* path);  // 3Dh, read-only binary; handle or -1
 // 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
-LONG dos_seek(int16_t handle, LONG offset,
-              int origin);         // 42h; origin 0 start, 2 end; -1 on failure
-void dos_close(int16_t handle);    // 3Eh
-int dos_mkdir(const char* path);   // 39h; 0 or -1
-int dos_unlink(const char* path);  // 41h; 0 or -1
+// 42h; origin 0 start, 1 current, 2 end; -1 on failure. Offsets are 64-bit on this host, so
+// archives and files past the 2 GiB of the classic call are reachable.
+int64_t dos_seek(int16_t handle, int64_t offset, int origin);
+void dos_close(int16_t handle);                              // 3Eh
+int dos_mkdir(const char* path);                             // 39h; 0 or -1
+int dos_unlink(const char* path);                            // 41h; 0 or -1
 int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
 int dos_open_handle(const char* path,
                     int16_t* handle);  // 3Dh read access; 0 and the handle on success
@@ -30,7 +31,7 @@ char* dos_getdcwd(int drive, char* buffer, int size);
 // Status of a path (through a directory search): 0 when it exists, -1 when not.
 struct DosStat {
     uint16_t attributes;  // DOS attribute bits; 0x10 for a folder
-    LONG size;
+    int64_t size;
 };
 int dos_stat(const char* path, DosStat* status);
 
@@ -49,7 +50,7 @@ struct DosFind {
     char name[13];       // 8.3-sized name buffer of the classic service...
     char longName[260];  // ...and the host's full name of the match
     uint16_t attributes;
-    LONG size;
+    int64_t size;
     uint16_t date, time;
     void* search;  // the layer's search state
 };

@@ -218,14 +218,12 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     return static_cast<int16_t>(done);
 }
 
-LONG dos_seek(int16_t handle, LONG offset, int origin) {
+int64_t dos_seek(int16_t handle, int64_t offset, int origin) {
     int fd = HandleFd(handle);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return -1;
-    off_t position = lseek(fd, offset, whence);
-    // Positions beyond what a signed 32-bit offset holds are not reachable.
-    if (position < 0 || position > INT32_MAX) return -1;
-    return static_cast<LONG>(position);
+    off_t position = lseek(fd, static_cast<off_t>(offset), whence);
+    return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
 void dos_close(int16_t handle) { CloseHandle(handle); }
@@ -281,6 +279,6 @@ int dos_stat(const char* path, DosStat* status) {
     if (!*path || HasWildcard(path) || ResolvePath(path, CodePage::Oem, &target) || !target.exists)
         return -1;
     status->attributes = HostAttributes(target);
-    status->size = target.st.st_size > INT32_MAX ? INT32_MAX : static_cast<LONG>(target.st.st_size);
+    status->size = static_cast<int64_t>(target.st.st_size);
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 struct Match {
     std::string name;  // OEM
     uint16_t attributes;
-    LONG size;
+    int64_t size;
     uint16_t date, time;
 };
 
@@ -147,7 +147,7 @@ int dos_findfirst(const char* pattern, uint16_t attributes, DosFind* find) {
             match.attributes = HostAttributes(path, st, host);
             // Hidden, system and folder entries only when the mask asks for them.
             if (match.attributes & (DosHidden | DosSystem | DosDirectory) & ~attributes) continue;
-            match.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<LONG>(st.st_size);
+            match.size = static_cast<int64_t>(st.st_size);
             HostToDosTime(st.st_mtime, &match.date, &match.time);
             search->matches.push_back(match);
         }

@@ -5,7 +5,7 @@
 
 HFILE _lopen(const char* path, int mode);        // OF_READ (0); HFILE_ERROR on failure
 HFILE _lcreat(const char* path, int attribute);  // creates or truncates; HFILE_ERROR on failure
-LONG _llseek(HFILE file, LONG offset, int origin);
+int64_t _llseek(HFILE file, int64_t offset, int origin);   // 64-bit offsets on this host
 UINT _lwrite(HFILE file, const void* buffer, UINT count);  // count written
 UINT _lread(HFILE file, void* buffer, UINT count);
 HFILE _lclose(HFILE file);

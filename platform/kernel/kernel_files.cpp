@@ -68,13 +68,12 @@ HFILE _lcreat(const char* path, int attribute) {
     return handle;
 }
 
-LONG _llseek(HFILE file, LONG offset, int origin) {
+int64_t _llseek(HFILE file, int64_t offset, int origin) {
     int fd = HandleFd(file);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return HFILE_ERROR;
-    off_t position = lseek(fd, offset, whence);
-    if (position < 0 || position > INT32_MAX) return HFILE_ERROR;
-    return static_cast<LONG>(position);
+    off_t position = lseek(fd, static_cast<off_t>(offset), whence);
+    return position < 0 ? HFILE_ERROR : static_cast<int64_t>(position);
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {

@@ -11,10 +11,10 @@
 struct Report {
     UINT message;
     LONG value;
-    std::string text;  // status text; empty when lParam was 0
-    uint16_t volume;   // the volume open when the report came, and
-    LONG archivePos;   // the position and size of the archive then
-    LONG archiveSize;
+    std::string text;    // status text; empty when lParam was 0
+    uint16_t volume;     // the volume open when the report came, and
+    int64_t archivePos;  // the position and size of the archive then
+    int64_t archiveSize;
 };
 
 // Creates a top-level window that records every WM_EXTRACT_STATUS and WM_EXTRACT_FINISHED

@@ -1,0 +1,113 @@
+// Archives past the classic limits: Zip64 records and fields from Python and Info-ZIP, more
+// than 65,535 entries, an entry over 4 GiB. Each is wrapped by mksfx and must come out of the
+// quiet self-extractor as unzip extracts it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive/state.h"
+#include "support/fixtures.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Builds a quiet self-extractor around zip, extracts it with the stub and with unzip, and
+// expects the same trees. Returns the self-extractor's path.
+std::string ExpectExtractsAsUnzip(const TempDir& dir, const std::string& zip) {
+    std::string exe = zip + ".exe", ours = dir.path() + "/ours", theirs = dir.path() + "/unzip";
+    std::string messages;
+    EXPECT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet -o " + Quote(exe) + " " +
+                           Quote(zip),
+                       &messages),
+              0)
+        << messages;
+    int status;
+    RunCommand("unzip -tq " + Quote(exe), &status);
+    EXPECT_EQ(status, 0) << "unzip reads the self-extractor";
+    fs::create_directories(ours);
+    RunCommand("cd " + Quote(ours) + " && " + Quote(exe) + " </dev/null 2>&1", &status);
+    RunCommand("unzip -q -o " + Quote(exe) + " -d " + Quote(theirs), &status);
+    std::string differences = RunCommand("diff -r " + Quote(ours) + " " + Quote(theirs), &status);
+    EXPECT_EQ(status, 0) << differences;
+    return exe;
+}
+
+TEST(Zip64, ArchivesFromPythonAndInfoZip) {
+    struct Case {
+        const char* what;
+        const char* make;  // a shell command run in the case's folder; it writes in.zip
+        int64_t entries;
+    } cases[] = {
+        {"70,000 entries: a Zip64 end record from Python",
+         "python3 -c \"import zipfile\n"
+         "with zipfile.ZipFile('in.zip', 'w') as z:\n"
+         "    for i in range(70000): z.writestr('d%02d/f%05d.txt' % (i % 50, i), str(i))\"",
+         70000},
+        {"Zip64 local fields from Python (force_zip64)",
+         "python3 -c \"import zipfile\n"
+         "with zipfile.ZipFile('in.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "    for n in ('a.txt', 'b/c.txt'):\n"
+         "        with z.open(n, 'w', force_zip64=True) as f: f.write(n.encode() * 999)\"",
+         2},
+        {"Info-ZIP zip -fz: Zip64 records and fields throughout",
+         "mkdir -p t/sub && seq 1 5000 > t/a.txt && echo b > t/sub/b.txt && "
+         "(cd t && zip -q -r -fz ../in.zip .)",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        int status;
+        RunCommand("cd " + Quote(dir.path()) + " && " + c.make, &status);
+        ASSERT_EQ(status, 0);
+        std::string exe = ExpectExtractsAsUnzip(dir, dir.path() + "/in.zip");
+        StartUpOn(exe);
+        EXPECT_EQ(sfx.entryCount, c.entries);
+        CloseArchive();
+    }
+}
+
+// One entry over 4 GiB (zeros, so the zip stays small): its size, CRC-32 and the total that
+// the welcome page shows are right, and what follows it is found.
+TEST(Zip64, AnEntryOver4GiB) {
+    TempDir dir;
+    std::string zip = dir.path() + "/big.zip";
+    int status;
+    RunCommand("python3 -c \"import zipfile\n"
+               "with zipfile.ZipFile('" +
+                   zip +
+                   "', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+                   "    with z.open('big.bin', 'w', force_zip64=True) as f:\n"
+                   "        for i in range(4608): f.write(bytes(1 << 20))\n"
+                   "    z.writestr('after.txt', 'after')\"",
+               &status);
+    ASSERT_EQ(status, 0);
+    std::string exe = zip + ".exe";
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet -o " + Quote(exe) + " " +
+                       Quote(zip)),
+              0);
+    StartUpOn(exe);
+    EXPECT_EQ(sfx.entryCount, 2);
+    EXPECT_EQ(sfx.totalSize, (INT64_C(4608) << 20) + 5);
+    CloseArchive();
+    std::string out = dir.path() + "/out";
+    fs::create_directories(out);
+    RunCommand("cd " + Quote(out) + " && " + Quote(exe) + " </dev/null 2>&1", &status);
+    EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4608} << 20);
+    std::string crc =
+        RunCommand("python3 -c \"import zlib\n"
+                   "c = 0\n"
+                   "with open('" +
+                   out +
+                   "/big.bin', 'rb') as f:\n"
+                   "    for b in iter(lambda: f.read(1 << 24), b''): c = zlib.crc32(b, c)\n"
+                   "print('%08x' % c)\"");
+    EXPECT_EQ(crc, "e90177c6\n");
+    EXPECT_EQ(RunCommand("cat " + Quote(out + "/after.txt")), "after");
+    fs::remove(out + "/big.bin");
+}
+
+}  // namespace
