@@ -145,7 +145,7 @@ bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* err
     uint64_t written = 0;
     auto write = [&](const std::vector<uint8_t>& bytes) {
         written += bytes.size();
-        return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        return bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     };
     std::vector<uint8_t> directory, data, packed, header;
     Progress progress;
