@@ -65,7 +65,7 @@ check-fuzz: setup
 	@if command -v clang++ >/dev/null 2>&1; then \
 	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	        -DSFX_FUZZ=ON $(CMAKE_FLAGS) >/dev/null && \
-	    cmake --build $(FUZZ_BUILD) -j $(JOBS) --target trailer_fuzz inflate_fuzz extract_fuzz mksfx && \
+	    cmake --build $(FUZZ_BUILD) -j $(JOBS) --target trailer_fuzz inflate_fuzz inflate64_fuzz extract_fuzz mksfx && \
 	    sh fuzz/run_fuzz.sh $(FUZZ_BUILD) . $(FUZZ_SECONDS); \
 	else \
 	    echo "clang++ not found: the fuzz runs are skipped"; \

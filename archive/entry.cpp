@@ -75,7 +75,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
         } else {
             sfx.inFill = 0;
             sfx.inIndex = 0;
-            if (!sfx.cancelRequested) result = InflateEntry();
+            if (!sfx.cancelRequested) result = InflateEntry(method == 9);
         }
     }
     if (sfx.outFile >= 0) _lclose(sfx.outFile);

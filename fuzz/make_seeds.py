@@ -3,12 +3,15 @@
 
     make_seeds.py sfx OUT --mksfx build/mksfx [--corpus DIR]
     make_seeds.py deflate OUT [--corpus DIR]
+    make_seeds.py deflate64 OUT [--corpus DIR]
 
 `sfx` writes whole self-extractors: small zips made here (plain, hostile names, comments,
 encrypted, split) wrapped by mksfx around a small stand-in stub, and every small zip of the
 corpus, wrapped by mksfx or, when mksfx refuses it, put behind a trailer as it is. `deflate`
 writes raw deflate streams: made here with zlib in every strategy, the corpus's streams, and
-the deflated entries of the corpus's zips. A missing corpus is skipped.
+the deflated entries of the corpus's zips. `deflate64` writes those and Deflate64 streams:
+7-Zip's of the texts here and of a file with repeats 40000 bytes back, and fixed blocks with
+matches longer than 258 bytes and distances past 32 KiB. A missing corpus is skipped.
 """
 import argparse
 import io
@@ -187,14 +190,14 @@ def corpus_files(corpus, suffixes):
     return sorted(found)
 
 
-def deflated_entries(path):
-    # The raw data of each deflated entry, read from behind its local header.
+def deflated_entries(path, method=zipfile.ZIP_DEFLATED):
+    # The raw data of each entry of the method, read from behind its local header.
     streams = []
     try:
         data = open(path, "rb").read()
         with zipfile.ZipFile(io.BytesIO(data)) as z:
             for info in z.infolist():
-                if info.compress_type != zipfile.ZIP_DEFLATED or info.flag_bits & 1:
+                if info.compress_type != method or info.flag_bits & 1:
                     continue
                 at = info.header_offset
                 if data[at:at + 4] != b"PK\x03\x04":
@@ -244,9 +247,82 @@ def deflate_seeds(args, out):
     return count
 
 
+class BitWriter:
+    def __init__(self):
+        self.value, self.count = 0, 0
+
+    def bits(self, value, n):  # least significant bit first
+        self.value |= value << self.count
+        self.count += n
+
+    def code(self, code, n):  # a Huffman code, first bit highest
+        for i in range(n - 1, -1, -1):
+            self.bits((code >> i) & 1, 1)
+
+    def fixed_symbol(self, symbol):
+        if symbol < 144:
+            self.code(0x30 + symbol, 8)
+        elif symbol < 256:
+            self.code(0x190 + symbol - 144, 9)
+        elif symbol < 280:
+            self.code(symbol - 256, 7)
+        else:
+            self.code(0xC0 + symbol - 280, 8)
+
+    def data(self):
+        return self.value.to_bytes((self.count + 7) // 8, "little")
+
+
+def long_match_stream(prefix, length, distance):
+    # A fixed block: the prefix as literals, then one match of Deflate64's length symbol 285
+    # (base 3, 16 extra bits) and a distance of symbol 0, 29, 30 or 31, then the end.
+    w = BitWriter()
+    w.bits(1, 1)
+    w.bits(1, 2)
+    for b in prefix:
+        w.fixed_symbol(b)
+    w.fixed_symbol(285)
+    w.bits(length - 3, 16)
+    for symbol, base in ((31, 49153), (30, 32769), (29, 24577), (0, 1)):
+        if distance >= base:
+            w.code(symbol, 5)
+            w.bits(distance - base, {31: 14, 30: 14, 29: 13, 0: 0}[symbol])
+            break
+    w.fixed_symbol(256)
+    return w.data()
+
+
+def deflate64_seeds(args, out):
+    count = deflate_seeds(args, out)
+    rng = random.Random(7)
+    noise = bytes(rng.getrandbits(8) for _ in range(50000))
+    for name, length, distance in (("run", 65538, 1), ("far", 300, 32769), ("farthest", 259, 49200)):
+        open(os.path.join(out, "long-%s.deflate64" % name), "wb").write(
+            long_match_stream(noise[:distance], length, distance))
+        count += 1
+    if not shutil.which("7z"):
+        return count
+    tmp = tempfile.mkdtemp(prefix="sfxseeds-")
+    try:
+        files = dict(texts())
+        files["repeats"] = noise[:40000] * 3
+        for name, data in files.items():
+            open(os.path.join(tmp, name), "wb").write(data)
+        for level in ("-mx=1", "-mx=9"):
+            path = os.path.join(tmp, "out%s.zip" % level)
+            subprocess.run(["7z", "a", "-bd", "-bso0", "-tzip", "-mm=Deflate64", level, path] +
+                           sorted(files), cwd=tmp, check=False)
+            for i, stream in enumerate(deflated_entries(path, 9)):
+                open(os.path.join(out, "7z%s.%d.deflate64" % (level, i)), "wb").write(stream)
+                count += 1
+    finally:
+        shutil.rmtree(tmp)
+    return count
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=["sfx", "deflate"])
+    parser.add_argument("kind", choices=["sfx", "deflate", "deflate64"])
     parser.add_argument("out")
     parser.add_argument("--mksfx")
     parser.add_argument("--corpus")
@@ -256,6 +332,8 @@ def main():
         if not args.mksfx:
             parser.error("sfx seeds need --mksfx")
         count = sfx_seeds(args, args.out)
+    elif args.kind == "deflate64":
+        count = deflate64_seeds(args, args.out)
     else:
         count = deflate_seeds(args, args.out)
     print("%d %s seeds in %s" % (count, args.kind, args.out))

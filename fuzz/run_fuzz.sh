@@ -1,13 +1,13 @@
 #!/bin/sh
 # Runs each fuzz target of a fuzz build for a bounded time:
-#   run_fuzz.sh FUZZ_BUILD SOURCE_DIR SECONDS [TARGET...]      (targets: trailer inflate extract)
+#   run_fuzz.sh FUZZ_BUILD SOURCE_DIR SECONDS [TARGET...]      (targets: trailer inflate inflate64 extract)
 # Seeds come from fuzz/make_seeds.py (and ../shared/corpus when it is there); the corpus each
 # target grows is kept in FUZZ_BUILD/fuzz-corpus/TARGET for the next run. A finding is saved in
 # FUZZ_BUILD/fuzz-findings/TARGET/ and fails the run; the log is FUZZ_BUILD/fuzz-logs/TARGET.log.
 set -e
 build=$(cd "$1" && pwd) src=$(cd "$2" && pwd) seconds=$3
 shift 3
-[ $# -gt 0 ] || set -- trailer inflate extract
+[ $# -gt 0 ] || set -- trailer inflate inflate64 extract
 . "$src/fuzz/seed_kind.sh"
 corpus="$src/../shared/corpus"
 [ -d "$corpus" ] || { echo "no corpus at $corpus: generated seeds only"; corpus=; }
@@ -21,7 +21,7 @@ for target in "$@"; do
     [ -x "$program" ] || { echo "$target: $program not built"; status=1; continue; }
     kind=$(seed_kind "$target")
     # Long enough for a few entries or blocks; high-ratio streams stay quick.
-    [ "$kind" = deflate ] && max_len=16384 || max_len=32768
+    [ "$kind" = sfx ] && max_len=32768 || max_len=16384
     seeds="$build/fuzz-seeds/$target" work="$build/fuzz-corpus/$target"
     findings="$build/fuzz-findings/$target" log="$build/fuzz-logs/$target.log"
     rm -rf "$seeds"
@@ -30,7 +30,7 @@ for target in "$@"; do
         ${corpus:+--corpus "$corpus"} >/dev/null
     set -- "$work" "$seeds"
     [ -d "$src/fuzz/findings/$target" ] && set -- "$@" "$src/fuzz/findings/$target"
-    dict="$src/fuzz/$kind.dict"
+    dict="$src/fuzz/${kind%64}.dict"  # Deflate64 takes deflate's words
     [ -f "$dict" ] || dict=
     if SFX_FUZZ_TMP="$sandbox/$target" "$program" -max_total_time="$seconds" -timeout=30 \
            -rss_limit_mb=2560 -max_len=$max_len -print_final_stats=1 \

@@ -2,6 +2,7 @@
 seed_kind() {
     case "$1" in
         inflate) echo deflate ;;
+        inflate64) echo deflate64 ;;
         *) echo sfx ;;
     esac
 }

@@ -13,6 +13,7 @@ constexpr int FixedLengthLookupBits = 7;
 constexpr int FixedDistanceLookupBits = 5;
 constexpr int MaxLengthCodes = 286;
 constexpr int MaxDistanceCodes = 30;
+constexpr int MaxDistance64Codes = 32;
 
 // The order in which a dynamic block lists the code-length code's lengths.
 constexpr uint8_t CodeLengthOrder[CodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -56,7 +57,7 @@ int CopyStoredBlock(InflateState* s) {
             // Straight from the input chunk; cancel can only have come during a read or a flush.
             if (sfx.cancelRequested) return BlockStopped;
             if (n > length) n = length;
-            if (n > WindowSize - s->windowPos) n = WindowSize - s->windowPos;
+            if (n > s->windowSize - s->windowPos) n = s->windowSize - s->windowPos;
             memcpy(s->window + s->windowPos, sfx.inBuffer + sfx.inIndex, n);
             sfx.inIndex = static_cast<int16_t>(sfx.inIndex + n);
             sfx.inTotal += n;
@@ -70,8 +71,8 @@ int CopyStoredBlock(InflateState* s) {
             n = 1;
         }
         length -= n;
-        if (s->windowPos == WindowSize) {
-            if (FlushWindow(s, WindowSize)) return BlockStopped;
+        if (s->windowPos == s->windowSize) {
+            if (FlushWindow(s, s->windowSize)) return BlockStopped;
             s->windowPos = 0;
         }
     }
@@ -86,20 +87,22 @@ int DecodeFixedBlock(InflateState* s) {
     memset(lengths + 280, 8, 8);
     DecodeEntry* lengthTree;
     int lengthBits;
-    int r = BuildDecodeTable(lengths, MaxSymbols, 257, LengthBase, LengthExtra,
-                             FixedLengthLookupBits, &lengthTree, &lengthBits);
+    int r = BuildDecodeTable(lengths, MaxSymbols, 257, s->deflate64 ? Length64Base : LengthBase,
+                             s->deflate64 ? Length64Extra : LengthExtra, FixedLengthLookupBits,
+                             &lengthTree, &lengthBits);
     if (r != 0) return r;
 
-    memset(lengths, 5, MaxDistanceCodes);
+    const int distanceCodes = s->deflate64 ? MaxDistance64Codes : MaxDistanceCodes;
+    memset(lengths, 5, distanceCodes);
     DecodeEntry* distanceTree;
     int distanceBits;
-    r = BuildDecodeTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtra,
+    r = BuildDecodeTable(lengths, distanceCodes, 0, DistanceBase, DistanceExtra,
                          FixedDistanceLookupBits, &distanceTree, &distanceBits);
     if (r > 1) {
         FreeDecodeTable(lengthTree);
         return r;
     }
-    // Result 1 is expected: distance symbols 30 and 31 have no place in the code.
+    // Result 1 is expected in deflate: distance symbols 30 and 31 have no place in its code.
     r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
     FreeDecodeTable(lengthTree);
     FreeDecodeTable(distanceTree);
@@ -162,9 +165,10 @@ int DecodeDynamicBlock(InflateState* s) {
     lengthCount += 257;
     distanceCount += 1;
     codeLengthCount += 4;
-    if (lengthCount > MaxLengthCodes || distanceCount > MaxDistanceCodes) return BlockDataError;
+    const uint32_t distanceCodes = s->deflate64 ? MaxDistance64Codes : MaxDistanceCodes;
+    if (lengthCount > MaxLengthCodes || distanceCount > distanceCodes) return BlockDataError;
 
-    uint8_t lengths[MaxLengthCodes + MaxDistanceCodes];
+    uint8_t lengths[MaxLengthCodes + MaxDistance64Codes];
     uint8_t codeLengths[CodeLengthSymbols] = {};
     for (uint32_t i = 0; i < codeLengthCount; i++) {
         uint32_t length;
@@ -186,8 +190,9 @@ int DecodeDynamicBlock(InflateState* s) {
 
     DecodeEntry* lengthTree;
     int lengthBits;
-    r = BuildDecodeTable(lengths, lengthCount, 257, LengthBase, LengthExtra, LiteralLookupBits,
-                         &lengthTree, &lengthBits);
+    r = BuildDecodeTable(lengths, lengthCount, 257, s->deflate64 ? Length64Base : LengthBase,
+                         s->deflate64 ? Length64Extra : LengthExtra, LiteralLookupBits, &lengthTree,
+                         &lengthBits);
     if (r != 0) {
         if (r == 1) FreeDecodeTable(lengthTree);
         return r;

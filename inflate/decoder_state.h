@@ -2,17 +2,21 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t WindowSize = 32768;  // history and output buffer
-constexpr int MaxMatchLength = 258;
+// History and output buffer: deflate's distances reach 32 KiB back, Deflate64's 64 KiB.
+constexpr uint32_t DeflateWindowSize = 32768;
+constexpr uint32_t Deflate64WindowSize = 65536;
+constexpr int MaxMatchLength = 258;  // deflate's longest; Deflate64's symbol 285 reaches 65538
 
 struct InflateState {
-    uint32_t windowPos;  // next free window position, 0..32768; bytes before it are not yet written
-    uint32_t bitBuffer;  // bits received and not consumed; bit 0 is the next bit of the stream
-    uint32_t bitCount;   // valid bits in bitBuffer, below 24 (refills stop within a byte of the
-                         // 16 bits a read needs at most); the bits above them are 0
-    uint16_t byteCell;   // where the input source delivers each byte
-    uint8_t* window;     // WindowSize bytes, not initialised
-    uint64_t outputPos;  // output-file offset of the next flush: the bytes written so far
+    uint32_t windowPos;   // next free window position, 0..windowSize; bytes before it not written
+    uint32_t bitBuffer;   // bits received and not consumed; bit 0 is the next bit of the stream
+    uint32_t bitCount;    // valid bits in bitBuffer, below 24 (refills stop within a byte of the
+                          // 16 bits a read needs at most); the bits above them are 0
+    uint16_t byteCell;    // where the input source delivers each byte
+    bool deflate64;       // method 9: the wider window, length symbol 285, distances 30 and 31
+    uint8_t* window;      // windowSize bytes, not initialised
+    uint32_t windowSize;  // DeflateWindowSize or Deflate64WindowSize
+    uint64_t outputPos;   // output-file offset of the next flush: the bytes written so far
 };
 
 // Writes the window's first count bytes at outputPos and advances it. 0 when every byte was

@@ -8,15 +8,16 @@
 #include <cstdint>
 
 // `op` of an entry:
-//   0..13   a length or distance: `op` extra bits follow the code, `value` is the base
+//   0..14   a length or distance: `op` extra bits follow the code, `value` is the base
+//   16      the same with 16 extra bits (Deflate64's length symbol 285)
 //   15      a simple symbol of 256 or more (the end of block), `value` is the symbol
-//   16      a simple symbol below 256 (a literal, or a code-length symbol), `value` is it
-//   17..32  a link: drop `bits`, then index `table` with `op` - 16 further bits
+//   17      a simple symbol below 256 (a literal, or a code-length symbol), `value` is it
+//   18..33  a link: drop `bits`, then index `table` with `op` - 17 further bits
 //   99      no code has this bit pattern, or its symbol is not allowed
 enum : uint8_t {
     OpEndOfBlock = 15,
-    OpLiteral = 16,
-    OpLinkBase = 16,
+    OpLiteral = 17,
+    OpLinkBase = 17,
     OpInvalid = 99,
 };
 
@@ -33,12 +34,16 @@ constexpr int MaxSymbols = 288;
 constexpr int LiteralLookupBits = 9;   // first-level bits of a dynamic literal/length table
 constexpr int DistanceLookupBits = 6;  // first-level bits of a dynamic distance table
 
-// Bases and extra-bit counts of the length symbols 257..287 and the distance symbols 0..29.
-// Symbols 286 and 287 carry 99 extra bits, so they decode as invalid codes.
+// Bases and extra-bit counts of the length symbols 257..287 and the distance symbols 0..31.
+// Symbols 286 and 287 carry 99 extra bits, so they decode as invalid codes. Deflate64 differs
+// in symbol 285 (base 3 and 16 extra bits instead of 258 alone) and adds the distance symbols
+// 30 and 31 (14 extra bits), which deflate's 30-symbol trees never reach.
 extern const uint16_t LengthBase[31];
 extern const uint16_t LengthExtra[31];
-extern const uint16_t DistanceBase[30];
-extern const uint16_t DistanceExtra[30];
+extern const uint16_t Length64Base[31];
+extern const uint16_t Length64Extra[31];
+extern const uint16_t DistanceBase[32];
+extern const uint16_t DistanceExtra[32];
 
 // Builds the tree of n code lengths (0..15, 0: no code). Symbols below simpleCount stand for
 // themselves; symbol simpleCount + m takes base[m] and extra[m]. requestedBits is the first

@@ -8,16 +8,26 @@
 #include "inflate/decoder_heap.h"
 
 int FlushWindow(InflateState* s, uint32_t count) {
-    LONG written =
-        WriteOutput(s->window, static_cast<int64_t>(s->outputPos), static_cast<LONG>(count));
-    s->outputPos += count;
-    return written == static_cast<LONG>(count) ? BlockOk : BlockStopped;
+    // The sink writes at most 32 KiB at a time (a write's count is 16 bits), so Deflate64's
+    // window goes in two pieces. An empty flush still reaches the sink.
+    uint32_t done = 0;
+    do {
+        uint32_t piece = count - done < DeflateWindowSize ? count - done : DeflateWindowSize;
+        LONG written = WriteOutput(s->window + done, static_cast<int64_t>(s->outputPos),
+                                   static_cast<LONG>(piece));
+        s->outputPos += piece;
+        done += piece;
+        if (written != static_cast<LONG>(piece)) return BlockStopped;
+    } while (done < count);
+    return BlockOk;
 }
 
-int16_t InflateEntry() {
+int16_t InflateEntry(bool deflate64) {
     InflateState* s = static_cast<InflateState*>(AllocateDecoderBlock(sizeof(InflateState)));
     if (!s) return 0;
-    s->window = static_cast<uint8_t*>(AllocateDecoderBlock(WindowSize));
+    s->deflate64 = deflate64;
+    s->windowSize = deflate64 ? Deflate64WindowSize : DeflateWindowSize;
+    s->window = static_cast<uint8_t*>(AllocateDecoderBlock(s->windowSize));
     if (!s->window) {
         ReleaseDecoderBlock(s);
         return 0;

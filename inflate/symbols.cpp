@@ -8,6 +8,12 @@
 // state's 32-bit buffer holds what it would have held. The careful path decodes one symbol
 // at a time through NeedBits, splitting copies at the window's end and flushing there; it
 // serves the last bytes of each chunk and of the entry and the last match of each window.
+//
+// The fast path is built for deflate and for Deflate64 apart, so that deflate's keeps its
+// constant window and its one refill a round. Deflate64's match may take 60 bits (15 + 16
+// for the length, 15 + 14 for the distance), more than one refill holds, so it refills again
+// before the distance; and its matches past 258 bytes, which no room kept at the window's end
+// can take, go through the run copy and its flush.
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -134,8 +140,8 @@ inline void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
 int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
     uint32_t d = s->windowPos - distance;
     while (length > 0) {
-        d &= WindowSize - 1;
-        uint32_t run = WindowSize - (d > s->windowPos ? d : s->windowPos);
+        d &= s->windowSize - 1;
+        uint32_t run = s->windowSize - (d > s->windowPos ? d : s->windowPos);
         if (run > length) run = length;
         length -= run;
         uint8_t* dst = s->window + s->windowPos;
@@ -148,8 +154,8 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
         }
         s->windowPos += run;
         d += run;
-        if (s->windowPos == WindowSize) {
-            if (FlushWindow(s, WindowSize)) return BlockStopped;
+        if (s->windowPos == s->windowSize) {
+            if (FlushWindow(s, s->windowSize)) return BlockStopped;
             s->windowPos = 0;
         }
     }
@@ -157,17 +163,23 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
 }
 
 // Decodes symbols while the chunk and the window leave room; Continue when it stopped for
-// lack of room, else the block's result. Built twice, see FastSymbols.
+// lack of room (or after a Deflate64 match that flushed), else the block's result. Built for
+// each format and processor, see FastSymbols.
+template <bool Deflate64>
 __attribute__((always_inline)) inline int
 FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                 const DecodeEntry* distanceTree, int distanceBits) {
+    constexpr uint32_t WindowSize = Deflate64 ? Deflate64WindowSize : DeflateWindowSize;
+    // Bytes a round may read: a refill reads 8 and moves on at most 7, and Deflate64 refills
+    // once more.
+    constexpr LONG RoundBytes = Deflate64 ? 15 : 8;
     // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
     if (sfx.cancelRequested) return BlockStopped;
     const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
     const uint8_t* in = start;
-    // Each round takes at most 8 bytes and writes at most one whole match.
+    // Each round takes at most RoundBytes bytes and writes at most one match of 258 bytes.
     const LONG buffered = BufferedInputBytes();
-    const uint8_t* const inLast = buffered >= 8 ? start + buffered - 8 : start;
+    const uint8_t* const inLast = buffered >= RoundBytes ? start + buffered - RoundBytes : start;
     uint8_t* const window = s->window;
     uint8_t* out = window + s->windowPos;
     uint8_t* const outLast = window + WindowSize - MaxMatchLength - 2 - 16;
@@ -176,7 +188,7 @@ FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
     const uint32_t lengthMask = MaskBits[lengthBits];
     const uint32_t distanceMask = MaskBits[distanceBits];
     int result = Continue;
-    if (buffered < 8 || out > outLast) goto done;
+    if (buffered < RoundBytes || out > outLast) goto done;
 
     // After a refill all 64 bits are the stream's, `count` of them owned; a symbol takes at
     // most 48, so the next code's entry can be looked up before the next refill.
@@ -222,6 +234,11 @@ FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                         (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
                     bits >>= taken;
                     count -= taken;
+                    if constexpr (Deflate64) {
+                        bits |= Load64(in) << count;
+                        in += (63 - count) >> 3;
+                        count |= 56;
+                    }
 
                     e = &distanceTree[bits & distanceMask];
                     w = EntryWord(e);
@@ -237,6 +254,18 @@ FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                     count -= taken;
 
                     uint32_t pos = static_cast<uint32_t>(out - window);
+                    if (Deflate64 && length > MaxMatchLength) {
+                        if (distance > pos && s->outputPos == 0) {
+                            result = BlockDataError;
+                            goto done;
+                        }
+                        // A flush pumps messages: the careful path looks at the cancel flag
+                        // before this path runs again.
+                        s->windowPos = pos;
+                        if (CopyRuns(s, distance, length)) result = BlockStopped;
+                        out = window + s->windowPos;
+                        break;
+                    }
                     if (distance <= pos) {
                         CopyMatch(out, distance, length);
                         out += length;
@@ -283,27 +312,31 @@ done:
     return result;
 }
 
+template <bool Deflate64>
 int FastSymbolsPlain(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                      const DecodeEntry* distanceTree, int distanceBits) {
-    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    return FastSymbolsBody<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // With BMI2 the variable shifts and masks take one instruction each and no flags.
+template <bool Deflate64>
 __attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s, const DecodeEntry* lengthTree,
                                                     int lengthBits, const DecodeEntry* distanceTree,
                                                     int distanceBits) {
-    return FastSymbolsBody(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    return FastSymbolsBody<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
 #endif
 
+template <bool Deflate64>
 int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
                 const DecodeEntry* distanceTree, int distanceBits) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2) return FastSymbolsBmi2(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    if (bmi2)
+        return FastSymbolsBmi2<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
 #endif
-    return FastSymbolsPlain(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    return FastSymbolsPlain<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
 }
 
 // Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
@@ -341,8 +374,8 @@ int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
     if (r != BlockOk) return r;
     if (e->op == OpLiteral) {
         s->window[s->windowPos++] = static_cast<uint8_t>(e->value);
-        if (s->windowPos == WindowSize) {
-            if (FlushWindow(s, WindowSize)) return BlockStopped;
+        if (s->windowPos == s->windowSize) {
+            if (FlushWindow(s, s->windowSize)) return BlockStopped;
             s->windowPos = 0;
         }
         return Continue;
@@ -374,7 +407,9 @@ int DecodeSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
         distanceBits = 0;
     }
     while (true) {
-        int r = FastSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
+        int r = s->deflate64
+                    ? FastSymbols<true>(s, lengthTree, lengthBits, distanceTree, distanceBits)
+                    : FastSymbols<false>(s, lengthTree, lengthBits, distanceTree, distanceBits);
         if (r != Continue) return r;
         r = CarefulSymbol(s, lengthTree, lengthBits, distanceTree, distanceBits);
         if (r != Continue) return r;

@@ -7,7 +7,7 @@
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
 
-InflateRun RunInflate(const std::string& stream, long limit) {
+InflateRun RunInflate(const std::string& stream, long limit, bool deflate64) {
     TempDir dir;
     std::string in = dir.Write("stream.bin", stream);
     InflateRun run;
@@ -16,7 +16,7 @@ InflateRun RunInflate(const std::string& stream, long limit) {
     sfx.outFile = _lcreat(HostAsDos(dir.path() + "/out.bin").c_str(), 0);
     if (sfx.archiveFile < 0 || sfx.outFile < 0) return run;
     sfx.inLimit = limit < 0 ? static_cast<LONG>(stream.size()) : static_cast<LONG>(limit);
-    run.result = InflateEntry();
+    run.result = InflateEntry(deflate64);
     _lclose(sfx.outFile);
     dos_close(sfx.archiveFile);
     sfx.archiveFile = -1;

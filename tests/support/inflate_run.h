@@ -10,8 +10,9 @@ struct InflateRun {
     std::string output;
 };
 
-// Decodes stream; limit is the entry's compressed size (-1: the stream's length).
-InflateRun RunInflate(const std::string& stream, long limit = -1);
+// Decodes stream (as Deflate64 when deflate64 is set); limit is the entry's compressed size
+// (-1: the stream's length).
+InflateRun RunInflate(const std::string& stream, long limit = -1, bool deflate64 = false);
 
 // Writes deflate bit fields least significant bit first, as the stream carries them.
 class BitWriter {
