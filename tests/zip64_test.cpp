@@ -5,10 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "archive/driver.h"
 #include "archive/state.h"
+#include "support/extraction.h"
 #include "support/fixtures.h"
+#include "support/scripted_user.h"
 #include "support/tempdir.h"
+#include "ui/pages.h"
 
 namespace fs = std::filesystem;
 
@@ -70,9 +75,12 @@ TEST(Zip64, ArchivesFromPythonAndInfoZip) {
     }
 }
 
-// One entry over 4 GiB (zeros, so the zip stays small): its size, CRC-32 and the total that
-// the welcome page shows are right, and what follows it is found.
-TEST(Zip64, AnEntryOver4GiB) {
+// One entry over 4 GiB (zeros, so the zip stays small), extracted by the run: its size and
+// CRC-32, the total the welcome page shows, progress that rises evenly to the end past 2 and
+// 4 GiB, and the entry that follows it.
+class Zip64Run : public HeadlessTest {};
+
+TEST_F(Zip64Run, AnEntryOver4GiB) {
     TempDir dir;
     std::string zip = dir.path() + "/big.zip";
     int status;
@@ -86,16 +94,36 @@ TEST(Zip64, AnEntryOver4GiB) {
                &status);
     ASSERT_EQ(status, 0);
     std::string exe = zip + ".exe";
-    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet -o " + Quote(exe) + " " +
-                       Quote(zip)),
-              0);
+    ASSERT_EQ(
+        RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " + Quote(zip)),
+        0);
     StartUpOn(exe);
+    const int64_t total = (INT64_C(4608) << 20) + 5;
     EXPECT_EQ(sfx.entryCount, 2);
-    EXPECT_EQ(sfx.totalSize, (INT64_C(4608) << 20) + 5);
-    CloseArchive();
+    EXPECT_EQ(sfx.totalSize, total);
+    char shown[32];
+    FormatThousands(sfx.totalSize, shown);
+    EXPECT_STREQ(shown, "4,831,838,213");
+
     std::string out = dir.path() + "/out";
     fs::create_directories(out);
-    RunCommand("cd " + Quote(out) + " && " + Quote(exe) + " </dev/null 2>&1", &status);
+    std::vector<Report> reports;
+    sfx.mainWindow = CreateRecorderWindow(&reports);
+    CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+    ExtractAll();
+    CloseArchive();
+    // Per mille after every 10,000 bytes or so: never back, never a jump, on to 1000.
+    LONG last = -1, steps = 0;
+    for (const Report& r : reports) {
+        if (r.message != WM_EXTRACT_STATUS || !r.text.empty()) continue;
+        EXPECT_GE(r.value, last);
+        EXPECT_LE(r.value - (last < 0 ? 0 : last), 1);
+        last = r.value;
+        steps++;
+    }
+    EXPECT_EQ(last, 1000);
+    EXPECT_GT(steps, 999);
+
     EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4608} << 20);
     std::string crc =
         RunCommand("python3 -c \"import zlib\n"
