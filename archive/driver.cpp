@@ -11,6 +11,7 @@
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/sink.h"
+#include "archive/staging.h"
 #include "archive/state.h"
 #include "archive/unix_entry.h"
 #include "archive/zip_extra.h"
@@ -44,6 +45,13 @@ const char RetryRefusedText[] =
 const char LinkRefusedText[] =
     "The file %s could not be extracted: it is a link that leads outside the destination "
     "folder, or links cannot be made there.";
+const char DamagedReason[] = "its data is damaged";
+const char NotWrittenReason[] = "it could not be written";
+const char OutsideReason[] = "its name leads outside the destination folder";
+const char TooLongReason[] = "its name is too long for the destination folder";
+const char LinkReason[] = "it is a link that cannot be made here";
+const char DirectoryReason[] = "the archive's directory is damaged";
+const char PartMissingReason[] = "a later part of the archive could not be opened";
 const char DirectoryDamagedText[] =
     "The archive's directory is damaged or incomplete; not every file could be extracted.";
 
@@ -215,6 +223,8 @@ void StartRun(Cursor* c) {
     c->base = static_cast<int>(strlen(sfx.destDir));
     c->dirPos = sfx.dirOffset;
     sfx.bytesDone = 0;
+    sfx.notExtractedCount = 0;
+    sfx.extractionEnded = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
     if (sfx.runMode == RunExtract) ConfineToDestination();
 }
@@ -259,7 +269,13 @@ Pass ReadNextHeaders(Cursor* c) {
         // The directory ends before its declared count: stop, and say so.
         MessageBox(sfx.mainWindow, DirectoryDamagedText, ErrorCaption,
                    MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-        return Pass::Cancel;
+        NoteNotExtracted("", DirectoryReason);
+        // The entries it could not reach, unread.
+        const int64_t unread = sfx.multiVolume ? 0 : sfx.entryCount - c->index - 1;
+        sfx.notExtractedCount += unread < INT32_MAX - sfx.notExtractedCount
+                                     ? static_cast<LONG>(unread)
+                                     : INT32_MAX - sfx.notExtractedCount;
+        return Pass::Stop;
     }
     // Sizes (and the local header's offset) that do not fit their fields are in Zip64's. In a
     // set the flags' high byte holds the attributes, and the builder writes the name's host
@@ -412,11 +428,25 @@ void AskOverwriteIfExists(Cursor* c) {
         if (answer == 2) sfx.confirmOverwrite = 0;
         if (answer == 1) c->proceed = false;
     }
-    if (c->proceed) ClearPlace(path);
 }
 
-// The file, replacing whatever stands at its name, checked against its CRC-32. Stop when
-// the user cancelled while it was written.
+// The archive's date and time, attributes and Unix mode on a written file (its temporary
+// file, before the rename). Read-only comes from the MS-DOS bit or from a mode without the
+// owner's write permission.
+void StampFile(const EntryInfo& info, const char* path) {
+    SetDateAndTime(path, info);
+    uint16_t attributes = info.attributes & ~DosDirectory;
+    if (info.unixMode && !(info.unixMode & 0200)) attributes |= DosReadOnly;
+    dos_setfileattr(path, attributes);
+    if (info.unixMode)
+        unix_setmode(path, static_cast<uint16_t>(info.unixMode &
+                                                 ((attributes & DosReadOnly) ? ~0222u : ~0u)));
+}
+
+// The file, written under a temporary name beside its own, checked against its CRC-32, given
+// its date, time and attributes (a link's come once it is one), and only then given its
+// name, replacing what stands there. Whatever fails, the temporary file goes. Stop when the
+// user cancelled while it was written. A test writes nothing: a failure is the data's.
 Pass WriteFile(Cursor* c) {
     // The local sizes are 0 when a data descriptor follows the data; a single volume's
     // central header always has them, so there they decide.
@@ -425,21 +455,36 @@ Pass WriteFile(Cursor* c) {
     const int64_t knownUncompressed =
         sfx.multiVolume ? c->local.uncompressedSize : c->central.uncompressedSize;
     sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
-    char path[PathSize];
+    char path[PathSize], temp[PathSize];
     ShortenPath(sfx.destDir, path);
-    if (sfx.runMode == RunExtract) ClearPlace(path);
+    const bool writing = sfx.runMode == RunExtract;
+    if (writing && !TemporaryNameBeside(path, temp)) return Pass::Go;  // as if not created
     const int64_t header = c->encrypted ? EncryptionHeaderSize : 0;
     int16_t result =
-        ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
+        ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
                      c->info.compressedSize - header, c->info.uncompressedSize, c->encrypted);
-    if (sfx.cancelRequested) return Pass::Stop;
-    c->written = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
-    if (!c->written) {
-        c->damaged = sfx.runMode != RunExtract || FileExists(path);
-        // A wrong password can pass the one-byte test and then give data that fails to
-        // inflate or to match the CRC-32: a retry asks for it again.
-        if (c->damaged && c->encrypted) ClearSecret(sfx.password, sizeof sfx.password);
+    if (writing && (sfx.cancelRequested || result != 1)) c->damaged = FileExists(temp);
+    if (sfx.cancelRequested) {
+        if (writing) DiscardFile(temp);
+        return Pass::Stop;
     }
+    const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
+    if (verified && writing) {
+        if (!IsLink(c->info)) StampFile(c->info, temp);
+        c->written = CommitFile(temp, path);
+        return Pass::Go;
+    }
+    c->written = verified;
+    if (verified) return Pass::Go;
+    if (writing) {
+        c->damaged = FileExists(temp);  // created, then its data failed
+        DiscardFile(temp);
+    } else {
+        c->damaged = true;
+    }
+    // A wrong password can pass the one-byte test and then give data that fails to inflate
+    // or to match the CRC-32: a retry asks for it again.
+    if (c->damaged && c->encrypted) ClearSecret(sfx.password, sizeof sfx.password);
     return Pass::Go;
 }
 
@@ -451,6 +496,7 @@ void MakeLinkEntry(Cursor* c) {
     if (sfx.longNames && TurnIntoLink(path, sfx.destDir + c->base)) return;
     RemoveFile(path);
     Tell(LinkRefusedText, sfx.destDir);
+    NoteNotExtracted(sfx.destDir + c->base, LinkReason);
     c->written = c->proceed = false;
 }
 
@@ -463,8 +509,10 @@ Pass ExtractOne(Cursor* c) {
         c->proceed = false;
     } else if (c->composed == EntryPath::TooLong) {
         Tell(NameTooLongText, c->name);
+        NoteNotExtracted(c->name, TooLongReason);
         c->proceed = false;
     } else if (c->composed == EntryPath::DotDot) {
+        NoteNotExtracted(c->name, OutsideReason);
         c->proceed = false;
     } else if (IsFolderEntry(*c)) {
         MakeFolderEntry(c);
@@ -496,26 +544,23 @@ void StepPastData(Cursor* c) {
         sfx.archivePos -= EncryptionHeaderSize;
 }
 
-// The archive's date and time on a written file or link, its attributes and Unix mode on a
-// file; a folder's mode and time wait for the end of the run, when its contents are written.
-// Read-only comes from the MS-DOS bit or from a mode without the owner's write permission.
+// A written link's date and time, a folder's attributes; a folder's mode and time wait for
+// the end of the run, when its contents are written. Files were stamped before their rename.
 void SetDateTimeAndAttributes(const Cursor& c) {
     if (!c.written || sfx.runMode != RunExtract) return;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
     const EntryInfo& info = c.info;
-    const bool folder = IsFolderEntry(c);
-    if (!folder) SetDateAndTime(path, info);
-    if (IsLink(info)) return;  // a link keeps no attributes of its own
+    if (IsLink(info)) {
+        SetDateAndTime(path, info);  // a link keeps no attributes of its own
+        return;
+    }
+    if (!IsFolderEntry(c)) return;
     uint16_t attributes = info.attributes & ~DosDirectory;
     if (info.unixMode && !(info.unixMode & 0200)) attributes |= DosReadOnly;
     dos_setfileattr(path, attributes);
-    if (folder)
-        NoteFolderStamp(path, info.unixMode,
-                        info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
-    else if (info.unixMode)
-        unix_setmode(path, static_cast<uint16_t>(info.unixMode &
-                                                 ((attributes & DosReadOnly) ? ~0222u : ~0u)));
+    NoteFolderStamp(path, info.unixMode,
+                    info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
 }
 
 // After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume
@@ -528,7 +573,10 @@ Pass AskAfterFailure(const Cursor& c) {
     }
     int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
-    if (answer != IDYES) return Pass::Go;
+    if (answer != IDYES) {
+        NoteNotExtracted(sfx.destDir + c.base, c.damaged ? DamagedReason : NotWrittenReason);
+        return Pass::Go;
+    }
     if (!sfx.multiVolume) return Pass::Retry;
     if (sfx.volumeIndex == c.volumeOfEntry && sfx.archiveFile >= 0) {
         // The entry's volume is still open (a switch that failed has closed it).
@@ -536,6 +584,7 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Retry;
     }
     Tell(RetryRefusedText, sfx.destDir);
+    NoteNotExtracted(sfx.destDir + c.base, c.damaged ? DamagedReason : NotWrittenReason);
     return Pass::Go;
 }
 
@@ -564,7 +613,11 @@ void EndRun(const Cursor& c, Pass end) {
         SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
     }
     sfx.destDir[c.folderEnd] = 0;
-    if (!sfx.cancelRequested) SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
+    if (sfx.cancelRequested) return;
+    // A set that ends while its last volume said another follows was cut short.
+    if (sfx.multiVolume && sfx.moreVolumes) NoteNotExtracted("", PartMissingReason);
+    sfx.extractionEnded = 1;
+    SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ constexpr int MaxPasswordLength = 40;
 constexpr UINT WM_EXTRACT_STATUS = 0x0400 + 500;    // wParam per mille, lParam status text or 0
 constexpr UINT WM_EXTRACT_FINISHED = 0x0400 + 501;  // wParam 1 completed, 0 cancelled
 
+// An entry the run did not extract, and why; the run keeps the first MaxListedNotExtracted.
+constexpr int MaxListedNotExtracted = 16;
+struct NotExtracted {
+    char name[PathSize];  // the entry's name below the destination (or what could not be read)
+    char reason[100];     // "its data is damaged", "it uses bzip2 compression"...
+};
+
 // The traditional zip cipher's three keys.
 struct CipherKeys {
     uint32_t key0, key1, key2;
@@ -92,6 +99,11 @@ struct SfxState {
     int16_t runMode;       // RunExtract, RunTest or RunList
     int16_t keepExisting;  // an existing file is never replaced (overwrite questions say No)
     LONG failedEntries;    // entries of this run that failed (test mode counts them)
+
+    // What the run achieved, for the completion page, the exit code and the command line.
+    int16_t extractionEnded;  // the extraction ran to its end (not cancelled)
+    LONG notExtractedCount;   // entries (or parts of a set) that were not extracted
+    NotExtracted notExtracted[MaxListedNotExtracted];  // the first of them
 };
 
 enum : int16_t {
@@ -104,6 +116,9 @@ extern SfxState sfx;
 
 // Every field 0 or empty, except archiveFile (-1) and volumeIndex (1). Clears the password.
 void ResetState();
+
+// Counts an entry that was not extracted, listing it while the list has room.
+void NoteNotExtracted(const char* name, const char* reason);
 
 // Copies at most capacity - 1 bytes of src and terminates; returns false when src was cut.
 bool CopyString(char* dest, const char* src, int capacity);

@@ -250,7 +250,9 @@ TEST_F(BadInput, EntryThatInflatesPastItsDeclaredSizeStopsThere) {
     HostileRun run = box.Run(exe);
     ExpectSafe(run, "declared size exceeded");
     EXPECT_EQ(FileIn(run, "after.txt"), "after");
-    EXPECT_LE(fs::file_size(box.driveC() + "/OUT/zeros.bin"), 1000u);
+    // Nothing of the failed entry is left, under its name or a temporary one.
+    EXPECT_FALSE(fs::exists(box.driveC() + "/OUT/zeros.bin"));
+    EXPECT_EQ(fs::directory_iterator(box.driveC() + "/OUT")->path().filename(), "after.txt");
     EXPECT_TRUE(run.Showed("zeros.bin"));
 }
 

@@ -88,6 +88,7 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     ASSERT_EQ(entries[1].method, 0);
     ASSERT_EQ(entries[2].method, 8);
     Load(zip);
+    dir.Write("out/big.txt", "the good copy");
 
     ArmFileFault({FileCall::Write, 5, DosErrDiskFull, FaultFromThenOn, RoomLeft});
     const std::string reason = "the file's data is damaged or could not be written";
@@ -103,9 +104,16 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     EXPECT_EQ(ReadHostFile(out + "/before.txt"), "before\n");
     EXPECT_EQ(ReadHostFile(out + "/after.txt"), "after\n");
     EXPECT_TRUE(FinishedWith(1));
-    // What was written of the big files stops at the room there was.
-    EXPECT_LT(fs::file_size(out + "/big.bin"), text.size());
-    EXPECT_LT(fs::file_size(out + "/big.txt"), text.size());
+    // Nothing partial is left, and the file big.txt would have replaced is as it was.
+    EXPECT_FALSE(fs::exists(out + "/big.bin"));
+    EXPECT_EQ(ReadHostFile(out + "/big.txt"), "the good copy");
+    EXPECT_EQ(fs::file_size(out + "/after.txt") + 0, 6u);
+    int files = 0;
+    for (auto& e : fs::directory_iterator(out)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);  // before, big.txt (the old one), after: no temporary file
+    EXPECT_EQ(sfx.notExtractedCount, 2);
+    EXPECT_STREQ(sfx.notExtracted[0].name, "big.bin");
+    EXPECT_STREQ(sfx.notExtracted[1].reason, "its data is damaged");
 }
 
 // A destination that refuses new files: every file fails at creation with the question as the

@@ -190,7 +190,8 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
 }
 
 // The archive is cut short after the start-up read its directory (a disk taken out, a file
-// replaced): the run stops at the first header it cannot read, says so, and reports a cancel.
+// replaced): the run stops at the first header it cannot read, says so, and ends with the
+// entries it could not reach counted as not extracted.
 TEST_F(Driver, ADirectoryCutShortStopsTheRun) {
     for (int i = 0; i < 40; i++)
         content.Write("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
@@ -208,8 +209,12 @@ TEST_F(Driver, ADirectoryCutShortStopsTheRun) {
     ExtractAll();
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(ReadHostFile(out + "/f0.txt"), "file 0");
-    EXPECT_EQ(sfx.cancelRequested, 1);
-    EXPECT_TRUE(FinishedWith(0));
+    EXPECT_EQ(sfx.cancelRequested, 0);
+    EXPECT_TRUE(FinishedWith(1));
+    LONG extracted = 0;
+    for (int i = 0; i < 40; i++) extracted += fs::exists(out + "/f" + std::to_string(i) + ".txt");
+    EXPECT_GT(extracted, 0);
+    EXPECT_EQ(sfx.notExtractedCount, 40 - extracted);
     EXPECT_EQ(sfx.destDir, HostAsDos(out));
 }
 

@@ -14,9 +14,13 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
 // 42h; origin 0 start, 1 current, 2 end; -1 on failure. Offsets are 64-bit on this host, so
 // archives and files past the 2 GiB of the classic call are reachable.
 int64_t dos_seek(int16_t handle, int64_t offset, int origin);
-void dos_close(int16_t handle);                              // 3Eh
-int dos_mkdir(const char* path);                             // 39h; 0 or -1
-int dos_unlink(const char* path);                            // 41h; 0 or -1
+void dos_close(int16_t handle);    // 3Eh
+int dos_mkdir(const char* path);   // 39h; 0 or -1
+int dos_unlink(const char* path);  // 41h; 0 or -1
+// 56h: gives the file `from` the name `to` (same drive); 0 or -1. A file that stands at `to`
+// is replaced in the same step (the host's rename), where DOS itself would refuse; a folder
+// there is not.
+int dos_rename(const char* from, const char* to);
 int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
 int dos_open_handle(const char* path,
                     int16_t* handle);  // 3Dh read access; 0 and the handle on success

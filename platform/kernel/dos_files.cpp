@@ -238,6 +238,19 @@ int dos_unlink(const char* path) {
     return DeleteHostFile(target) == 0 ? 0 : -1;
 }
 
+int dos_rename(const char* from, const char* to) {
+    HostPath source, target;
+    if (HasWildcard(from) || HasWildcard(to) || ResolvePath(from, CodePage::Oem, &source) ||
+        ResolvePath(to, CodePage::Oem, &target) || !source.exists || S_ISDIR(source.st.st_mode) ||
+        target.leaf.empty())
+        return -1;
+    if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
+    if (rename(source.host.c_str(), target.host.c_str()) != 0) return -1;
+    NoteRemoved(source.parent, source.leaf);
+    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    return 0;
+}
+
 int dos_setfileattr(const char* path, uint16_t attributes) {
     HostPath target;
     if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || HasWildcard(path)) return -1;
