@@ -206,7 +206,7 @@ TEST_P(HostileNames, StayInsideTheDestinationOrAreRefused) {
 
     HostileRun run = box.Run(exe);
     ExpectSafe(run, "hostile names");
-    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.result, 3);  // the refused names were not extracted
     EXPECT_EQ(run.destination, "c/OUT");
     EXPECT_EQ(FileIn(run, "good.txt"), "good");
     EXPECT_EQ(FileIn(run, deep + "deep.txt"), "deep");

@@ -66,7 +66,7 @@ password_typed() {
     desktop_wait_gone "$again" || return 1
     wizard_wait_page "$1" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest" opensesame
 }
 
@@ -96,7 +96,7 @@ abort_continued_and_confirmed() {
     xdotool key Return
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest" opensesame || return 1
 
     # Again, and this time the abort is confirmed: the window closes and the program ends,
@@ -111,7 +111,7 @@ abort_continued_and_confirmed() {
     desktop_wait_window "Abort Extraction" >/dev/null || return 1
     xdotool key alt+n  # "Ca&ncel"
     desktop_wait_gone "$main" || return 1
-    ended_normally || return 1
+    ended_with 1 || return 1
     cmp -s "$work/sample/data/first.txt" "$dest/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
     cmp -s "$work/sample/data/secret.txt" "$dest/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
     ! cmp -s "$work/sample/data/last.txt" "$dest/data/last.txt" || { echo "last.txt was written after the cancel" >&2; return 1; }

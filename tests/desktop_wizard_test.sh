@@ -44,7 +44,7 @@ enter_through_the_pages() {
     wizard_wait_page "$main" 3 || return 1
     face_at_corners "$(shot desktop-complete)" "$main" || return 1
     xdotool key Return  # Finish
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest" || return 1
     [ ! -e "$work/opened" ] || { echo "Finish opened $(cat "$work/opened") though the archive names no file" >&2; return 1; }
 }
@@ -67,7 +67,7 @@ typed_destination_and_clicks() {
     xdotool key Return  # Yes
     wizard_wait_page "$main" 3 || return 1
     wizard_click_cancel "$main"  # Finish
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$wanted" || return 1
     [ ! -e "$default" ] || { echo "the default folder was created too" >&2; return 1; }
     [ "$(cat "$work/opened" 2>/dev/null)" = "$wanted/readme.txt in $wanted" ] ||
@@ -97,7 +97,7 @@ overwrite_question() {
     xdotool key alt+n  # keep the older file
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     [ "$(cat "$dest/docs/numbers.txt")" = "an older numbers file" ] || { echo "the kept file was replaced" >&2; return 1; }
     cmp -s "$work/sample/docs/before.txt" "$dest/docs/before.txt" || { echo "before.txt is wrong" >&2; return 1; }
 
@@ -113,7 +113,7 @@ overwrite_question() {
     wizard_wait_page "$main" 3 || return 1
     [ -z "$(desktop_windows "Confirm Overwrite")" ] || { echo "asked again after Yes to All" >&2; return 1; }
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest"
 }
 
@@ -136,7 +136,7 @@ closing_the_window() {
     desktop_wait_look "$main" 5 "100,34=$white" || { echo "no system menu" >&2; return 1; }
     shot desktop-system-menu >/dev/null
     desktop_click "$main" 60 54  # its second item, "Close"
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest" || return 1
     [ ! -e "$work/opened" ] || { echo "closing opened $(cat "$work/opened")" >&2; return 1; }
 
@@ -145,7 +145,7 @@ closing_the_window() {
     main=$(desktop_wait_window "$wizard_title") || return 1
     wizard_wait_page "$main" 0 || return 1
     xdotool key alt+F4
-    ended_normally || return 1
+    ended_with 1 || return 1
     [ ! -e "$dest" ] || { echo "Alt+F4 on the welcome page extracted" >&2; return 1; }
 }
 

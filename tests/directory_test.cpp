@@ -100,7 +100,7 @@ TEST_F(Directory, StubReportsWhatUnzipReports) {
               0);
     TempDir run;
     RunCommand("cd " + Quote(run.path()) + " && " + Quote(quiet), &status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 0);
     long entries = 0, bytes = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(run.path())) {
         entries++;

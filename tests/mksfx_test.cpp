@@ -221,7 +221,7 @@ TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {
     TempDir run;
     int status;
     RunCommand("cd " + Quote(run.path()) + " && " + Quote(out), &status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(run.Read("hello.txt"), "Hello, world\n");
     EXPECT_EQ(run.Read("sub/data.bin"), std::string(5000, '\x42'));
     StartUpOn(out);

@@ -1,7 +1,11 @@
 // The pages' two helpers: numbers with thousands separators, and dialog units in pixels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "archive/state.h"
+#include "platform/windows.h"
 #include "ui/pages.h"
 
 namespace {
@@ -46,6 +50,38 @@ TEST(DialogUnits, ScaleByTheBaseUnits) {
     EXPECT_EQ(DluY(133), 249);  // 1995 / 8
     EXPECT_EQ(DluX(-3), -5);    // toward zero
     ResetState();
+}
+
+}  // namespace
+
+namespace {
+
+// The completion page's first line tells what the run could not do: the success line when
+// every entry was extracted; otherwise the count, with the names when they are few and fit.
+TEST(CompletionLine, SaysWhatWasNotExtracted) {
+    struct Case {
+        std::vector<std::string> names;
+        const char* line;
+    } cases[] = {
+        {{}, "The files have been successfully extracted from the archive."},
+        {{"readme.txt"}, "1 file(s) could not be extracted: readme.txt."},
+        {{"a.txt", "docs\\b.txt", "c.bin"},
+         "3 file(s) could not be extracted: a.txt, docs\\b.txt, c.bin."},
+        {{"a", "b", "c", "d"}, "4 file(s) could not be extracted from the archive."},
+        {{std::string(120, 'n') + ".txt"}, "1 file(s) could not be extracted from the archive."},
+        {{""}, "1 file(s) could not be extracted from the archive."},  // a part of a set
+    };
+    for (const Case& c : cases) {
+        ResetState();
+        sfx.baseUnitX = 8, sfx.baseUnitY = 16;
+        for (const std::string& name : c.names) NoteNotExtracted(name.c_str(), "why");
+        HDC dc = CreateCompatibleDC(0);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        char line[400];
+        CompletionLine(dc, line, sizeof line);
+        DeleteDC(dc);
+        EXPECT_STREQ(line, c.line);
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ quiet_extracts() {
     dest="$work/quiet/out"
     make_sfx "$work/quiet.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet || return 1
     run_quietly "$work/quiet.exe"
-    [ "$stub_status" = 1 ] || { echo "exit status $stub_status: $(cat "$work/stderr")" >&2; return 1; }
+    [ "$stub_status" = 0 ] || { echo "exit status $stub_status: $(cat "$work/stderr")" >&2; return 1; }
     [ ! -s "$work/stderr" ] || { echo "standard error: $(cat "$work/stderr")" >&2; return 1; }
     same_as_unzip "$work/plain.zip" "$dest"
 }

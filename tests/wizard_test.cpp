@@ -352,7 +352,7 @@ TEST_F(Wizard, FourPagesExtractTheSameTreeAsUnzip) {
         s.clickButton("Finish");
     });
     int objects = headless::LiveGdiObjects();
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     ExpectLikeUnzip(out);
     EXPECT_TRUE(fs::is_empty(temp.path()));
@@ -387,7 +387,7 @@ TEST_P(CountLine, WelcomePageTellsWhatTheArchiveHolds) {
         ExpectCountLine(s.window(Title), c.line);
         s.pressEscape();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
 }
 const CountCase countCases[] = {
     {"three_files", "", false, "This archive contains 3 file(s) totaling 1,000,500 bytes"},
@@ -428,7 +428,7 @@ TEST_F(Wizard, HeadingFontFollowsThePixelsPerInch) {
             DeleteObject(larger);
             s.pressEscape();
         });
-        EXPECT_EQ(Run(), ExitRan);
+        EXPECT_EQ(Run(), ExitCancelled);
     }
 }
 
@@ -448,7 +448,7 @@ TEST_P(LeaveEarly, EndsWithoutAQuestion) {
     BuildInto();
     ScriptedUser user;
     GetParam().script(user);
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -491,7 +491,7 @@ TEST_F(Wizard, EnterTakesTheDefaultFolder) {
         EXPECT_EQ(sfx.currentPage, 3);
         s.pressEscape();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     ExpectLikeUnzip(out);
 }
 
@@ -515,7 +515,7 @@ TEST_F(Wizard, BackKeepsATypedPath) {
         EXPECT_EQ(EditText(s.window(Title)), typed);
         s.clickButton("Cancel");
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_FALSE(fs::exists(dest.path() + "/typed"));
 }
 
@@ -552,7 +552,7 @@ TEST_F(Wizard, MissingFolderIsCreatedOnlyAfterYes) {
         EXPECT_EQ(sfx.currentPage, 3);
         s.pressEnter();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     ExpectLikeUnzip(folder);
 }
@@ -603,7 +603,7 @@ TEST_P(RefusedFolder, ErrorBoxThenTheSamePage) {
         EXPECT_EQ(EditText(s.window(Title)), typed);
         s.clickButton("Cancel");
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_TRUE(fs::is_empty(out));
@@ -626,7 +626,7 @@ TEST_F(Wizard, DriveRootIsTakenAsItIs) {
         EXPECT_EQ(sfx.currentPage, 3);
         s.pressEnter();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     ExpectLikeUnzip(drive.path());
 }
@@ -643,7 +643,7 @@ TEST_F(Wizard, ConfirmedAbortStopsTheRunAndClosesTheWindow) {
         s.pressEscape();  // on the progress page
     });
     user.answer("Abort Extraction", "Ca&ncel");
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(fs::is_empty(out)) << "the driver stops at its first poll";
 }
@@ -658,7 +658,7 @@ TEST_F(Wizard, ClosingWhenTheRunStartsEndsTheProgram) {
         s.pressEnter();
         s.pressAltF4();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -681,7 +681,7 @@ TEST_F(Wizard, ClosingMidRunStopsTheDriver) {
         s.answer("Confirm Overwrite", "&No");
         s.pressAltF4();  // reaches the main window at the driver's next pump
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(ReadHostFile(existing), "older");
     for (size_t i = 1; i < entries.size(); i++) {
@@ -721,7 +721,7 @@ TEST_P(Finish, OpensTheChosenFileInTheDestination) {
         EXPECT_EQ(sfx.currentPage, 3);
         c.act(s);
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     char after[PathSize];
     ASSERT_TRUE(dos_getdcwd(0, after, sizeof after));
@@ -777,7 +777,7 @@ TEST_F(Wizard, OpenerIsNotTakenFromTheDestination) {
         fs::permissions(out + "/xdg-open", fs::perms::owner_all);
         s.pressEnter();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(Opened(), out + "/readme.txt\n" + out + "\n");
     EXPECT_FALSE(fs::exists(work.path() + "/PLANTED"));
@@ -817,7 +817,7 @@ TEST_F(Wizard, FrameHasNoSizingEdges) {
         EXPECT_EQ(w.bottom - w.top, before.bottom - before.top);
         s.pressEscape();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -830,7 +830,7 @@ TEST_F(Wizard, QuietExtractsIntoTheCurrentDirectory) {
     setenv("W16_ENV_TEMP", HostAsDos(temp.path()).c_str(), 1);
     ASSERT_EQ(dos_chdir(HostAsDos(here.path()).c_str()), 0);
     ScriptedUser user;  // nothing to do: any wait for input fails the test
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     ExpectLikeUnzip(here.path());
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
@@ -875,7 +875,7 @@ TEST_F(Wizard, QuietFallsBackToTheDestinationPage) {
         EXPECT_EQ(ChildCount(main), 0) << "no progress page";
         s.answer("Confirm Overwrite", "&Yes");
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished()) << "one extraction, one question";
     EXPECT_TRUE(fs::is_regular_file(file));
     ExpectLikeUnzip(out);
@@ -899,7 +899,7 @@ TEST_F(Wizard, QuietFallbackIgnoresKeysWhileItExtracts) {
         s.pressEnter();
         s.pressEscape();
     });
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitExtracted);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(user.lastScreen().empty()) << user.lastScreen();
     EXPECT_FALSE(sfx.cancelRequested);
@@ -912,7 +912,7 @@ TEST_F(Wizard, QuietFallbackCancelledExtractsNothing) {
     ScriptedUser user;
     user.answer("Folder Creation Error", "OK");
     user.pressEscape();
-    EXPECT_EQ(Run(), ExitRan);
+    EXPECT_EQ(Run(), ExitCancelled);
     EXPECT_TRUE(user.finished());
     EXPECT_TRUE(fs::is_regular_file(file));
 }
@@ -927,7 +927,7 @@ TEST_F(Wizard, ClassAlreadyTakenEndsWithZeroAndShowsNothing) {
     wc.lpszClassName = Title;
     ASSERT_TRUE(RegisterClass(&wc));
     ScriptedUser user;  // a box or a window waiting for the user would fail here
-    EXPECT_EQ(Run(), ExitClassNotRegistered);
+    EXPECT_EQ(Run(), ExitNothingToRun);
     EXPECT_TRUE(fs::is_empty(out));
 }
 

@@ -75,8 +75,9 @@ int UsageError(const char* message, const char* what) {
 
 // The run's outcome as an exit code: every entry done, cancelled, or some entries failed.
 int RunOutcome() {
-    if (sfx.cancelRequested) return 1;
-    return sfx.failedEntries == 0 ? 0 : 3;
+    if (sfx.cancelRequested) return ExitCancelled;
+    return sfx.failedEntries == 0 && sfx.notExtractedCount == 0 ? ExitExtracted
+                                                                : ExitNotAllExtracted;
 }
 
 // The whole run without a window: ExtractAll in the mode the options chose, below destDir.

@@ -31,6 +31,9 @@ const char ProgressHeading[] = "Extracting Files";
 const char ProgressLine[] = "Please wait while the files are extracted to the target folder.";
 const char CompletionHeading[] = "Extraction Complete";
 const char CompletionLine1[] = "The files have been successfully extracted from the archive.";
+const char NotExtractedLine[] = "%ld file(s) could not be extracted from the archive.";
+const char NotExtractedNamed[] = "%ld file(s) could not be extracted: ";
+constexpr LONG MaxNamedOnPage = 3;
 const char CompletionLine2[] = "Select the 'Finish' button to close the archive and continue.";
 const char CompletionFooter[] = "Thank you for using the Vellorin Self-Extracting Archive.";
 
@@ -182,9 +185,29 @@ void PaintProgressPage(HDC dc) {
     SelectObject(dc, oldFont);
 }
 
+void CompletionLine(HDC dc, char* line, int size) {
+    if (sfx.notExtractedCount == 0) {
+        CopyString(line, CompletionLine1, size);
+        return;
+    }
+    wsprintf(line, NotExtractedLine, sfx.notExtractedCount);
+    if (sfx.notExtractedCount > MaxNamedOnPage) return;
+    char named[400];
+    int at = wsprintf(named, NotExtractedNamed, sfx.notExtractedCount);
+    for (LONG i = 0; i < sfx.notExtractedCount; i++) {
+        const char* name = sfx.notExtracted[i].name;
+        if (!name[0] || at + static_cast<int>(strlen(name)) + 3 > static_cast<int>(sizeof named))
+            return;
+        at += wsprintf(named + at, i + 1 < sfx.notExtractedCount ? "%s, " : "%s.", name);
+    }
+    if (TextWidth(dc, named) <= DluX(230)) CopyString(line, named, size);
+}
+
 void PaintCompletionPage(HDC dc) {
     HGDIOBJ oldFont = BeginPage(dc, CompletionHeading);
-    Centred(dc, static_cast<int16_t>(DluY(50) - TextHeight(dc, CompletionLine1)), CompletionLine1);
+    char line[400];
+    CompletionLine(dc, line, sizeof line);
+    Centred(dc, static_cast<int16_t>(DluY(50) - TextHeight(dc, line)), line);
     Centred(dc, static_cast<int16_t>(DluY(65) - TextHeight(dc, CompletionLine2)), CompletionLine2);
     Centred(dc, static_cast<int16_t>(DluY(126) - 14 - TextHeight(dc, CompletionFooter)),
             CompletionFooter);

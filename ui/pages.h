@@ -20,4 +20,8 @@ void PaintProgressPage(HDC dc);
 void PaintCompletionPage(HDC dc);
 void PaintProgressBar();
 
+// The completion page's first line (at least 400 bytes): the success line, or how many files
+// could not be extracted, naming them when they are few and fit the page.
+void CompletionLine(HDC dc, char* line, int size);
+
 void FormatThousands(int64_t value, char* text);  // text: at least 27 characters

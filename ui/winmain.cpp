@@ -8,6 +8,16 @@
 #include "ui/pages.h"
 #include "ui/startup.h"
 
+namespace {
+
+// The exit code of a program that ran: what became of its extraction.
+int Outcome() {
+    if (!sfx.extractionEnded) return ExitCancelled;
+    return sfx.notExtractedCount != 0 ? ExitNotAllExtracted : ExitExtracted;
+}
+
+}  // namespace
+
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     if (int ended = ReadCommandLine(); ended >= 0) return ended;
     TrailerResult trailer = StartUp(instance);
@@ -25,7 +35,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     wc.lpszClassName = AppTitle;
     if (!RegisterClass(&wc)) {
         EndRun();
-        return ExitClassNotRegistered;
+        return ExitNothingToRun;
     }
     if (trailer == TrailerResult::Missing) {
         MessageBox(0, NoArchiveMessage, AppTitle, MB_OK | MB_ICONSTOP);
@@ -38,8 +48,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
 
     if (sfx.quietMode) {
         QuietStart();
+        int code = Outcome();
         EndRun();
-        return ExitRan;
+        return code;
     }
 
     sfx.mainWindow = CreateMainWindow();
@@ -55,6 +66,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    int code = Outcome();
     EndRun();
-    return ExitRan;
+    return code;
 }

@@ -4,9 +4,10 @@
 
 // What WinMain returns, the program's exit code.
 enum : int {
-    ExitClassNotRegistered = 0,  // nothing was shown
-    ExitRan = 1,                 // the program ran to its end, whatever the user chose
-    ExitNothingToRun = 2,        // no archive in the file, or no main window could be made
+    ExitExtracted = 0,        // the extraction ran to its end and extracted every entry
+    ExitCancelled = 1,        // the user cancelled, or closed the program before the end
+    ExitNothingToRun = 2,     // no archive in the file, no window could be made, no display
+    ExitNotAllExtracted = 3,  // the extraction ran to its end, but some entries were not extracted
 };
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);

@@ -91,10 +91,10 @@ stop_stub() {
     fi
 }
 
-# The run ended as a finished wizard does: exit status 1, nothing on standard error.
-ended_normally() {
-    wait_stub "${1:-20}" || return 1
-    [ "$stub_status" = 1 ] || { echo "the self-extractor ended with $stub_status: $(cat "$work/stderr")" >&2; return 1; }
+# ended_with CODE [SECONDS]: the run ended with exit status CODE and nothing on standard error.
+ended_with() {
+    wait_stub "${2:-20}" || return 1
+    [ "$stub_status" = "$1" ] || { echo "the self-extractor ended with $stub_status, not $1: $(cat "$work/stderr")" >&2; return 1; }
     [ ! -s "$work/stderr" ] || { echo "standard error: $(cat "$work/stderr")" >&2; return 1; }
 }
 
