@@ -25,7 +25,7 @@ quiet_from_folder() {
     saved_in "$folder" --quiet || return 1
     (cd "$folder" && PATH="$work/bin:$PATH" timeout 20 ./setup.exe 2>"$work/stderr")
     stub_status=$?
-    [ "$stub_status" = 1 ] || { echo "exit status $stub_status: $(cat "$work/stderr")" >&2; return 1; }
+    [ "$stub_status" = 0 ] || { echo "exit status $stub_status: $(cat "$work/stderr")" >&2; return 1; }
     rm "$folder/setup.exe"
     same_as_unzip "$work/names.zip" "$folder"
 }
@@ -46,7 +46,7 @@ wizard_from_folder() {
     xdotool key Return
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/names.zip" "$temp"
 }
 
@@ -74,7 +74,7 @@ overwrite_shows_the_name() {
     xdotool key alt+n  # keep the older file
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     [ "$(cat "$temp/Ärger/ü.txt")" = "an older file" ] || { echo "the kept file was replaced" >&2; return 1; }
     cmp -s "$work/sample/café.txt" "$temp/café.txt" || { echo "café.txt is wrong" >&2; return 1; }
     rm -rf "$temp"
