@@ -106,7 +106,7 @@ typed_destination() {
     xdotool key Return  # Yes
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/names.zip" "$wanted"
 }
 
