@@ -48,7 +48,7 @@ quiet_in_empty_root() {
     local status=0
     run_in_empty_root "$work/quiet.exe" || status=$?
     # The end of a run that extracted everything (the wizard's Finish ends the same way).
-    [ "$status" = 1 ] && [ ! -s "$work/stderr" ] ||
+    [ "$status" = 0 ] && [ ! -s "$work/stderr" ] ||
         { echo "exit status $status: $(cat "$work/stderr")" >&2; return 1; }
     [ ! -e "$work/root/proc" ] || return 1
     rm "$work/root/setup.exe"
@@ -72,7 +72,7 @@ wizard_in_empty_root() {
     xdotool key Return  # Yes
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return  # Finish
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$work/root/OUT"
 }
 

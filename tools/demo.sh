@@ -39,7 +39,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Running it on your display (the password of the encrypted file is demo)."
     status=0
     "$out/setup.exe" 2>"$out/stderr" || status=$?
-    if [ "$status" = 1 ]; then
+    if [ "$status" = 0 ] || [ "$status" = 1 ] || [ "$status" = 3 ]; then
         if [ -d "$dest" ]; then check; else echo "Nothing was extracted to $dest."; fi
         exit 0
     fi
@@ -91,7 +91,7 @@ desktop_shot "$shots/4-complete.png" "$main"
 wizard_click_cancel "$main"  # Finish
 status=0
 wait "$pid" || status=$?
-[ "$status" = 1 ] || fail "setup.exe ended with $status"
+[ "$status" = 0 ] || fail "setup.exe ended with $status"
 check
 [ -f "$out/opened.txt" ] && echo "Finish asked the desktop to open readme.txt: $(cat "$out/opened.txt")."
 echo "Screenshots of the four pages are in $shots:"
