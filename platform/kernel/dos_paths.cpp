@@ -38,6 +38,15 @@ struct Listing {
     std::unordered_map<std::string, std::vector<std::string>> byFolded;
 };
 
+// A folder below the confining one, as the last path resolved there reached it.
+struct Level {
+    std::string given;  // the name the path gave
+    std::string host;   // the folder's host name (it may differ in case)
+    int fd;
+    dev_t device;
+    ino_t inode;
+};
+
 // The folder the entries of an extraction go below: paths inside it are resolved name by
 // name from its descriptor, never through a link.
 struct Confinement {
@@ -45,7 +54,10 @@ struct Confinement {
     int drive;                        // and how DOS paths name it:
     std::vector<std::string> folded;  // its folded host names below the drive's root
     std::string host;                 // its host path
+    std::vector<Level> chain;         // the folders of the last path resolved below it
 };
+
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Layer {
     bool loaded;
@@ -195,14 +207,14 @@ std::string FindFolded(const std::string& dir, const struct stat& dirStat,
 // Opens the folder name in the folder dirFd (host path dir) without following a link: the
 // exact name, else an existing folder whose name differs only in case. -1 with errno set.
 int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name) {
-    int fd = openat(dirFd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(dirFd, name->c_str(), FolderFlags);
     if (fd >= 0 || errno != ENOENT) return fd;
     struct stat dirStat;
     const std::vector<std::string>* names =
         fstat(dirFd, &dirStat) == 0 ? FoldedNames(dir, dirStat, *name) : nullptr;
     if (names) {
         for (const std::string& host : *names) {
-            fd = openat(dirFd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = openat(dirFd, host.c_str(), FolderFlags);
             if (fd >= 0) {
                 *name = host;
                 return fd;
@@ -291,6 +303,7 @@ int HostPath::noFollowAt() const { return confined() ? AT_SYMLINK_NOFOLLOW : 0; 
 void EndConfinement() {
     Confinement& c = L().confinement;
     if (c.fd >= 0) close(c.fd);
+    for (const Level& level : c.chain) close(level.fd);
     c = Confinement{};
 }
 
@@ -300,7 +313,7 @@ uint16_t ConfineTo(const char* folder, CodePage page) {
     if (uint16_t error = ResolvePath(folder, page, &target)) return error;
     if (!target.exists || !S_ISDIR(target.st.st_mode)) return DosErrPathNotFound;
     Confinement& c = layer.confinement;
-    c.fd = open(target.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    c.fd = open(target.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (c.fd < 0) return ErrnoToDos(errno);
     c.drive = target.drive;
     c.host = target.host;
@@ -315,21 +328,46 @@ namespace {
 // The rest of a path below the confining folder, names[0] to the last: each folder opened
 // from the one before without following a link, the last name taken exactly as given.
 uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
-    const Confinement& c = layer.confinement;
+    Confinement& c = layer.confinement;
+    const size_t folders = names.size() - 1;
     std::string dir = c.host;
-    int dirFd = dup(c.fd);
-    if (dirFd < 0) return ErrnoToDos(errno);
-    fcntl(dirFd, F_SETFD, FD_CLOEXEC);
-    for (size_t i = 0; i + 1 < names.size(); i++) {
+    int dirFd = c.fd;
+    // The folders of the last path serve again as far as its names match exactly and each
+    // still stands where it was found (one look each instead of an open): entries mostly
+    // follow one another in the same folder. (A folder found in another case is looked up
+    // afresh: the exact name may have been made since.)
+    size_t i = 0;
+    for (; i < folders && i < c.chain.size(); i++) {
+        const Level& level = c.chain[i];
+        struct stat st;
+        if (level.given != names[i] || level.host != level.given ||
+            fstatat(dirFd, level.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_dev != level.device || st.st_ino != level.inode)
+            break;
+        dirFd = level.fd;
+        dir = Join(dir, level.host);
+    }
+    // A shorter path keeps the deeper folders for the paths that follow.
+    if (i < folders) {
+        for (size_t k = i; k < c.chain.size(); k++) close(c.chain[k].fd);
+        c.chain.resize(i);
+    }
+    for (; i < folders; i++) {
         std::string name = names[i];
         int next = OpenFolderBelow(dirFd, dir, &name);
-        int err = errno;
-        close(dirFd);
+        struct stat st;
         // A link, a file or nothing where a folder goes: the path leads nowhere.
-        if (next < 0) return err == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(err);
+        if (next < 0) return errno == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(errno);
+        if (fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            close(next);
+            return DosErrPathNotFound;
+        }
+        c.chain.push_back({names[i], name, next, st.st_dev, st.st_ino});
         dirFd = next;
         dir = Join(dir, name);
     }
+    dirFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) return ErrnoToDos(errno);
     out->leaf = names.back();
     out->host = Join(dir, out->leaf);
     out->parent = std::move(dir);

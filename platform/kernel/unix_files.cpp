@@ -11,9 +11,13 @@
 
 namespace {
 
+// Read once: umask() can only be read by setting it.
 mode_t ProcessUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
+    static const mode_t mask = [] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
     return mask;
 }
 
