@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(strcmp(sfx.destDir, Destination) == 0, "destDir is %.260s after the run",
                sfx.destDir);
-    if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
-    sfx.archiveFile = -1;
+    EndRun();
     headless::SetIdleHook(nullptr);
     headless::Reset();
 

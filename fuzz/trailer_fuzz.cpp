@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(sfx.archiveSize == static_cast<int64_t>(size), "archiveSize %ld of %zu bytes",
                    static_cast<long>(sfx.archiveSize), size);
 
-    dos_close(sfx.archiveFile);
-    sfx.archiveFile = -1;
+    // As the program ends: the drawing objects go with the archive, or every input would
+    // leave three more behind.
+    EndRun();
     FUZZ_CHECK(!fuzz::HandleLeaked(), "start-up left a handle open");
     return 0;
 }

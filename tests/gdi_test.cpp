@@ -1,4 +1,6 @@
 // Drawing: contexts, objects, lines, text in the embedded fonts, and a screenshot of a window.
+#include <vector>
+
 #include "support/screenshots.h"
 #include "support/scripted_user.h"
 
@@ -94,6 +96,23 @@ TEST_F(GdiTest, TextExtentOfXjInTheSystemFontAndIn16PointBoldArial) {
     DeleteObject(heading);
     DeleteObject(dialog);
     DeleteDC(dc);
+}
+
+// Handles run out after some 49,000 live objects: a creation then fails instead of searching
+// for ever, and deleting gives them back.
+TEST_F(GdiTest, CreationFailsOnceEveryHandleIsTaken) {
+    std::vector<HPEN> pens;
+    for (int i = 0; i < 0x10000; i++) {
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+        if (!pen) break;
+        pens.push_back(pen);
+    }
+    EXPECT_LT(pens.size(), 0x10000u);
+    EXPECT_GT(pens.size(), 0xB000u);
+    for (HPEN pen : pens) DeleteObject(pen);
+    HPEN again = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    EXPECT_NE(again, 0);
+    DeleteObject(again);
 }
 
 TEST_F(GdiTest, LineToLeavesTheEndPointUndrawn) {

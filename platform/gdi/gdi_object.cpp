@@ -10,9 +10,12 @@ std::map<HGDIOBJ, GdiObject> objects;
 HGDIOBJ nextObject = 0x4000;
 HGDIOBJ stock[SYSTEM_FONT + 1];
 
+// The next free handle from 0x4000 on; 0 (a failed creation) once every one is taken.
 HGDIOBJ Add(GdiObject object) {
-    while (objects.count(nextObject) || nextObject < 0x4000)
+    for (int tries = 0; objects.count(nextObject) || nextObject < 0x4000; tries++) {
+        if (tries > 0x10000) return 0;
         nextObject = nextObject < 0x4000 ? 0x4000 : nextObject + 1;
+    }
     HGDIOBJ handle = nextObject++;
     objects.emplace(handle, std::move(object));
     return handle;
