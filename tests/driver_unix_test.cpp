@@ -210,6 +210,25 @@ const ToolCase toolCases[] = {
 INSTANTIATE_TEST_SUITE_P(Archives, UnixTools, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Files already there whose names differ from an entry's only in case stay as they are, and
+// one entry touches one file: its own.
+TEST_F(UnixTree, AnEntryNeverTakesAFileOfAnotherCase) {
+    std::string zip = PythonZip("z.writestr('A.txt','entry')\n"
+                                "z.writestr('DOCS/x.txt','in DOCS')\n");
+    dest.Write("out/a.txt", "lower");
+    dest.Write("out/A.TXT", "upper");
+    dest.Write("out/docs/x.txt", "in docs");
+    Load(zip, "--confirm-overwrite");  // no question: no file of the entry's name is there
+    ScriptedUser user;
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/a.txt"), "lower");
+    EXPECT_EQ(ReadHostFile(out + "/A.TXT"), "upper");
+    EXPECT_EQ(ReadHostFile(out + "/A.txt"), "entry");
+    EXPECT_EQ(ReadHostFile(out + "/docs/x.txt"), "in docs");
+    EXPECT_EQ(ReadHostFile(out + "/DOCS/x.txt"), "in DOCS");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Link entries
 

@@ -155,15 +155,18 @@ TEST_F(Confined, TheLastNameIsExact) {
     EXPECT_TRUE(fs::is_directory(Dest("A.Txt")));
 }
 
-TEST_F(Confined, AFolderOnTheWayMayDifferInCase) {
-    fs::create_directories(Dest("Docs"));
-    EXPECT_TRUE(Writes("D:\\dest\\docs\\x.txt", "in Docs"));
-    EXPECT_EQ(ReadHostFile(Dest("Docs/x.txt")), "in Docs");
+TEST_F(Confined, AFolderFurtherUpMayDifferInCase) {
+    fs::create_directories(Dest("Docs/sub"));
+    EXPECT_TRUE(Writes("D:\\dest\\docs\\sub\\x.txt", "in Docs"));
+    EXPECT_EQ(ReadHostFile(Dest("Docs/sub/x.txt")), "in Docs");
+    // Never the folder that holds the file.
+    EXPECT_FALSE(Writes("D:\\dest\\docs\\x.txt", "lost"));
+    EXPECT_FALSE(Writes("D:\\dest\\Docs\\SUB\\x.txt", "lost"));
     // An exact folder wins over one that differs in case.
-    fs::create_directories(Dest("docs"));
-    EXPECT_TRUE(Writes("D:\\dest\\docs\\x.txt", "in docs"));
-    EXPECT_EQ(ReadHostFile(Dest("docs/x.txt")), "in docs");
-    EXPECT_EQ(ReadHostFile(Dest("Docs/x.txt")), "in Docs");
+    fs::create_directories(Dest("docs/sub"));
+    EXPECT_TRUE(Writes("D:\\dest\\docs\\sub\\x.txt", "in docs"));
+    EXPECT_EQ(ReadHostFile(Dest("docs/sub/x.txt")), "in docs");
+    EXPECT_EQ(ReadHostFile(Dest("Docs/sub/x.txt")), "in Docs");
 }
 
 // Outside the confining folder, and with none, names are found ignoring case as before; the

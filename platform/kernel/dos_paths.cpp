@@ -205,10 +205,11 @@ std::string FindFolded(const std::string& dir, const struct stat& dirStat,
 }
 
 // Opens the folder name in the folder dirFd (host path dir) without following a link: the
-// exact name, else an existing folder whose name differs only in case. -1 with errno set.
-int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name) {
+// exact name, else, when anyCase, an existing folder whose name differs only in case. -1 with
+// errno set.
+int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name, bool anyCase) {
     int fd = openat(dirFd, name->c_str(), FolderFlags);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    if (fd >= 0 || errno != ENOENT || !anyCase) return fd;
     struct stat dirStat;
     const std::vector<std::string>* names =
         fstat(dirFd, &dirStat) == 0 ? FoldedNames(dir, dirStat, *name) : nullptr;
@@ -354,7 +355,8 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
     }
     for (; i < folders; i++) {
         std::string name = names[i];
-        int next = OpenFolderBelow(dirFd, dir, &name);
+        // The folder that holds the last name is exact too; one further up may differ in case.
+        int next = OpenFolderBelow(dirFd, dir, &name, i + 1 < folders);
         struct stat st;
         // A link, a file or nothing where a folder goes: the path leads nowhere.
         if (next < 0) return errno == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(errno);
