@@ -6,6 +6,12 @@
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 
+const char* NothingToRunMessage(TrailerResult trailer) {
+    if (trailer == TrailerResult::Missing) return NoArchiveMessage;
+    if (trailer == TrailerResult::Unreadable) return UnreadableArchiveMessage;
+    return nullptr;
+}
+
 void StartUpState(HINSTANCE instance) {
     sfx.password[0] = 0;
     sfx.instance = instance;

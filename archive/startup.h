@@ -7,9 +7,17 @@
 // Shown (and the program ends) when the stub's file holds no trailer.
 inline constexpr const char NoArchiveMessage[] =
     "This program holds no archive to extract.  The file may be incomplete or damaged.";
+// Shown (and the program ends) when a read of the trailer fails.
+inline constexpr const char UnreadableArchiveMessage[] =
+    "The archive in this program could not be read.  The file may be damaged or no longer "
+    "reachable.";
 // Shown before the run goes on when the zip directory is missing or cut short.
 inline constexpr const char DamagedArchiveMessage[] =
     "The archive in this program is damaged or incomplete; not every file can be extracted.";
+
+// The message that ends the run for what the trailer reader found, or nullptr when the run
+// goes on.
+const char* NothingToRunMessage(TrailerResult trailer);
 
 // Empties `password`, stores `instance` and sets `longNames` from the Windows version.
 void StartUpState(HINSTANCE instance);

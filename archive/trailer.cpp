@@ -20,6 +20,12 @@ void AssembleMagic(uint8_t magic[TrailerMagicSize]) {
         magic[i] = static_cast<uint8_t>((high[i] << 4) | low[i]);
 }
 
+// Reads up to `size` bytes at `position`: the count read, or -1 when the seek or read fails.
+int16_t ReadAt(int16_t file, int64_t position, uint8_t* bytes, int16_t size) {
+    if (dos_seek(file, position, 0) != position) return -1;
+    return dos_read(file, bytes, size);
+}
+
 enum class Field { Path437, Path1252, Text1252 };
 
 // Takes the next string of the bytes read: up to a NUL or the end of the bytes, converted
@@ -59,8 +65,7 @@ int64_t FindTrailer(int16_t file) {
     uint8_t window[TrailerSearchWindow];
     int64_t position = 0;
     for (;;) {
-        if (dos_seek(file, position, 0) < 0) return 0;
-        int16_t n = dos_read(file, window, TrailerSearchWindow);
+        int16_t n = ReadAt(file, position, window, TrailerSearchWindow);
         if (n <= 0) return 0;
         const void* found = memchr(window, magic[0], n);
         if (!found) {
@@ -71,8 +76,7 @@ int64_t FindTrailer(int16_t file) {
         // Read the candidate again from the file, so a magic across the window's end counts.
         position += static_cast<const uint8_t*>(found) - window;
         uint8_t candidate[TrailerMagicSize];
-        if (dos_seek(file, position, 0) == position &&
-            dos_read(file, candidate, TrailerMagicSize) == TrailerMagicSize &&
+        if (ReadAt(file, position, candidate, TrailerMagicSize) == TrailerMagicSize &&
             memcmp(candidate, magic, TrailerMagicSize) == 0)
             return position;
         position += 1;
@@ -81,6 +85,8 @@ int64_t FindTrailer(int16_t file) {
 
 TrailerResult ReadTrailer() {
     sfx.defaultDest[0] = sfx.openAfter[0] = sfx.welcomeTitle[0] = sfx.welcomeText[0] = 0;
+    sfx.entryCount = 0;
+    sfx.totalSize = 0;
     sfx.archiveFile = dos_open(sfx.exePath);
     if (sfx.archiveFile < 0) return TrailerResult::NotOpened;
 
@@ -90,22 +96,20 @@ TrailerResult ReadTrailer() {
     if (magicAt == 0) return TrailerResult::Missing;
     sfx.archivePos = magicAt + TrailerMagicSize;
 
-    uint8_t byte = 0;
-    if (dos_seek(sfx.archiveFile, MoreVolumesOffset, 0) == MoreVolumesOffset &&
-        dos_read(sfx.archiveFile, &byte, 1) == 1)
-        sfx.moreVolumes = byte;
-
-    uint8_t options[3] = {0, 0, 0};
-    if (dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos)
-        dos_read(sfx.archiveFile, options, 3);
+    // A seek or read of the trailer that fails, or a file that ends inside the option bytes,
+    // leaves nothing to go on: the options and strings read so far are not taken.
+    uint8_t byte = 0, options[3], strings[TrailerStringsWindow];
+    int16_t n = -1;
+    if (ReadAt(sfx.archiveFile, MoreVolumesOffset, &byte, 1) < 0 ||
+        ReadAt(sfx.archiveFile, sfx.archivePos, options, 3) != 3 ||
+        (n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow)) < 0)
+        return TrailerResult::Unreadable;
+    sfx.moreVolumes = byte;
     sfx.confirmOverwrite = options[0];
     sfx.quietMode = options[1];
     sfx.multiVolume = options[2];
     sfx.archivePos += 3;
 
-    uint8_t strings[TrailerStringsWindow];
-    int16_t n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow);
-    if (n < 0) n = 0;  // a failed read yields four empty strings
     int at = 0;
     sfx.archivePos +=
         TakeString(strings, n, &at, sfx.defaultDest, sizeof sfx.defaultDest, Field::Path437) + 1;
@@ -116,8 +120,6 @@ TrailerResult ReadTrailer() {
     sfx.archivePos +=
         TakeString(strings, n, &at, sfx.welcomeText, sizeof sfx.welcomeText, Field::Text1252) + 1;
 
-    sfx.entryCount = 0;
-    sfx.totalSize = 0;
     if (sfx.multiVolume == 0) {
         if (!ReadZipDirectory()) return TrailerResult::Damaged;
     } else {

@@ -17,11 +17,13 @@ constexpr int TrailerSearchWindow = 5000;
 constexpr int TrailerStringsWindow = 1700;
 
 enum class TrailerResult {
-    Read,       // options and strings read (and the directory, for a single volume)
-    NotOpened,  // the stub's own file could not be opened: no options, empty strings
-    Missing,    // the file holds no trailer: no options, empty strings, no entries
-    Damaged,    // options and strings read, but the zip directory is missing or cut short:
-                // only the central headers that could be read count
+    Read,        // options and strings read (and the directory, for a single volume)
+    NotOpened,   // the stub's own file could not be opened: no options, empty strings
+    Missing,     // the file holds no trailer: no options, empty strings, no entries
+    Unreadable,  // a read of the trailer failed, or the file ends inside the option bytes: no
+                 // options, empty strings, no entries
+    Damaged,     // options and strings read, but the zip directory is missing or cut short:
+                 // only the central headers that could be read count
 };
 
 // Offset of the magic in the open file, or 0 when there is none. Moves the file position.

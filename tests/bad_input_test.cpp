@@ -26,6 +26,7 @@
 #include "support/tempdir.h"
 #include "support/volume_files.h"
 #include "support/zip_entries.h"
+#include "ui/winmain.h"
 
 namespace fs = std::filesystem;
 
@@ -675,10 +676,6 @@ TEST_F(BadInput, EachFileCallFails) {
                 bool fired = FileFaultsFired() > 0;
                 DisarmFileFaults();
                 if (!fired) break;
-                // Left open: when only the read of the trailer's strings (the fifth read) fails,
-                // the destination reads empty and the quiet run extracts into the current
-                // folder without a word.
-                if (call == FileCall::Read && n == 4 && repeat == FaultOnce) continue;
                 std::string what = "file call " + std::to_string(static_cast<int>(call)) + " " +
                                    std::to_string(n) +
                                    (repeat == FaultOnce ? " fails" : " on fail");
@@ -692,6 +689,19 @@ TEST_F(BadInput, EachFileCallFails) {
         }
     }
     alarm(0);
+}
+
+// The read of the trailer's strings fails: the run says so and extracts nothing, anywhere.
+TEST_F(BadInput, UnreadableTrailer) {
+    HostileRun run = box.Run(SelfExtractor(SmallArchive), "", nullptr, [] {
+        ArmFileFault({FileCall::Read, 4, DosErrAccessDenied, FaultOnce});
+    });
+    EXPECT_EQ(FileFaultsFired(), 1);
+    DisarmFileFaults();
+    ExpectSafe(run, "unreadable trailer");
+    EXPECT_EQ(run.result, ExitNothingToRun);
+    EXPECT_TRUE(run.Showed("could not be read"));
+    EXPECT_TRUE(run.created.empty());
 }
 
 TEST_F(BadInput, DestinationIsAFile) {

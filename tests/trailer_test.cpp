@@ -11,6 +11,7 @@
 #include "archive/state.h"
 #include "archive/trailer.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
 #include "support/fixtures.h"
 #include "support/tempdir.h"
 
@@ -111,6 +112,48 @@ TEST_F(Trailer, OptionsAndStrings) {
     EXPECT_STREQ(sfx.welcomeTitle, "Title");
     EXPECT_STREQ(sfx.welcomeText, "Welcome text");
     EXPECT_EQ(sfx.archivePos, 2000 + 8 + 3 + 7 + 11 + 6 + 13);
+}
+
+// A read or seek of the trailer that fails is no archive to run: nothing of it is taken, not
+// even the options read before the failure. Start-up reads the search window, the candidate
+// magic, the byte at 0x1E2, the options and the strings, in that order, with a seek before
+// each but the strings.
+TEST_F(Trailer, UnreadableTrailerIsNotTaken) {
+    std::vector<uint8_t> file =
+        Join(Join(FakeStub(1000), MagicBytes()),
+             TrailerBody(1, 1, 0, {"C:\\APP", "readme.txt", "Title", "Welcome text"}));
+    std::string path = Write(Join(file, EmptyZip()));
+    struct Case {
+        const char* what;
+        FileCall call;
+        long after;
+    } cases[] = {
+        {"the byte at 0x1E2", FileCall::Read, 2},
+        {"the options", FileCall::Read, 3},
+        {"the strings", FileCall::Read, 4},
+        {"the seek to 0x1E2", FileCall::Seek, 2},
+        {"the seek to the options", FileCall::Seek, 3},
+    };
+    for (const Case& c : cases) {
+        ArmFileFault({c.call, c.after, DosErrAccessDenied, FaultOnce});
+        TrailerResult result = StartUpOn(path);
+        EXPECT_EQ(FileFaultsFired(), 1) << c.what;
+        DisarmFileFaults();
+        EXPECT_EQ(result, TrailerResult::Unreadable) << c.what;
+        EXPECT_EQ(sfx.quietMode, 0) << c.what;
+        EXPECT_EQ(sfx.confirmOverwrite, 0) << c.what;
+        EXPECT_STREQ(sfx.defaultDest, "") << c.what;
+        EXPECT_STREQ(sfx.welcomeTitle, "") << c.what;
+        EXPECT_EQ(sfx.entryCount, 0) << c.what;
+        CloseArchive();
+    }
+    EXPECT_EQ(StartUpOn(path), TrailerResult::Read);
+    EXPECT_STREQ(sfx.defaultDest, "C:\\APP");
+    CloseArchive();
+    // A file that ends inside the option bytes.
+    file.resize(1000 + 8 + 2);
+    EXPECT_EQ(StartUpOn(Write(file)), TrailerResult::Unreadable);
+    EXPECT_EQ(sfx.quietMode, 0);
 }
 
 TEST_F(Trailer, StringsCutByTheReadOrTheirBuffers) {

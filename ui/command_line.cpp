@@ -175,8 +175,9 @@ int RunCommandLine(TrailerResult trailer) {
     // The archive's name as the user gave it: the module's file name, without its folders.
     const char* archiveName = strrchr(sfx.exePath, '\\');
     archiveName = archiveName ? archiveName + 1 : sfx.exePath;
-    if (unattended && trailer == TrailerResult::Missing) {
-        HostPrint(2, NoArchiveMessage);
+    const char* stop = NothingToRunMessage(trailer);
+    if (unattended && stop) {
+        HostPrint(2, stop);
         HostPrint(2, "\n");
         return ExitNothingToRun;
     }

@@ -37,8 +37,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
         EndRun();
         return ExitNothingToRun;
     }
-    if (trailer == TrailerResult::Missing) {
-        MessageBox(0, NoArchiveMessage, AppTitle, MB_OK | MB_ICONSTOP);
+    if (const char* message = NothingToRunMessage(trailer)) {
+        MessageBox(0, message, AppTitle, MB_OK | MB_ICONSTOP);
         EndRun();
         return ExitNothingToRun;
     }
