@@ -17,5 +17,6 @@ bool PromptForPartLocation(char* location, uint16_t number);
 // stops the run.
 bool PromptForPassword(const char* entryName, char* result);
 
-// Dispatches every waiting message of the thread and returns when the queue is empty.
+// Dispatches every waiting message of the thread and returns when the queue is empty, or at a
+// quit, which it posts again for the message loop.
 void PumpMessages();

@@ -663,6 +663,22 @@ TEST_F(Wizard, ClosingWhenTheRunStartsEndsTheProgram) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// Told to quit while the driver pumps (the desktop ending the program, say): the quit is kept
+// for the message loop, which ends once the driver has returned instead of waiting on the
+// completion page.
+TEST_F(Wizard, QuitWhileTheDriverRunsEndsTheProgramOnceItReturns) {
+    BuildInto();
+    ScriptedUser user;
+    user.pressEnter();
+    user.then([](Screen& s) {
+        s.pressEnter();
+        PostQuitMessage(0);  // taken by the driver's first pump, after the Enter
+    });
+    EXPECT_EQ(Run(), ExitExtracted);
+    EXPECT_TRUE(user.finished());
+    ExpectLikeUnzip(out);
+}
+
 // Closed in the middle of the run (after a question the driver asked): the driver stops at its
 // next poll; the files after that point are not written.
 TEST_F(Wizard, ClosingMidRunStopsTheDriver) {

@@ -37,7 +37,7 @@ void ShowCreationError(HWND owner) {
 
 // The driver runs inside a message handler; a close meanwhile counts as a confirmed abort.
 // That holds from the pump that paints the page first: a close it delivers would otherwise
-// destroy the window and post a quit that the driver's own pumps then swallow.
+// destroy the window under the driver.
 void RunExtraction() {
     sfx.extractionRunning = 1;
     PumpMessages();
