@@ -20,6 +20,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/unix.h"
 #include "platform/windows.h"
+#include "volumes/aes_cipher.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 
@@ -194,8 +195,17 @@ struct Cursor {
     bool proceed;        // false once the entry is skipped without a question
     bool written;        // the file was written, or the folder entry made
     bool encrypted;
+    AesField aes;  // strength 0 unless the entry is WinZip AES
     bool damaged;  // the data could not be read (or a partial file stands)
 };
+
+// What stands in front of an encrypted entry's data, and behind it.
+int64_t CipherHeaderSize(const Cursor& c) {
+    return !c.encrypted ? 0 : c.aes.strength ? AesHeaderSize(c.aes.strength) : EncryptionHeaderSize;
+}
+int64_t CipherTrailerSize(const Cursor& c) {
+    return c.encrypted && c.aes.strength ? AesCodeSize : 0;
+}
 
 bool IsLink(const EntryInfo& info) { return (info.unixMode & UnixTypeMask) == UnixLink; }
 
@@ -369,6 +379,14 @@ void TakeEntryValues(Cursor* c) {
                    {}};
     }
     TakeHostValues(c);
+    // A WinZip AES entry names its data's method in its 0x9901 field; AE-2 keeps no CRC-32.
+    c->aes = FindAesField(c->extra, c->extraLength);
+    if (c->info.method == AesMethod && (c->local.flags & FlagEncrypted) && c->aes.strength) {
+        c->info.method = c->aes.method;
+        if (c->aes.version == 2) c->info.hasCrc = false;
+    } else {
+        c->aes.strength = 0;
+    }
     c->proceed = true;
     c->written = c->encrypted = c->damaged = false;
     sfx.continuationSize = 0;
@@ -403,12 +421,14 @@ void MakeFolderEntry(Cursor* c) {
 // whole marks the entry damaged: no password could open it.
 bool Unlock(Cursor* c) {
     c->encrypted = true;
-    uint8_t header[EncryptionHeaderSize];
+    uint8_t header[EncryptionHeaderSize > 18 ? EncryptionHeaderSize : 18];
+    const uint16_t size = static_cast<uint16_t>(CipherHeaderSize(*c));
     if (dos_seek(sfx.archiveFile, c->dataOffset, 0) != c->dataOffset ||
-        !ReadExactly(header, EncryptionHeaderSize)) {
+        !ReadExactly(header, size)) {
         c->damaged = true;
         return true;
     }
+    if (c->aes.strength) return UnlockAesEntry(sfx.destDir + c->base, header, c->aes.strength);
     uint32_t check = PasswordCheckValue(c->local.flags, c->local.crc32, c->local.time);
     return UnlockEntry(sfx.destDir + c->base, header, check);
 }
@@ -459,10 +479,14 @@ Pass WriteFile(Cursor* c) {
     ShortenPath(sfx.destDir, path);
     const bool writing = sfx.runMode == RunExtract;
     if (writing && !TemporaryNameBeside(path, temp)) return Pass::Go;  // as if not created
-    const int64_t header = c->encrypted ? EncryptionHeaderSize : 0;
-    int16_t result =
-        ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
-                     c->info.compressedSize - header, c->info.uncompressedSize, c->encrypted);
+    const int64_t header = CipherHeaderSize(*c);
+    const int16_t cipher = !c->encrypted     ? CipherNone
+                           : c->aes.strength ? CipherAes
+                                             : CipherTraditional;
+    int16_t result = ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header,
+                                  c->info.method,
+                                  c->info.compressedSize - header - CipherTrailerSize(*c),
+                                  c->info.uncompressedSize, cipher);
     if (writing && (sfx.cancelRequested || result != 1)) c->damaged = FileExists(temp);
     if (sfx.cancelRequested) {
         if (writing) DiscardFile(temp);
@@ -540,8 +564,7 @@ void StepPastData(Cursor* c) {
     // scan for the next header starts behind this one's instead.
     if (sfx.tailSize == 0 && !sfx.moreVolumes && sfx.archivePos + step > sfx.archiveSize) return;
     sfx.archivePos += step;
-    if (c->encrypted && sfx.archivePos >= EncryptionHeaderSize)
-        sfx.archivePos -= EncryptionHeaderSize;
+    if (sfx.archivePos >= CipherHeaderSize(*c)) sfx.archivePos -= CipherHeaderSize(*c);
 }
 
 // A written link's date and time, a folder's attributes; a folder's mode and time wait for

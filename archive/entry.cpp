@@ -7,6 +7,7 @@
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "inflate/inflate.h"
+#include "inflate/input_source.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 #include "volumes/cipher.h"
@@ -36,7 +37,7 @@ int16_t CopyStoredEntry(int16_t archive) {
         left = sfx.inLimit - sfx.inTotal;
         if (left <= 0) break;
         if (n > left) n = left;
-        if (sfx.encrypted) DecipherBytes(sfx.inBuffer, n);
+        if (sfx.encrypted) DecipherInput(sfx.inBuffer, n);
         if (WriteOutput(sfx.inBuffer, sfx.inTotal, n) != n) return 0;  // a full disk
         sfx.inTotal += n;
         // The sink pumps messages, so the user may have cancelled meanwhile.
@@ -69,14 +70,22 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;
     int16_t result = 0;
     // A seek that does not land would copy or decode the wrong bytes.
+    sfx.inFill = 0;
+    sfx.inIndex = 0;
     if (dos_seek(archive, dataOffset, 0) == dataOffset) {
-        if (method == 0) {
+        if (method == 0)
             result = CopyStoredEntry(archive);
-        } else {
-            sfx.inFill = 0;
-            sfx.inIndex = 0;
-            if (!sfx.cancelRequested) result = InflateEntry(method == 9);
-        }
+        else if (!sfx.cancelRequested)
+            result = InflateEntry(method == 9);
+    }
+    if (encrypted == CipherAes) {
+        // The authentication code behind the data decides: a mismatch is damaged data (or a
+        // wrong password that passed the verifier), and the file is not kept.
+        uint8_t code[AesCodeSize];
+        if (result == 1 && !sfx.cancelRequested &&
+            !(ReadEntryTail(code, AesCodeSize) && AesCodeMatches(code)))
+            result = 0;
+        ForgetAesKeys();
     }
     if (sfx.outFile >= 0) _lclose(sfx.outFile);
     sfx.outFile = -1;

@@ -8,7 +8,9 @@
 
 // Input limit of an entry whose size is not known: beyond any file this host can hold.
 constexpr int64_t SizeUnknown = INT64_C(1) << 62;
-constexpr int EncryptionHeaderSize = 12;  // in front of an encrypted entry's data
+constexpr int EncryptionHeaderSize = 12;  // in front of a traditionally encrypted entry's data
+// The kinds of `encrypted`: none, the traditional zip cipher, WinZip AES.
+enum : int16_t { CipherNone = 0, CipherTraditional = 1, CipherAes = 2 };
 constexpr int InputBufferSize = 5000;
 constexpr int PathSize = 260;  // path buffers, NUL included
 constexpr int MaxPasswordLength = 40;
@@ -60,7 +62,7 @@ struct SfxState {
     char password[50];        // last password entered, at most 40 characters
     int16_t cancelRequested;  // set once the user cancelled; polled by every loop
     int16_t sizesKnown;       // the current entry's compressed size can be trusted
-    int16_t encrypted;        // the current entry's input bytes are deciphered
+    int16_t encrypted;        // the current entry's input bytes are deciphered (a Cipher kind)
     int16_t outFile;          // output file of the entry being written
     HINSTANCE instance;
     HWND mainWindow;

@@ -26,10 +26,42 @@ int16_t RefillInputByte(uint16_t* byteCell) {
             // it even when the new limit is already reached.
             int64_t left = sfx.inLimit - sfx.inTotal;
             int count = left < 1 ? 1 : left < sfx.inFill ? static_cast<int>(left) : sfx.inFill;
-            DecipherBytes(sfx.inBuffer, count);
+            DecipherInput(sfx.inBuffer, count);
         }
     }
     *byteCell = sfx.inBuffer[sfx.inIndex++];
     sfx.inTotal++;
     return 8;
+}
+
+bool ReadEntryTail(uint8_t* dest, int count) {
+    if (sfx.inLimit == SizeUnknown) return false;
+    // Trailing zero bytes count in inTotal but come from no chunk; the chunk in the buffer
+    // begins at this offset of the entry, and the archive is read up to its end.
+    int64_t delivered = sfx.inTotal < sfx.inLimit ? sfx.inTotal : sfx.inLimit;
+    int64_t chunkStart = delivered - sfx.inIndex;
+    int64_t readTo = chunkStart + (sfx.inFill > 0 ? sfx.inFill : 0);
+    for (int got = 0; got < count;) {
+        int64_t want = sfx.inLimit + got;
+        if (want < readTo) {
+            dest[got++] = sfx.inBuffer[want - chunkStart];
+            continue;
+        }
+        sfx.inFill = ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
+        if (sfx.inFill <= 0) return false;
+        sfx.inIndex = 0;
+        chunkStart = readTo;
+        readTo += sfx.inFill;
+        if (sfx.continuationSize != 0) {
+            sfx.inLimit = sfx.continuationSize;
+            sfx.tailSize = sfx.continuationSize - chunkStart;
+            sfx.continuationSize = 0;
+        }
+        if (sfx.encrypted && chunkStart < sfx.inLimit) {
+            int64_t left = sfx.inLimit - chunkStart;
+            DecipherInput(sfx.inBuffer, left < sfx.inFill ? static_cast<long>(left) : sfx.inFill);
+        }
+    }
+    sfx.inTotal = sfx.inLimit + count;
+    return true;
 }

@@ -14,6 +14,13 @@ constexpr int InputPadBytes = 10;  // zero bytes delivered behind the entry's la
 // The slow path: the limit, the trailing zero bytes, and the refill with its volume switch.
 int16_t RefillInputByte(uint16_t* byteCell);
 
+// The count bytes that follow the entry's inLimit bytes (an AES entry's authentication code),
+// after the decoder or the stored copy is done with it, in the same chunks and with the same
+// volume switch. Bytes of the entry not yet read are read (and deciphered) on the way, so the
+// cipher has seen every one of them. False when the archive ends first or the size is not
+// known.
+bool ReadEntryTail(uint8_t* dest, int count);
+
 // Stores the next byte in *byteCell and returns 8, or returns 0 when the source has nothing
 // more (the trailing zero bytes are used up, or the read failed).
 inline int16_t NextInputByte(uint16_t* byteCell) {

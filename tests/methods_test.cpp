@@ -33,16 +33,22 @@ class Methods : public HeadlessTest {
         HeadlessTest::TearDown();
     }
 
-    // Makes a zip with a shell command run in the content folder ("{}" stands for the zip),
-    // wraps it with the builder and loads it as the running program, extracting into out.
-    std::string Load(std::string command) {
+    // Makes a zip with a shell command run in the content folder ("{}" stands for the zip).
+    std::string Zip(std::string command) {
         std::string zip = work.path() + "/test.zip";
+        fs::remove(zip);
         command.replace(command.find("{}"), 2, Quote(zip));
         int status;
         std::string output =
             RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
         EXPECT_EQ(status, 0) << output;
-        std::string exe = work.path() + "/setup.exe";
+        return zip;
+    }
+
+    // Wraps the zip with the builder and loads it as the running program, extracting into
+    // out, with a window that records the reports.
+    void Load(const std::string& zip) {
+        std::string exe = work.path() + "/setup.exe", output;
         EXPECT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
                                Quote(zip),
                            &output),
@@ -52,7 +58,6 @@ class Methods : public HeadlessTest {
         EXPECT_GE(sfx.archiveFile, 0);
         sfx.mainWindow = CreateRecorderWindow(&reports);
         CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
-        return zip;
     }
 
     bool FinishedWith(LONG value) const {
@@ -93,7 +98,8 @@ class ToolArchives : public Methods, public ::testing::WithParamInterface<ToolCa
 TEST_P(ToolArchives, ExtractLikeTheOriginals) {
     const ToolCase& c = GetParam();
     FillContent(content);
-    std::string zip = Load(c.command);
+    std::string zip = Zip(c.command);
+    Load(zip);
     bool methodSeen = false;
     for (const ZipEntryBytes& e : ReadZipEntries(zip)) methodSeen |= e.method == c.method;
     EXPECT_TRUE(methodSeen) << "no entry of method " << c.method;
@@ -113,8 +119,85 @@ TEST_P(ToolArchives, ExtractLikeTheOriginals) {
 
 const ToolCase toolCases[] = {
     {"sevenzip_deflate64", "7z a -bd -bso0 -tzip -mm=Deflate64 {} .", 9, nullptr},
+    {"sevenzip_aes128_deflate", "7z a -bd -bso0 -tzip -mem=AES128 -pPa55word {} .", 99, "Pa55word"},
+    {"sevenzip_aes256_stored", "7z a -bd -bso0 -tzip -mx=0 -mem=AES256 -pPa55word {} .", 99,
+     "Pa55word"},
+    {"sevenzip_aes192_deflate64", "7z a -bd -bso0 -tzip -mm=Deflate64 -mem=AES192 -pPa55word {} .",
+     99, "Pa55word"},
 };
 INSTANTIATE_TEST_SUITE_P(Archives, ToolArchives, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The entry's data as the archive holds it, for a zip of one entry.
+ZipEntryBytes OnlyEntry(const std::string& zip) {
+    std::vector<ZipEntryBytes> entries = ReadZipEntries(zip);
+    EXPECT_EQ(entries.size(), 1u);
+    return entries.empty() ? ZipEntryBytes{} : entries[0];
+}
+
+// A wrong password fails the verifier and is asked for again; the right one opens the entry.
+TEST_F(Methods, AesWrongPasswordAskedAgain) {
+    content.Write("secret.txt", "the secret text\n");
+    Load(Zip("7z a -bd -bso0 -tzip -mem=AES256 -pright {} secret.txt"));
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        s.type("wrong");
+        s.pressEnter();
+    });
+    user.then([](Screen& s) {
+        EXPECT_EQ(s.title(), "Vellorin Self-Extracting Archive");
+        EXPECT_EQ(s.focusText(), "");
+        s.type("right");
+        s.pressEnter();
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/secret.txt"), "the secret text\n");
+    EXPECT_TRUE(FinishedWith(1));
+}
+
+// 7-Zip writes AE-2, which has no CRC-32: a byte flipped in the encrypted data, stored or
+// deflated, is caught by the authentication code alone. The entry is damaged, nothing is
+// kept, and the password is forgotten, so that a retry asks for it again.
+TEST_F(Methods, AesFlippedByteCaughtByTheAuthenticationCode) {
+    std::string text;
+    for (int i = 0; i < 2000; i++) text += "confidential line " + std::to_string(i) + "\n";
+    content.Write("secret.txt", text);
+    for (const char* level : {"-mx=0", "-mx=5"}) {
+        SCOPED_TRACE(level);
+        CloseArchive();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reports.clear();
+        std::string zip = Zip(std::string("7z a -bd -bso0 -tzip -mem=AES128 -pright ") + level +
+                              " {} secret.txt");
+        ZipEntryBytes e = OnlyEntry(zip);
+        ASSERT_EQ(e.crc, 0u) << "not AE-2";
+        // Behind the 8-byte salt and the verifier, well inside the data.
+        std::vector<uint8_t> bytes = ReadBytes(zip);
+        bytes[e.dataOffset + 10 + (e.compressedSize - 20) / 2] ^= 0x01;
+        WriteBytes(zip, bytes);
+        Load(zip);
+        ScriptedUser user;
+        user.then([](Screen& s) {
+            s.type("right");
+            s.pressEnter();
+        });
+        user.then([](Screen& s) {
+            EXPECT_NE(s.describe().find("damaged or could not be written"), std::string::npos)
+                << s.describe();
+            s.clickButton("Yes");
+        });
+        user.then([](Screen& s) {
+            EXPECT_EQ(s.title(), "Vellorin Self-Extracting Archive");
+            s.type("right");
+            s.pressEnter();
+        });
+        user.then([](Screen& s) { s.clickButton("No"); });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_FALSE(fs::exists(out + "/secret.txt"));
+    }
+}
 
 }  // namespace

@@ -20,8 +20,8 @@ bool CheckPassword(const uint8_t header[12], uint32_t check) {
     return copy[EncryptionHeaderSize - 1] == static_cast<uint8_t>(check >> 24);
 }
 
-bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check) {
-    bool ok = sfx.password[0] != 0 && CheckPassword(header, check);
+bool UnlockWith(const char* entryName, bool (*test)(const void* context), const void* context) {
+    bool ok = sfx.password[0] != 0 && test(context);
     char typed[300];
     while (!ok) {
         if (!PromptForPassword(entryName, typed)) {
@@ -32,7 +32,26 @@ bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check
         ClearSecret(sfx.password, sizeof sfx.password);
         CopyString(sfx.password, typed, MaxPasswordLength + 1);
         ClearSecret(typed, sizeof typed);
-        ok = CheckPassword(header, check);
+        ok = test(context);
     }
     return true;
+}
+
+namespace {
+
+struct TraditionalHeader {
+    const uint8_t* header;
+    uint32_t check;
+};
+
+bool TestTraditional(const void* context) {
+    const TraditionalHeader* h = static_cast<const TraditionalHeader*>(context);
+    return CheckPassword(h->header, h->check);
+}
+
+}  // namespace
+
+bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check) {
+    TraditionalHeader h{header, check};
+    return UnlockWith(entryName, TestTraditional, &h);
 }

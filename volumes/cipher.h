@@ -4,6 +4,7 @@
 
 #include "archive/crc32.h"
 #include "archive/state.h"
+#include "volumes/aes_cipher.h"
 
 // The key schedule on a given set of keys; the forms without one work on `sfx.keys`.
 inline void UpdateKeys(CipherKeys& k, uint8_t p) {
@@ -42,6 +43,14 @@ inline void DecipherBytes(uint8_t* data, long count) {
     sfx.keys = k;
 }
 
+// The current entry's cipher over count input bytes in place, in stream order.
+inline void DecipherInput(uint8_t* data, long count) {
+    if (sfx.encrypted == CipherAes)
+        AesDecipherBytes(data, count);
+    else
+        DecipherBytes(data, count);
+}
+
 // The value whose most significant byte the decrypted header's byte 11 must equal: the
 // local CRC-32, or, for an entry with flag bit 3 (sizes and CRC in a data descriptor), the
 // local modification time in the high half, since encrypting tools put its high byte there.
@@ -52,7 +61,10 @@ inline uint32_t PasswordCheckValue(uint16_t localFlags, uint32_t localCrc, uint1
 // Initialises the keys from `password` and tests the 12-byte header (never changed) against
 // the most significant byte of check (see PasswordCheckValue).
 bool CheckPassword(const uint8_t header[12], uint32_t check);
-// The password protocol of one encrypted entry; false when the user cancelled.
+// The password protocol of one encrypted entry: the remembered password, else each one the
+// user types, until test accepts the one in `password`; false when the user cancelled.
+bool UnlockWith(const char* entryName, bool (*test)(const void* context), const void* context);
+// The protocol with the traditional test (CheckPassword).
 bool UnlockEntry(const char* entryName, const uint8_t header[12], uint32_t check);
 
 // Overwrites a buffer that held a password, in a way the compiler keeps.
