@@ -483,10 +483,9 @@ Pass WriteFile(Cursor* c) {
     const int16_t cipher = !c->encrypted     ? CipherNone
                            : c->aes.strength ? CipherAes
                                              : CipherTraditional;
-    int16_t result = ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header,
-                                  c->info.method,
-                                  c->info.compressedSize - header - CipherTrailerSize(*c),
-                                  c->info.uncompressedSize, cipher);
+    int16_t result = ExtractEntry(
+        writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
+        c->info.compressedSize - header - CipherTrailerSize(*c), c->info.uncompressedSize, cipher);
     if (writing && (sfx.cancelRequested || result != 1)) c->damaged = FileExists(temp);
     if (sfx.cancelRequested) {
         if (writing) DiscardFile(temp);

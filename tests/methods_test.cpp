@@ -200,4 +200,69 @@ TEST_F(Methods, AesFlippedByteCaughtByTheAuthenticationCode) {
     }
 }
 
+// A set cuts the AES entries (deflated and stored) across small volumes, with real and with
+// zero sizes in the local header of a cut entry: each entry's data, and its authentication
+// code behind it, are read on through the next volume.
+TEST_F(Methods, AesEntriesAcrossVolumes) {
+    std::string noise, text;
+    for (unsigned i = 0; i < 150000; i++) noise += static_cast<char>((i * 2654435761u) >> 24);
+    for (int i = 0; text.size() < 200000; i++) text += "line " + std::to_string(i) + "\n";
+    content.Write("noise.bin", noise);
+    content.Write("text.txt", text);
+    std::string zip = Zip("7z a -bd -bso0 -tzip -mem=AES256 -pright {} noise.bin text.txt");
+    std::string stub = work.path() + "/stub.exe";
+    WriteBytes(stub, FakeStub(4096));
+    for (const char* form : {"real", "zero"}) {
+        SCOPED_TRACE(form);
+        std::string set = work.path() + "/set-" + form, output;
+        fs::create_directories(set);
+        ASSERT_EQ(RunMksfx("--stub " + Quote(stub) + " -o " + Quote(set + "/SETUP.EXE") +
+                               " --volume-size 30000 --cut-sizes " + form + " " + Quote(zip),
+                           &output),
+                  0)
+            << output;
+        CloseArchive();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reports.clear();
+        ASSERT_EQ(StartUpOn(set + "/SETUP.EXE"), TrailerResult::Read);
+        sfx.mainWindow = CreateRecorderWindow(&reports);
+        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+        ScriptedUser user;
+        user.then([](Screen& s) {
+            s.type("right");
+            s.pressEnter();
+        });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_TRUE(ReadHostFile(out + "/noise.bin") == noise);
+        EXPECT_TRUE(ReadHostFile(out + "/text.txt") == text);
+    }
+}
+
+// mksfx takes what the stub extracts and names what it cannot.
+TEST_F(Methods, MksfxRefusesMethodsTheStubCannotExtract) {
+    content.Write("text.txt", std::string(5000, 'x') + "some text\n");
+    struct Case {
+        const char* command;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"zip -q -Z bzip2 {} text.txt", "bzip2"},
+        {"7z a -bd -bso0 -tzip -mm=PPMd {} text.txt", "PPMd"},
+        {"7z a -bd -bso0 -tzip -mm=LZMA -mem=AES128 -pright {} text.txt", "LZMA (inside AES)"},
+        {"7z a -bd -bso0 -tzip -mm=XZ {} text.txt", "XZ"},
+    };
+    for (const Case& c : cases) {
+        std::string zip = Zip(c.command), output;
+        EXPECT_NE(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " +
+                               Quote(work.path() + "/out.exe") + " " + Quote(zip),
+                           &output),
+                  0)
+            << c.command;
+        EXPECT_NE(output.find(c.named), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(work.path() + "/out.exe")) << c.command;
+    }
+}
+
 }  // namespace

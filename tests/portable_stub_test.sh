@@ -3,7 +3,8 @@
 # self-extractor extracts in a root that holds nothing but itself (no /proc, no loader, no
 # libraries); a wizard in such a root, with only the X server's socket bound in, goes through
 # its four pages under xdotool. mksfx writes the same bytes for the same inputs, and a set of
-# 1440K volumes (the README's example) holds the stub.
+# 2M volumes (the README's example: the stub's size bound, so room for data in each) holds the
+# stub.
 . "$2/tests/support/stub_run.sh"
 
 if readelf -d "$build/sfxstub" | grep -q NEEDED; then
@@ -25,9 +26,9 @@ same_bytes_twice() {
     head -c 3000000 /dev/urandom > "$work/sample/noise.bin"
     (cd "$work/sample" && zip -q -X -0 ../big.zip noise.bin readme.txt)
     mkdir -p "$work/set1" "$work/set2"
-    make_sfx "$work/set1/SETUP.EXE" "$work/big.zip" --volume-size 1440K || return 1
+    make_sfx "$work/set1/SETUP.EXE" "$work/big.zip" --volume-size 2M || return 1
     sleep 1
-    make_sfx "$work/set2/SETUP.EXE" "$work/big.zip" --volume-size 1440K || return 1
+    make_sfx "$work/set2/SETUP.EXE" "$work/big.zip" --volume-size 2M || return 1
     [ -e "$work/set1/SETUP3.EXE" ] || { echo "no third volume: $(ls "$work/set1")" >&2; return 1; }
     diff -r "$work/set1" "$work/set2" >&2
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/aes_field.h"
 #include "tools/mksfx.h"
 #include "tools/output_file.h"
 #include "tools/sfx_format.h"
@@ -138,6 +139,23 @@ struct SetWriter {
     }
 };
 
+// What stands in front of an encrypted entry's data (the traditional 12-byte header, or
+// WinZip AES's salt and verifier) and behind it (AES's authentication code).
+AesField AesOf(const ZipEntry& entry) {
+    if (!(entry.flags & EncryptedFlag) || entry.method != AesMethod) return {0, 0, 0};
+    size_t extraAt = 30 + (entry.local[26] | entry.local[27] << 8);
+    return FindAesField(entry.local.data() + extraAt,
+                        static_cast<uint32_t>(entry.local.size() - extraAt));
+}
+uint64_t CipherHeaderSize(const ZipEntry& entry) {
+    if (!(entry.flags & EncryptedFlag)) return 0;
+    AesField aes = AesOf(entry);
+    return aes.strength ? AesHeaderSize(aes.strength) : EncryptionHeaderSize;
+}
+uint64_t CipherTrailerSize(const ZipEntry& entry) {
+    return AesOf(entry).strength ? AesCodeSize : 0;
+}
+
 }  // namespace
 
 int BuildMultiVolume(const MksfxOptions& options) {
@@ -168,7 +186,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
     // A local header, an encrypted entry's 12-byte header and the entry's first data byte
     // always share a volume: the stub reads the two headers without a volume switch.
     auto leadOf = [&](const ZipEntry& entry) {
-        uint64_t encryption = entry.flags & EncryptedFlag ? EncryptionHeaderSize : 0;
+        uint64_t encryption = CipherHeaderSize(entry);
         uint64_t lead = entry.dataAt - entry.localAt;
         return lead + std::min<uint64_t>(entry.compressedSize, encryption + 1);
     };
@@ -201,9 +219,10 @@ int BuildMultiVolume(const MksfxOptions& options) {
         bool sizeZero = cut && options.cutSizesZero && entry.uncompressedSize != 0;
         Put(&set.out, LocalRecord(entry, sizeZero));
         uint64_t at = entry.dataAt, left = entry.compressedSize;
-        uint32_t counted = static_cast<uint32_t>(entry.compressedSize);
-        if (entry.flags & EncryptedFlag)
-            counted = counted > EncryptionHeaderSize ? counted - EncryptionHeaderSize : 0;
+        // The size a continuation volume gives counts the data alone, as the stub's input does.
+        uint64_t around = CipherHeaderSize(entry) + CipherTrailerSize(entry);
+        uint32_t counted = static_cast<uint32_t>(
+            entry.compressedSize > around ? entry.compressedSize - around : 0);
         while (ok) {
             uint64_t take = std::min(left, set.Room());
             PutFrom(&set.out, zip, at, take);

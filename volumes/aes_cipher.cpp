@@ -59,26 +59,6 @@ bool TestAes(const void* context) {
 
 }  // namespace
 
-AesField FindAesField(const uint8_t* extra, uint16_t length) {
-    AesField field{0, 0, 0};
-    uint32_t at = 0;
-    while (at + 4 <= length) {
-        uint16_t tag = static_cast<uint16_t>(extra[at] | extra[at + 1] << 8);
-        uint16_t size = static_cast<uint16_t>(extra[at + 2] | extra[at + 3] << 8);
-        const uint8_t* data = extra + at + 4;
-        if (at + 4 + size > length) break;
-        if (tag == 0x9901 && size >= 7 && data[2] == 'A' && data[3] == 'E' && data[4] >= 1 &&
-            data[4] <= 3) {
-            field.version = static_cast<uint16_t>(data[0] | data[1] << 8);
-            field.strength = data[4];
-            field.method = static_cast<uint16_t>(data[5] | data[6] << 8);
-            return field;
-        }
-        at += 4 + size;
-    }
-    return field;
-}
-
 bool CheckAesPassword(const uint8_t* header, uint8_t strength) {
     const int keySize = 8 + 8 * strength;
     uint8_t keys[2 * 32 + AesVerifierSize];
