@@ -118,6 +118,20 @@ def own_zips(tmp, out):
         with open(out, "wb") as f:
             subprocess.run(["zip", "-q", "-fz-", "-", "-"], input=t["prose"][:800], stdout=f, check=False)
         paths.append(out)
+    # 7-Zip: WinZip AES (stored and deflated) and Deflate64.
+    if shutil.which("7z"):
+        src = os.path.join(tmp, "src7")
+        os.makedirs(src, exist_ok=True)
+        open(os.path.join(src, "secret.txt"), "wb").write(t["prose"][:3000])
+        open(os.path.join(src, "tiny.txt"), "wb").write(b"tiny\n")
+        for name, options in (("aes-stored.zip", ["-mx=0", "-mem=AES128", "-psecret"]),
+                              ("aes-deflated.zip", ["-mem=AES256", "-psecret"]),
+                              ("deflate64.zip", ["-mm=Deflate64"])):
+            out = os.path.join(tmp, name)
+            subprocess.run(["7z", "a", "-bd", "-bso0", "-tzip"] + options + [out, "secret.txt", "tiny.txt"],
+                           cwd=src, check=False)
+            if os.path.exists(out):
+                paths.append(out)
     return paths
 
 
