@@ -200,6 +200,51 @@ TEST_F(Methods, AesFlippedByteCaughtByTheAuthenticationCode) {
     }
 }
 
+// Turns 7-Zip's AE-2 entries into AE-1 ones, which carry the CRC-32 of the plain data: the
+// version in both headers' 0x9901 fields, and crc (a CRC-32 of the content, possibly wrong)
+// in both CRC fields.
+void MakeAe1(const std::string& zip, uint32_t crc) {
+    ASSERT_TRUE(RunPython("import struct, sys\n"
+                          "path, crc = sys.argv[1], int(sys.argv[2])\n"
+                          "d = bytearray(open(path, 'rb').read())\n"
+                          "d = d.replace(b'\\x01\\x99\\x07\\x00\\x02\\x00AE', "
+                          "b'\\x01\\x99\\x07\\x00\\x01\\x00AE')\n"
+                          "for sig, at in ((b'PK\\x03\\x04', 14), (b'PK\\x01\\x02', 16)):\n"
+                          "    i = d.find(sig)\n"
+                          "    while i >= 0:\n"
+                          "        d[i + at:i + at + 4] = struct.pack('<I', crc)\n"
+                          "        i = d.find(sig, i + 4)\n"
+                          "open(path, 'wb').write(d)\n",
+                          Quote(zip) + " " + std::to_string(crc)));
+}
+
+// AE-1 keeps the CRC-32 and it is checked: the right one extracts, a wrong one (with a good
+// authentication code) is damaged data.
+TEST_F(Methods, Ae1ChecksTheCrc) {
+    const std::string text = "text whose CRC-32 the entry carries\n";
+    content.Write("a.txt", text);
+    const uint32_t crc = 0x891ab0fdu;  // of text (zlib.crc32)
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        CloseArchive();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reports.clear();
+        std::string zip = Zip("7z a -bd -bso0 -tzip -mx=0 -mem=AES128 -pright {} a.txt");
+        MakeAe1(zip, right ? crc : crc ^ 1);
+        Load(zip);
+        ScriptedUser user;
+        user.then([](Screen& s) {
+            s.type("right");
+            s.pressEnter();
+        });
+        if (!right) user.then([](Screen& s) { s.clickButton("No"); });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_EQ(fs::exists(out + "/a.txt"), right);
+    }
+}
+
 // A set cuts the AES entries (deflated and stored) across small volumes, with real and with
 // zero sizes in the local header of a cut entry: each entry's data, and its authentication
 // code behind it, are read on through the next volume.
