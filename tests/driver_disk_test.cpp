@@ -24,34 +24,11 @@ namespace {
 
 constexpr UINT RoomLeft = 1000;  // what the first write on the full disk still writes
 
-class DriverDisk : public HeadlessTest {
+class DriverDisk : public ExtractionTest {
   protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        out = dir.path() + "/out";
-        fs::create_directories(out);
-    }
     void TearDown() override {
         DisarmFileFaults();
-        CloseArchive();
-        HeadlessTest::TearDown();
-    }
-    void Load(const std::string& zip) {
-        std::string exe = dir.path() + "/setup.exe";
-        std::string messages;
-        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
-                               Quote(zip),
-                           &messages),
-                  0)
-            << messages;
-        StartUpOn(exe);
-        ASSERT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports);
-        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
-    }
-    bool FinishedWith(LONG value) const {
-        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
-               reports.back().value == value;
+        ExtractionTest::TearDown();
     }
     // The error question about name, with the text it must carry; the user clicks button.
     std::function<void(Screen&)> Question(const std::string& name, const std::string& reason,
@@ -63,10 +40,6 @@ class DriverDisk : public HeadlessTest {
             s.clickButton(button);
         };
     }
-
-    TempDir dir;
-    std::string out;
-    std::vector<Report> reports;
 };
 
 // A stored and a deflated entry each larger than the room left: the short write fails the
@@ -76,19 +49,17 @@ class DriverDisk : public HeadlessTest {
 TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     std::string text;
     for (int i = 0; i < 30000; i++) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
-    dir.Write("files/before.txt", "before\n");
-    dir.Write("files/big.bin", text);
-    dir.Write("files/big.txt", text);
-    dir.Write("files/after.txt", "after\n");
-    std::string zip = dir.path() + "/full.zip";
-    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -n .bin " + Quote(zip) +
-                         " before.txt big.bin big.txt after.txt"));
+    content.Write("before.txt", "before\n");
+    content.Write("big.bin", text);
+    content.Write("big.txt", text);
+    content.Write("after.txt", "after\n");
+    std::string zip = Zip("zip -q -n .bin {} before.txt big.bin big.txt after.txt", "full.zip");
     std::vector<ZipEntryBytes> entries = ReadZipEntries(zip);
     ASSERT_EQ(entries.size(), 4u);
     ASSERT_EQ(entries[1].method, 0);
     ASSERT_EQ(entries[2].method, 8);
     Load(zip);
-    dir.Write("out/big.txt", "the good copy");
+    dest.Write("out/big.txt", "the good copy");
 
     ArmFileFault({FileCall::Write, 5, DosErrDiskFull, FaultFromThenOn, RoomLeft});
     const std::string reason = "the file's data is damaged or could not be written";
@@ -119,12 +90,10 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
 // A destination that refuses new files: every file fails at creation with the question as the
 // run asks it; No goes on and Cancel ends the run.
 TEST_F(DriverDisk, AnUnwritableDestination) {
-    dir.Write("files/a.txt", "a");
-    dir.Write("files/b.txt", "b");
-    dir.Write("files/c.txt", "c");
-    std::string zip = dir.path() + "/three.zip";
-    ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q " + Quote(zip) +
-                         " a.txt b.txt c.txt"));
+    content.Write("a.txt", "a");
+    content.Write("b.txt", "b");
+    content.Write("c.txt", "c");
+    std::string zip = Zip("zip -q {} a.txt b.txt c.txt", "three.zip");
     Load(zip);
 
     ArmFileFault({FileCall::Create, 0, DosErrAccessDenied});

@@ -25,62 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Driver : public HeadlessTest {
+class Driver : public ExtractionTest {
   protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        reports.clear();
-        out = dest.path() + "/out";
-        fs::create_directories(out);
-    }
-    void TearDown() override {
-        CloseArchive();
-        HeadlessTest::TearDown();
-    }
-
-    // Wraps the zip with the builder, loads it as the running program and points the run at
-    // the output folder, with a window that records the reports.
-    void Load(const std::string& zip, const std::string& options = "") {
-        std::string exe = work.path() + "/setup.exe";
-        std::string messages;
-        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
-                               options + " " + Quote(zip),
-                           &messages),
-                  0)
-            << messages;
-        StartUpOn(exe);
-        ASSERT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports, [this](const Report& r) {
-            if (onReport) onReport(r);
-        });
-        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
-    }
-
-    // Makes a zip with a shell command run in the content folder; "{}" stands for the zip.
-    std::string Zip(std::string command, const std::string& name = "test.zip") {
-        std::string zip = work.path() + "/" + name;
-        command.replace(command.find("{}"), 2, Quote(zip));
-        int status;
-        std::string output =
-            RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << output;
-        return zip;
-    }
-
     std::vector<UINT> Messages() const {
         std::vector<UINT> m;
         for (const Report& r : reports) m.push_back(r.message);
         return m;
     }
-    bool FinishedWith(LONG value) const {
-        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
-               reports.back().value == value;
-    }
-
-    TempDir work, content, dest;
-    std::string out;
-    std::vector<Report> reports;
-    std::function<void(const Report&)> onReport;  // sees each report inside the run
 };
 
 // A small tree with text, binary, an empty file, a nested folder and a read-only file.

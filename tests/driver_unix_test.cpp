@@ -49,30 +49,16 @@ class TimeZone {
     std::string old_;
 };
 
-class UnixTree : public HeadlessTest {
+class UnixTree : public ExtractionTest {
   protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        out = dest.path() + "/out";
-        fs::create_directories(out);
-    }
     void TearDown() override {
-        CloseArchive();
         unsetenv("W16_WINVER");
-        HeadlessTest::TearDown();
+        ExtractionTest::TearDown();
     }
-    // Wraps the zip and loads it as the running program, extracting into out (D:\out).
+    // Loads the self-extractor, extracting into out as D:\out: a short name, so that the 8.3
+    // mode names the same folder.
     void Load(const std::string& zip, const std::string& options = "") {
-        std::string exe = work.path() + "/setup.exe", messages;
-        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
-                               options + " " + Quote(zip),
-                           &messages),
-                  0)
-            << messages;
-        StartUpOn(exe);
-        ASSERT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports);
-        // A short name, so that the 8.3 mode names the same folder.
+        ExtractionTest::Load(zip, options);
         CopyString(sfx.destDir, "D:\\out", sizeof sfx.destDir);
     }
     // A zip written by a Python script; `z` is the open ZipFile, `link(name, target)` adds a
@@ -90,15 +76,8 @@ class UnixTree : public HeadlessTest {
                               Quote(zip)));
         return zip;
     }
-    bool FinishedWith(LONG value) const {
-        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
-               reports.back().value == value;
-    }
 
-    TempDir work, content, dest;
     MappedDrive driveD{'D', dest.path()};
-    std::string out;
-    std::vector<Report> reports;
 };
 
 // Everything below a folder as lstat sees it, bytes and link targets included.

@@ -101,53 +101,25 @@ TEST(EntryNames, DecodedLengthDecidesWhatFits) {
     }());
 }
 
-class ToolNames : public HeadlessTest {
+class ToolNames : public ExtractionTest {
   protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        ExtractionTest::SetUp();
         content.Write("caf\xC3\xA9.txt", "coffee\n");
         content.Write("\xC3\x84rger/\xC3\xBC.txt", "u umlaut\n");
         content.Write("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "nihongo\n");
         content.Write("\xF0\x9F\x98\x80.txt", "smile\n");
-        out = dest.path() + "/out";
-        fs::create_directories(out);
-    }
-    void TearDown() override {
-        CloseArchive();
-        HeadlessTest::TearDown();
-    }
-    std::string Zip(std::string command) {
-        std::string zip = work.path() + "/names.zip";
-        command.replace(command.find("{}"), 2, Quote(zip));
-        int status;
-        std::string output =
-            RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << output;
-        return zip;
     }
     // Builds the self-extractor, extracts it into `out` and compares with unzip's tree.
     void ExtractLikeUnzip(const std::string& zip, const std::string& options = "") {
-        std::string exe = work.path() + "/SETUP.EXE", messages;
-        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
-                               options + " " + Quote(zip),
-                           &messages),
-                  0)
-            << messages;
-        StartUpOn(exe);
-        ASSERT_GE(sfx.archiveFile, 0);
-        std::vector<Report> reports;
-        sfx.mainWindow = CreateRecorderWindow(&reports);
-        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+        Load(zip, options);
+        if (HasFatalFailure()) return;
         ExtractAll();
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back().message, WM_EXTRACT_FINISHED);
-        EXPECT_EQ(reports.back().value, 1);
+        ASSERT_TRUE(FinishedWith(1));
         std::string oracle = dest.path() + "/unzip";
         ASSERT_TRUE(RunShell("unzip -q -o " + Quote(zip) + " -d " + Quote(oracle)));
         ExpectSameTree(out, oracle, false);
     }
-    TempDir work, content, dest;
-    std::string out;
 };
 
 struct Tool {
@@ -199,14 +171,7 @@ TEST_F(ToolNames, MsDosHostNamesAreCodePage437) {
                           "b=open(sys.argv[1],'rb').read().replace(b'caf#.txt', b'caf\\x82.txt')\n"
                           "open(sys.argv[1],'wb').write(b)",
                           Quote(zip)));
-    std::string exe = work.path() + "/SETUP.EXE";
-    ASSERT_EQ(
-        RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " + Quote(zip)),
-        0);
-    StartUpOn(exe);
-    std::vector<Report> reports;
-    sfx.mainWindow = CreateRecorderWindow(&reports);
-    CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+    Load(zip);
     ExtractAll();
     EXPECT_EQ(ReadHostFile(out + "/caf\xC3\xA9.txt"), "dos");
     EXPECT_EQ(StatusTexts(reports).front(), " Copying: " + HostAsDos(out) + "\\caf\xC3\xA9.txt");

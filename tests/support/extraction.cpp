@@ -68,6 +68,47 @@ std::vector<std::string> StatusTexts(const std::vector<Report>& reports) {
     return texts;
 }
 
+void ExtractionTest::SetUp() {
+    HeadlessTest::SetUp();
+    out = dest.path() + "/out";
+    fs::create_directories(out);
+}
+
+void ExtractionTest::TearDown() {
+    CloseArchive();
+    HeadlessTest::TearDown();
+}
+
+std::string ExtractionTest::Zip(std::string command, const std::string& name) {
+    std::string zip = work.path() + "/" + name;
+    command.replace(command.find("{}"), 2, Quote(zip));
+    int status;
+    std::string output =
+        RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << output;
+    return zip;
+}
+
+void ExtractionTest::Load(const std::string& zip, const std::string& options) {
+    std::string exe = work.path() + "/setup.exe", messages;
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
+                           options + " " + Quote(zip),
+                       &messages),
+              0)
+        << messages;
+    StartUpOn(exe);
+    ASSERT_GE(sfx.archiveFile, 0);
+    sfx.mainWindow = CreateRecorderWindow(&reports, [this](const Report& r) {
+        if (onReport) onReport(r);
+    });
+    CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+}
+
+bool ExtractionTest::FinishedWith(LONG value) const {
+    return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
+           reports.back().value == value;
+}
+
 bool HaveTool(const std::string& tool) {
     int status;
     RunCommand("command -v " + tool + " >/dev/null", &status);

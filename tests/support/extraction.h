@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/windows.h"
+#include "support/scripted_user.h"
+#include "support/tempdir.h"
 
 // One report sent to the main window.
 struct Report {
@@ -22,6 +24,28 @@ struct Report {
 // (as the main window's handler would, inside the run).
 HWND CreateRecorderWindow(std::vector<Report>* reports,
                           std::function<void(const Report&)> onReport = nullptr);
+
+// The run as the program runs it, in-process: a zip made in `content`, wrapped by the builder
+// around the real stub in `work`, loaded as the running program with a window that records
+// the reports, extracting into `out` (a folder of `dest`).
+class ExtractionTest : public HeadlessTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes a zip with a shell command run in `content`; "{}" stands for the zip.
+    std::string Zip(std::string command, const std::string& name = "test.zip");
+    // Wraps the zip (the builder's options go before it), loads the self-extractor and points
+    // `destDir` at `out`.
+    void Load(const std::string& zip, const std::string& options = "");
+    // The run's last report is WM_EXTRACT_FINISHED with this value.
+    bool FinishedWith(LONG value) const;
+
+    TempDir work, content, dest;
+    std::string out;
+    std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;  // sees each report inside the run
+};
 
 // The status texts of the reports in order (progress-only reports left out).
 std::vector<std::string> StatusTexts(const std::vector<Report>& reports);
