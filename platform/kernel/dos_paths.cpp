@@ -89,23 +89,6 @@ std::string JoinAll(const std::string& root, const std::vector<std::string>& nam
     return path;
 }
 
-std::vector<std::string> SplitHost(const std::string& rel) {
-    std::vector<std::string> names;
-    size_t i = 0;
-    while (i < rel.size()) {
-        size_t j = rel.find('/', i);
-        if (j == std::string::npos) j = rel.size();
-        std::string name = rel.substr(i, j - i);
-        if (name == "..") {
-            if (!names.empty()) names.pop_back();
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        i = j + 1;
-    }
-    return names;
-}
-
 std::string CleanRoot(const char* folder) {
     char real[PATH_MAX];
     std::string root = realpath(folder, real) ? real : folder;
@@ -241,6 +224,23 @@ void FollowHostDirectory(const std::string& host) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitHost(const std::string& rel) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < rel.size()) {
+        size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        std::string name = rel.substr(i, j - i);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        i = j + 1;
+    }
+    return names;
+}
 
 void W16ReloadSettings() {
     layer.loaded = false;

@@ -58,18 +58,7 @@ bool HostPathToDos(const char* hostPath, char* dos, int size) {
         host = std::string(cwd) + "/" + host;
     }
     // "." and ".." are settled here: the drive's folder is found by the path's own names.
-    std::vector<std::string> names;
-    for (size_t at = 0; at <= host.size();) {
-        size_t slash = host.find('/', at);
-        if (slash == std::string::npos) slash = host.size();
-        std::string name = host.substr(at, slash - at);
-        if (name == "..") {
-            if (!names.empty()) names.pop_back();
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        at = slash + 1;
-    }
+    std::vector<std::string> names = SplitHost(host);
     std::string clean;
     for (const std::string& name : names) clean += "/" + name;
     if (clean.empty()) clean = "/";

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/codepage.h"
 #include "platform/w16types.h"
@@ -59,6 +60,9 @@ uint16_t ConfineTo(const char* folder, CodePage page);
 void EndConfinement();
 // The DOS path (OEM) of a resolved path, from its drive; false when some name has no OEM form.
 bool DosPathOf(const HostPath& path, std::string* dos);
+// The names of a host path below its start, "." left out and ".." taking back the name before
+// it (never above the start).
+std::vector<std::string> SplitHost(const std::string& rel);
 // The DOS path (OEM) of an absolute host path, on the drive whose folder holds it; false when
 // no drive holds it or some name has no OEM form (the result is still filled as far as it can).
 bool HostToDosPath(const std::string& host, std::string* dos);
