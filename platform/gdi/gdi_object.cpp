@@ -23,22 +23,16 @@ HGDIOBJ Add(GdiObject object) {
 
 void MakeStock() {
     if (stock[WHITE_BRUSH]) return;
-    auto brush = [](COLORREF c, int16_t style) {
+    auto object = [](GdiObject::Type type, COLORREF c, int16_t style) {
         GdiObject o;
-        o.type = GdiObject::Brush;
+        o.type = type;
         o.color = c;
         o.style = style;
         o.stock = true;
         return Add(o);
     };
-    auto pen = [](COLORREF c, int16_t style) {
-        GdiObject o;
-        o.type = GdiObject::Pen;
-        o.color = c;
-        o.style = style;
-        o.stock = true;
-        return Add(o);
-    };
+    auto brush = [&](COLORREF c, int16_t style) { return object(GdiObject::Brush, c, style); };
+    auto pen = [&](COLORREF c, int16_t style) { return object(GdiObject::Pen, c, style); };
     stock[WHITE_BRUSH] = brush(RGB(255, 255, 255), 0);
     stock[LTGRAY_BRUSH] = brush(RGB(192, 192, 192), 0);
     stock[GRAY_BRUSH] = brush(RGB(128, 128, 128), 0);
