@@ -48,6 +48,12 @@ std::map<std::string, struct stat> Tree(const std::string& root,
     return tree;
 }
 
+std::vector<std::string> Names(const std::map<std::string, struct stat>& tree) {
+    std::vector<std::string> names;
+    for (const auto& [name, st] : tree) names.push_back(name);
+    return names;
+}
+
 }  // namespace
 
 HWND CreateRecorderWindow(std::vector<Report>* reports,
@@ -120,10 +126,7 @@ bool HaveTool(const std::string& tool) {
 void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dosAttributes,
                     const std::vector<std::string>& except) {
     auto a = Tree(ours, except), b = Tree(theirs, except);
-    std::vector<std::string> namesA, namesB;
-    for (auto& [k, v] : a) namesA.push_back(k);
-    for (auto& [k, v] : b) namesB.push_back(k);
-    ASSERT_EQ(namesA, namesB);
+    ASSERT_EQ(Names(a), Names(b));
     for (auto& [name, st] : a) {
         const struct stat& other = b[name];
         ASSERT_EQ(S_ISDIR(st.st_mode), S_ISDIR(other.st_mode)) << name;
@@ -139,10 +142,7 @@ void ExpectSameTree(const std::string& ours, const std::string& theirs, bool dos
 
 void ExpectSameUnixTree(const std::string& ours, const std::string& theirs, bool times) {
     auto a = Tree(ours, {}), b = Tree(theirs, {});
-    std::vector<std::string> namesA, namesB;
-    for (auto& [k, v] : a) namesA.push_back(k);
-    for (auto& [k, v] : b) namesB.push_back(k);
-    ASSERT_EQ(namesA, namesB);
+    ASSERT_EQ(Names(a), Names(b));
     for (auto& [name, st] : a) {
         const struct stat& other = b[name];
         ASSERT_EQ(st.st_mode & S_IFMT, other.st_mode & S_IFMT) << name;
