@@ -185,6 +185,38 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
     EXPECT_NE(messages.find("usage: mksfx"), std::string::npos);
 }
 
+// A zip whose entries the stub could not extract (PPMd from 7-Zip, strong encryption by its
+// flag) is refused by default, naming each of them with its method; --any-method builds it.
+TEST_F(Mksfx, RefusesMethodsTheStubCannotExtract) {
+    int status;
+    fs::remove(zip);
+    RunCommand("cd " + Quote(content.path()) + " && 7z a -bd -bso0 -tzip -mm=PPMd " + Quote(zip) +
+                   " hello.txt sub",
+               &status);
+    ASSERT_EQ(status, 0);
+    std::vector<uint8_t> bytes = ReadBytes(zip);
+    // hello.txt, too small for PPMd to shrink and so stored, is marked strongly encrypted.
+    for (size_t at = 0; at + 4 <= bytes.size(); at++) {
+        uint32_t signature = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                             static_cast<uint32_t>(bytes[at + 3]) << 24;
+        size_t nameAt = signature == 0x04034B50 ? at + 30 : signature == 0x02014B50 ? at + 46 : 0;
+        size_t flagsAt = signature == 0x04034B50 ? at + 6 : at + 8;
+        if (nameAt && bytes.size() > nameAt + 9 &&
+            std::string(bytes.begin() + nameAt, bytes.begin() + nameAt + 9) == "hello.txt")
+            bytes[flagsAt] |= 0x41;
+    }
+    WriteBytes(zip, bytes);
+    std::string messages;
+    EXPECT_EQ(Build("", BuildPath("sfxstub"), &messages), 1);
+    EXPECT_NE(messages.find("cannot extract 2 entries of"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\n  sub/data.bin: PPMd\n"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\n  hello.txt: PKWARE's strong encryption\n"), std::string::npos)
+        << messages;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Build("--any-method", BuildPath("sfxstub"), &messages), 0) << messages;
+    EXPECT_TRUE(fs::exists(out));
+}
+
 // 19,280 empty entries in a central directory of 0x100605 bytes: the end record's entry count
 // and directory size read 50 4B 05 06 at its offset 10, 12 bytes before its end.
 TEST_F(Mksfx, EndRecordHoldingItsOwnSignature) {

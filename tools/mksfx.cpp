@@ -45,6 +45,9 @@ const char Usage[] =
     "  --cut-sizes real|zero  split mode: the local header of an entry cut by a volume's end\n"
     "                         gives its real compressed size (real, the default), or 0 so\n"
     "                         that the stub takes it from the next volume (zero)\n"
+    "  --any-method           accept entries the self-extractor cannot extract (methods\n"
+    "                         or encryptions it does not read); without it a zip holding\n"
+    "                         any is refused, naming them\n"
     "  --level N              FOLDER: deflate level 1 (fast) to 9 (small), 0 to store;\n"
     "                         6 by default. A file deflate cannot shrink is stored\n"
     "  -h, --help             this text\n"
@@ -217,6 +220,8 @@ int main(int argc, char** argv) {
             options.confirmOverwrite = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--any-method") {
+            options.anyMethod = true;
         } else if (arg == "--level") {
             std::string level;
             if (!value(&level) || level.size() != 1 || level[0] < '0' || level[0] > '9')
@@ -272,6 +277,8 @@ int main(int argc, char** argv) {
             return MksfxFailed;
         }
         options.zip = temporary;
+    } else if (!options.anyMethod && ListUnextractable(options.zip)) {
+        return MksfxFailed;
     }
     int result = options.volumeSize ? BuildMultiVolume(options) : BuildSingleVolume(options);
     if (!temporary.empty()) unlink(temporary.c_str());

@@ -14,6 +14,7 @@ struct MksfxOptions {
     bool quiet = false;
     uint64_t volumeSize = 0;    // split mode: the largest volume file; 0 for a single file
     bool cutSizesZero = false;  // split mode: a cut entry's local header says compressed size 0
+    bool anyMethod = false;     // entries the stub cannot extract are accepted
 };
 
 // The trailer of the first volume: magic, the three option bytes and the four strings.
@@ -22,6 +23,10 @@ std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume)
 // The two modes; each returns the process exit code and reports its own errors.
 int BuildSingleVolume(const MksfxOptions& options);
 int BuildMultiVolume(const MksfxOptions& options);
+
+// Lists on standard error the entries of the zip that the stub cannot extract, with their
+// methods; false when there are none.
+bool ListUnextractable(const std::string& zip);
 
 // Exit codes.
 constexpr int MksfxOk = 0, MksfxFailed = 1, MksfxUsage = 2;
