@@ -7,6 +7,7 @@
 
 #include "archive/entry.h"
 #include "archive/entry_names.h"
+#include "archive/methods.h"
 #include "archive/paths.h"
 #include "archive/questions.h"
 #include "archive/run_report.h"
@@ -51,6 +52,9 @@ const char NotWrittenReason[] = "it could not be written";
 const char OutsideReason[] = "its name leads outside the destination folder";
 const char TooLongReason[] = "its name is too long for the destination folder";
 const char LinkReason[] = "it is a link that cannot be made here";
+const char UnansweredReason[] =
+    "a file of its name exists, and nobody could be asked whether to replace it";
+const char NoPasswordReason[] = "it is encrypted, and no password that opens it was given";
 const char DirectoryReason[] = "the archive's directory is damaged";
 const char PartMissingReason[] = "a later part of the archive could not be opened";
 const char DirectoryDamagedText[] =
@@ -406,7 +410,9 @@ void MakeFolderEntry(Cursor* c) {
     if (sfx.confirmOverwrite && FileExists(path)) {
         int16_t answer = AskOverwrite();
         if (answer == 2) sfx.confirmOverwrite = 0;
-        if (answer == 1) {
+        if (answer == OverwriteUnanswered)
+            NoteNotExtracted(sfx.destDir + c->base, UnansweredReason);
+        if (answer == 1 || answer == OverwriteUnanswered) {
             c->proceed = false;
             return;
         }
@@ -446,7 +452,9 @@ void AskOverwriteIfExists(Cursor* c) {
         _lclose(existing);
         int16_t answer = AskOverwrite();
         if (answer == 2) sfx.confirmOverwrite = 0;
-        if (answer == 1) c->proceed = false;
+        if (answer == OverwriteUnanswered)
+            NoteNotExtracted(sfx.destDir + c->base, UnansweredReason);
+        if (answer == 1 || answer == OverwriteUnanswered) c->proceed = false;
     }
 }
 
@@ -506,8 +514,10 @@ Pass WriteFile(Cursor* c) {
         c->damaged = true;
     }
     // A wrong password can pass the one-byte test and then give data that fails to inflate
-    // or to match the CRC-32: a retry asks for it again.
-    if (c->damaged && c->encrypted) ClearSecret(sfx.password, sizeof sfx.password);
+    // or to match the CRC-32: a retry asks for it again (one from the command line stays, as
+    // nobody would be asked).
+    if (c->damaged && c->encrypted && !sfx.passwordGiven)
+        ClearSecret(sfx.password, sizeof sfx.password);
     return Pass::Go;
 }
 
@@ -521,6 +531,29 @@ void MakeLinkEntry(Cursor* c) {
     Tell(LinkRefusedText, sfx.destDir);
     NoteNotExtracted(sfx.destDir + c->base, LinkReason);
     c->written = c->proceed = false;
+}
+
+// An entry left out without a question: a failed test, or one not extracted.
+void LeaveOut(Cursor* c, const char* reason) {
+    c->proceed = false;
+    if (sfx.runMode == RunTest)
+        ReportFailedEntry(c->name, reason);
+    else
+        NoteNotExtracted(sfx.destDir + c->base, reason);
+}
+
+// An entry in a method no decoder here takes, or under an encryption the program does not
+// know, is refused before anything is written for it or a password asked.
+void RefuseMethod(Cursor* c) {
+    char reason[sizeof sfx.notExtracted[0].reason];
+    UnsupportedReason(c->info.method, c->local.flags | c->central.flags, reason, sizeof reason);
+    if (sfx.runMode == RunExtract) {
+        char message[PathSize + sizeof reason + 60];
+        wsprintf(message, "The file %s could not be extracted: %s.", sfx.destDir, reason);
+        MessageBox(sfx.mainWindow, message, ErrorCaption,
+                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    }
+    LeaveOut(c, reason);
 }
 
 // What the entry's headers ask of it: skipped (a refused name), a folder made, or the file
@@ -539,8 +572,15 @@ Pass ExtractOne(Cursor* c) {
         c->proceed = false;
     } else if (IsFolderEntry(*c)) {
         MakeFolderEntry(c);
+    } else if (!MethodSupported(c->info.method, c->local.flags | c->central.flags)) {
+        RefuseMethod(c);
     } else {
-        if ((c->local.flags & FlagEncrypted) && !Unlock(c)) return Pass::Stop;
+        // No password: the user cancelled the prompt (the run ends), or nobody could be asked.
+        if ((c->local.flags & FlagEncrypted) && !Unlock(c)) {
+            if (sfx.cancelRequested) return Pass::Stop;
+            LeaveOut(c, NoPasswordReason);
+            return Pass::Go;
+        }
         if (!c->damaged) AskOverwriteIfExists(c);
         if (!c->proceed || c->damaged) return Pass::Go;
         Pass pass = WriteFile(c);

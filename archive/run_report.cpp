@@ -38,6 +38,19 @@ void ReportListTotals() {
     HostPrint(1, line);
 }
 
+void NoteNotExtracted(const char* name, const char* reason) {
+    if (sfx.notExtractedCount < MaxListedNotExtracted) {
+        NotExtracted& entry = sfx.notExtracted[sfx.notExtractedCount];
+        CopyString(entry.name, name, sizeof entry.name);
+        CopyString(entry.reason, reason, sizeof entry.reason);
+    }
+    if (sfx.notExtractedCount < INT32_MAX) sfx.notExtractedCount++;
+    if (sfx.mainWindow) return;
+    char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
+    snprintf(line, sizeof line, "%s%snot extracted: %s\n", name, *name ? ": " : "", reason);
+    HostPrint(2, line);
+}
+
 void ReportFailedEntry(const char* name, const char* why) {
     char line[PathSize + 200];
     snprintf(line, sizeof line, "%s: %s\n", name, why);

@@ -1,5 +1,5 @@
-// What a run from the command line prints: the listing of the entries, and the entries that
-// failed a test, each on a line of its own.
+// What a run reports beside its windows: the listing of the entries, the entries that failed
+// a test, and the entries an extraction left out, each on a line of its own.
 #pragma once
 #include "platform/w16types.h"
 
@@ -10,3 +10,8 @@ void ReportListTotals();
 
 // One line on standard error naming an entry that failed; counts it in `failedEntries`.
 void ReportFailedEntry(const char* name, const char* why);
+
+// Counts an entry that was not extracted, listing it while the list has room (name empty:
+// what could not be read of the archive). A run without the wizard (quiet, or from the
+// command line) names it on standard error too, as its end shows no page that would.
+void NoteNotExtracted(const char* name, const char* reason);

@@ -21,12 +21,3 @@ bool CopyString(char* dest, const char* src, int capacity) {
     dest[n] = 0;
     return whole;
 }
-
-void NoteNotExtracted(const char* name, const char* reason) {
-    if (sfx.notExtractedCount < MaxListedNotExtracted) {
-        NotExtracted& entry = sfx.notExtracted[sfx.notExtractedCount];
-        CopyString(entry.name, name, sizeof entry.name);
-        CopyString(entry.reason, reason, sizeof entry.reason);
-    }
-    if (sfx.notExtractedCount < INT32_MAX) sfx.notExtractedCount++;
-}

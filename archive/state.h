@@ -98,9 +98,10 @@ struct SfxState {
     int16_t extractionRunning;  // the driver runs inside a message handler of the main window
 
     // Runs from the command line.
-    int16_t runMode;       // RunExtract, RunTest or RunList
-    int16_t keepExisting;  // an existing file is never replaced (overwrite questions say No)
-    LONG failedEntries;    // entries of this run that failed (test mode counts them)
+    int16_t runMode;        // RunExtract, RunTest or RunList
+    int16_t keepExisting;   // an existing file is never replaced (overwrite questions say No)
+    int16_t passwordGiven;  // `password` came from the command line: nobody is asked for one
+    LONG failedEntries;     // entries of this run that failed (test mode counts them)
 
     // What the run achieved, for the completion page, the exit code and the command line.
     int16_t extractionEnded;  // the extraction ran to its end (not cancelled)
@@ -118,9 +119,6 @@ extern SfxState sfx;
 
 // Every field 0 or empty, except archiveFile (-1) and volumeIndex (1). Clears the password.
 void ResetState();
-
-// Counts an entry that was not extracted, listing it while the list has room.
-void NoteNotExtracted(const char* name, const char* reason);
 
 // Copies at most capacity - 1 bytes of src and terminates; returns false when src was cut.
 bool CopyString(char* dest, const char* src, int capacity);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/run_report.h"
 #include "archive/state.h"
 #include "platform/windows.h"
 #include "ui/pages.h"

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The self-extractor where no display can be reached: the wizard ends at once with a message
-# and exit code 2; a quiet archive extracts without any window, and ends the same way only
-# when it has to ask something (a password, an overwrite, a folder it cannot create), having
-# replaced nothing.
+# and exit code 2; a quiet archive extracts without any window. Its questions (a password, an
+# overwrite) go to standard error with their whole text and take the answer that changes
+# nothing, and the run goes on to its end (exit code 3: some entries not extracted); only a
+# window that must be seen (the destination page after a folder it cannot create) ends it.
 . "$2/tests/support/stub_run.sh"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
@@ -47,36 +48,53 @@ quiet_extracts() {
     same_as_unzip "$work/plain.zip" "$dest"
 }
 
-quiet_password_ends() {
+# told LINE: standard error holds the line.
+told() {
+    grep -qxF "$1" "$work/stderr" || { echo "not told: $1; standard error: $(cat "$work/stderr")" >&2; return 1; }
+}
+
+ended_not_all_extracted() {
+    [ "$stub_status" = 3 ] || { echo "exit status $stub_status, not 3: $(cat "$work/stderr")" >&2; return 1; }
+}
+
+quiet_password_skipped() {
     dest="$work/locked/out"
     make_sfx "$work/locked.exe" "$work/locked.zip" --dest "$(dos_path "$dest")" --quiet || return 1
     run_quietly "$work/locked.exe"
-    ends_for_want_of_a_display "$wizard_title" || return 1  # the password dialog's title
+    ended_not_all_extracted || return 1
+    told "$wizard_title: The file secret.txt is encrypted.  Please enter the decryption password. (no display to ask on)" || return 1
+    told "secret.txt: not extracted: it is encrypted, and no password that opens it was given" || return 1
     cmp -s "$work/sample/docs/numbers.txt" "$dest/docs/numbers.txt" || { echo "numbers.txt missing" >&2; return 1; }
     [ ! -e "$dest/secret.txt" ] || { echo "secret.txt was written without its password" >&2; return 1; }
 }
 
-quiet_overwrite_ends() {
+quiet_overwrite_declined() {
     dest="$work/over/out"
     mkdir -p "$dest/docs"
     echo "kept" > "$dest/docs/numbers.txt"
     make_sfx "$work/over.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet --confirm-overwrite || return 1
     run_quietly "$work/over.exe"
-    ends_for_want_of_a_display "Confirm Overwrite" || return 1
+    ended_not_all_extracted || return 1
+    told "Confirm Overwrite: The file \"$(dos_path "$dest")\\docs\\numbers.txt\" already exists.  Overwrite it? (no display to ask on)" || return 1
+    told "docs\\numbers.txt: not extracted: a file of its name exists, and nobody could be asked whether to replace it" || return 1
     [ "$(cat "$dest/docs/numbers.txt")" = kept ] || { echo "the file was replaced unasked" >&2; return 1; }
+    cmp -s "$work/sample/readme.txt" "$dest/readme.txt" || { echo "readme.txt missing" >&2; return 1; }
 }
 
 quiet_folder_error_ends() {
     echo "a file where the folder should be" > "$work/blocker"
     make_sfx "$work/blocked.exe" "$work/plain.zip" --dest "$(dos_path "$work/blocker")" --quiet || return 1
     run_quietly "$work/blocked.exe"
-    ends_for_want_of_a_display "Folder Creation Error" || return 1
+    # The error, a message box, is told; the destination page that follows cannot be.
+    grep -q "^Folder Creation Error: " "$work/stderr" || { echo "not told: $(cat "$work/stderr")" >&2; return 1; }
+    sed -i '/^Folder Creation Error: /d' "$work/stderr"
+    ends_for_want_of_a_display "$wizard_title" || return 1
     [ "$(cat "$work/blocker")" = "a file where the folder should be" ] || { echo "the file was touched" >&2; return 1; }
 }
 
 wizard_ends_at_once || fail "the wizard without a display"
 quiet_extracts || fail "a quiet extraction without a display"
-quiet_password_ends || fail "a password asked without a display"
-quiet_overwrite_ends || fail "an overwrite question without a display"
+quiet_password_skipped || fail "a password asked without a display"
+quiet_overwrite_declined || fail "an overwrite question without a display"
 quiet_folder_error_ends || fail "a folder error without a display"
 finish

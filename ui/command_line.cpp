@@ -195,6 +195,7 @@ int RunCommandLine(TrailerResult trailer) {
         ClearSecret(sfx.password, sizeof sfx.password);
         CopyString(sfx.password, password, sizeof sfx.password);
         ClearSecret(password, sizeof password);
+        sfx.passwordGiven = 1;
     }
     if (command.dest) {
         // The destination takes the archive's own folder's place.

@@ -64,6 +64,7 @@ BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 int16_t AskOverwrite() {
     sfx.overwriteAnswer = 1;  // also the answer when the dialog cannot be created
     if (sfx.keepExisting) return sfx.overwriteAnswer;  // -n: never replaced, never asked
-    DialogBox(sfx.instance, OverwriteDialog, sfx.mainWindow, OverwriteDlgProc);
+    if (DialogBox(sfx.instance, OverwriteDialog, sfx.mainWindow, OverwriteDlgProc) == -1)
+        return OverwriteUnanswered;
     return sfx.overwriteAnswer;
 }

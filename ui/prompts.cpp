@@ -3,6 +3,7 @@
 // `dialogCancelled`; each ends with the result 0 whatever the answer.
 #include "archive/questions.h"
 #include "archive/state.h"
+#include "platform/present/presenter.h"
 #include "platform/windows.h"
 #include "ui/dialogs.h"
 #include "ui/ids.h"
@@ -67,14 +68,11 @@ BOOL PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-// Runs a dialog; one that cannot be created counts as Cancel.
+// Runs a dialog; one that cannot be created (or shown: no display) counts as Cancel, though
+// not as the user's: the run goes on without the answer.
 bool RunDialog(int16_t resource, DLGPROC proc) {
     sfx.dialogCancelled = 0;
-    if (DialogBox(sfx.instance, resource, sfx.mainWindow, proc) == -1) {
-        sfx.dialogCancelled = 1;
-        // Without its dialog the run cannot go on, and it must not look like a finished one.
-        sfx.cancelRequested = 1;
-    }
+    if (DialogBox(sfx.instance, resource, sfx.mainWindow, proc) == -1) sfx.dialogCancelled = 1;
     return !sfx.dialogCancelled;
 }
 
@@ -83,9 +81,11 @@ bool RunDialog(int16_t resource, DLGPROC proc) {
 bool PromptForDisk(uint16_t number, uint16_t drive) {
     char text[80];
     wsprintf(text, "Please insert disk %d in drive %c:", number, 'A' + drive);
-    // Only OK goes on; a message box that could not be shown (0) is taken as Cancel.
+    // Only OK goes on; a message box that could not be shown (0) is taken as Cancel. Without
+    // a display nobody cancelled: the set ends there, and the run with it, as after the last
+    // volume found.
     if (MessageBox(sfx.mainWindow, text, Caption, MB_OKCANCEL) != IDOK) {
-        sfx.cancelRequested = 1;
+        if (CurrentPresenter().CanShow()) sfx.cancelRequested = 1;
         return false;
     }
     return true;
@@ -100,6 +100,9 @@ bool PromptForPartLocation(char* location, uint16_t number) {
 }
 
 bool PromptForPassword(const char* entryName, char* result) {
+    // A password given on the command line is the only one: the entries it does not open are
+    // not extracted, and nobody is asked.
+    if (sfx.passwordGiven) return false;
     CopyString(sfx.promptText, entryName, PromptTextSize);
     bool confirmed = RunDialog(PasswordDialog, PasswordProc);
     if (confirmed) CopyString(result, sfx.promptText, PromptTextSize);

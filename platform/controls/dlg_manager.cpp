@@ -2,11 +2,16 @@
 // interface (Tab and Shift+Tab between tab stops, Enter for the default push button, Escape
 // for IDCANCEL, mnemonics with Alt or alone outside edit boxes).
 #include <algorithm>
+#include <strings.h>
+
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/controls/dlg_internal.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/host_args.h"
+#include "platform/present/presenter.h"
 #include "platform/user/resource.h"
 
 namespace {
@@ -274,6 +279,31 @@ void EndDialog(HWND dialog, int16_t result) {
     }
 }
 
+namespace {
+
+// Where no window can be seen: the dialog, made and initialised but never shown, tells its
+// caption and texts on standard error, and counts as one that could not be created.
+int16_t TellWithoutWindow(HWND dialog) {
+    char text[1024];
+    GetWindowText(dialog, text, sizeof text);
+    std::string line = text;
+    line += ":";
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char className[16];
+        GetClassName(c, className, sizeof className);
+        if (strcasecmp(className, "STATIC") != 0 || GetWindowText(c, text, sizeof text) == 0)
+            continue;
+        line += " ";
+        line += text;
+    }
+    line += " (no display to ask on)\n";
+    HostPrint(2, line.c_str());
+    DestroyWindow(dialog);
+    return -1;
+}
+
+}  // namespace
+
 int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc) {
     const DialogResource* t = FindDialogResource(resource);
     if (!t || !proc) return -1;
@@ -334,5 +364,6 @@ int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc
     if (proc(dialog, WM_INITDIALOG, first, 0) && IsWindow(dialog) && first && IsWindow(first))
         FocusControl(first);
     if (!IsWindow(dialog)) return -1;
+    if (!CurrentPresenter().CanShow()) return TellWithoutWindow(dialog);
     return RunModalDialog(dialog, owner, false);
 }

@@ -7,6 +7,8 @@
 
 #include "platform/controls/dlg_internal.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/host_args.h"
+#include "platform/present/presenter.h"
 
 namespace {
 
@@ -44,9 +46,37 @@ BOOL MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return TRUE;
 }
 
+// The answer that changes nothing: No where the box has it, else Cancel, else its first button.
+const Button& SafeAnswer(const std::vector<Button>& buttons) {
+    for (int16_t id : {int16_t(IDNO), int16_t(IDCANCEL)})
+        for (const Button& b : buttons)
+            if (b.id == id) return b;
+    return buttons.front();
+}
+
+// Where no window can be seen: the box's caption and text on standard error, and the safe
+// answer, named there when there was a question.
+int16_t TellWithoutWindow(const char* text, const char* caption, UINT type) {
+    std::vector<Button> buttons = ButtonsOf(type);
+    const Button& answer = SafeAnswer(buttons);
+    std::string line = caption ? caption : "Error";
+    line += ": ";
+    line += text ? text : "";
+    if (buttons.size() > 1) {
+        line += " (no display to ask on: ";
+        for (const char* c = answer.text; *c; c++)
+            if (*c != '&') line += *c;
+        line += ")";
+    }
+    line += "\n";
+    HostPrint(2, line.c_str());
+    return answer.id;
+}
+
 }  // namespace
 
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    if (!CurrentPresenter().CanShow()) return TellWithoutWindow(text, caption, type);
     if (owner && !IsWindow(owner)) owner = 0;
     std::string message = text ? text : "";
     std::vector<Button> buttons = ButtonsOf(type);

@@ -14,7 +14,8 @@ void CloseNativePresenter();  // closes its windows and the display
 constexpr int NoDisplayExitCode = 2;
 
 // Start-up of the stub: installs the native presenter when a display is reachable. Otherwise
-// the program runs on without one as long as it shows nothing (quiet mode); the first window it
-// must show, or the first wait for the user, ends it at once with a message on standard error
-// naming `programName` and the window, and NoDisplayExitCode.
+// the program runs on without one as long as it shows nothing (quiet mode; message boxes and
+// dialogs tell their text on standard error, as the presenter cannot show them); the first
+// other window it must show, or the first wait for the user, ends it at once with a message
+// on standard error naming `programName` and the window, and NoDisplayExitCode.
 void InstallHostPresenter(const char* programName);

@@ -3,6 +3,7 @@
 // gives back input. Two presenters exist: the headless one (a virtual screen driven by code)
 // and a native one that shows the windows on the host's desktop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Presenter {
     // Blocks until input may be pending. False when no input will ever come: the program is
     // then told to quit.
     virtual bool WaitInput() = 0;
+    // False where no window can be seen (no display): message boxes and dialogs then tell
+    // their text on standard error instead and take the answer that changes nothing.
+    virtual bool CanShow() { return true; }
 };
 
 // The presenter in use; the headless one unless another was installed.

@@ -1,7 +1,8 @@
 // The presenter the stub starts with: the desktop's when one is reachable. Without one the
-// program still runs as long as it shows nothing (a quiet extraction); the first window it has
-// to show, or the first time it waits for its user, ends it with a message saying so, instead
-// of leaving it waiting for a person who cannot see it.
+// program still runs as long as it shows nothing (a quiet extraction; its questions go to
+// standard error, see CanShow); the first window it has to show, or the first time it waits
+// for its user, ends it with a message saying so, instead of leaving it waiting for a person
+// who cannot see it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,7 @@ class NoDisplayPresenter : public Presenter {
         if (!stack.empty()) End(stack.back().title);
     }
     bool PollInput(InputEvent*) override { return false; }
+    bool CanShow() override { return false; }
     bool WaitInput() override {
         End(nullptr);
         return false;
