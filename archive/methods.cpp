@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "archive/aes_field.h"
+
 bool MethodSupported(uint16_t method, uint16_t flags) {
     if (flags & FlagStrongEncryption) return false;
     switch (method) {
@@ -37,7 +39,7 @@ const char* MethodName(uint16_t method) {
     case 96: return "JPEG";
     case 97: return "WavPack";
     case 98: return "PPMd";
-    case MethodAes: return "AES";
+    case AesMethod: return "AES without its 0x9901 field";
     default: return nullptr;
     }
 }
@@ -48,8 +50,10 @@ void UnsupportedReason(uint16_t method, uint16_t flags, char* out, int size) {
         snprintf(out, size,
                  "it uses PKWARE's strong encryption, which this program cannot "
                  "extract");
-    else if (method == MethodAes)
-        snprintf(out, size, "it is encrypted with AES, which this program cannot extract");
+    else if (method == AesMethod)
+        snprintf(out, size,
+                 "it is AES-encrypted without its 0x9901 field, which this program "
+                 "cannot extract");
     else if (name)
         snprintf(out, size, "it uses %s compression, which this program cannot extract", name);
     else

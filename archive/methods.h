@@ -5,10 +5,10 @@
 #include <cstdint>
 
 constexpr uint16_t FlagStrongEncryption = 0x0040;  // PKWARE's, flag bit 6
-constexpr uint16_t MethodAes = 99;                 // WinZip AES, the data's method in 0x9901
 
 // Whether an entry of this method and these flags can be extracted. The method is the one
-// its data is compressed by (an AES entry's from its 0x9901 field, where AES is read).
+// its data is compressed by: a WinZip AES entry's from its 0x9901 field (aes_field.h); 99
+// itself is an AES entry without that field, which names no method.
 bool MethodSupported(uint16_t method, uint16_t flags);
 
 // The method's usual name ("bzip2", "PPMd"), or nullptr for a number the format does not name.

@@ -3,9 +3,28 @@
 #include <cstdio>
 #include <string>
 
+#include "archive/aes_field.h"
 #include "archive/methods.h"
 #include "tools/mksfx.h"
 #include "tools/zipfile.h"
+
+namespace {
+
+// The method the entry's data is compressed by: a WinZip AES entry's from its 0x9901 field.
+uint16_t DataMethod(const ZipEntry& entry, bool* insideAes) {
+    *insideAes = false;
+    if (entry.method != AesMethod || !(entry.flags & 1) || entry.local.size() < 30)
+        return entry.method;
+    size_t extraAt = 30 + ZipGet16(entry.local, 26);
+    if (extraAt > entry.local.size()) return entry.method;
+    AesField aes = FindAesField(entry.local.data() + extraAt,
+                                static_cast<uint32_t>(entry.local.size() - extraAt));
+    if (aes.strength == 0) return entry.method;
+    *insideAes = true;
+    return aes.method;
+}
+
+}  // namespace
 
 bool ListUnextractable(const std::string& path) {
     ZipFile zip;
@@ -16,17 +35,19 @@ bool ListUnextractable(const std::string& path) {
     if (OpenZip(path, &zip, &error)) {
         // A zip that cannot be walked is refused by the build itself, with its own message.
         while (NextEntry(&zip, &entry, &error) == 1) {
-            if (MethodSupported(entry.method, entry.flags)) continue;
+            bool insideAes;
+            const uint16_t method = DataMethod(entry, &insideAes);
+            if (MethodSupported(method, entry.flags)) continue;
             count++;
-            const char* name = MethodName(entry.method);
+            const char* name = MethodName(method);
             list += "  " + entry.name + ": ";
             if (entry.flags & FlagStrongEncryption)
                 list += "PKWARE's strong encryption";
             else if (name)
                 list += name;
             else
-                list += "method " + std::to_string(entry.method);
-            list += "\n";
+                list += "method " + std::to_string(method);
+            list += insideAes ? " (inside AES)\n" : "\n";
         }
     }
     CloseZip(&zip);

@@ -1,7 +1,5 @@
 #include "tools/zipfile.h"
 
-#include "archive/aes_field.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,50 +226,6 @@ void CloseZip(ZipFile* zip) {
     zip->fd = -1;
 }
 
-namespace {
-
-// The methods the stub extracts: stored, deflate, Deflate64.
-bool StubExtracts(uint16_t method) { return method == 0 || method == 8 || method == 9; }
-
-std::string MethodName(uint16_t method) {
-    switch (method) {
-    case 1: return "Shrink";
-    case 2:
-    case 3:
-    case 4:
-    case 5: return "Reduce";
-    case 6: return "Implode";
-    case 10: return "PKWARE DCL Implode";
-    case 12: return "bzip2";
-    case 14: return "LZMA";
-    case 18: return "IBM TERSE";
-    case 19: return "IBM LZ77";
-    case 96: return "JPEG";
-    case 97: return "WavPack";
-    case 98: return "PPMd";
-    case 93: return "Zstandard";
-    case 95: return "XZ";
-    case 99: return "AES without its 0x9901 field";
-    default: return "method " + std::to_string(method);
-    }
-}
-
-// Empty when the stub can extract the entry; else why not.
-std::string Unextractable(const ZipEntry& entry) {
-    if (entry.flags & 0x0040) return "PKWARE's strong encryption";
-    uint16_t method = entry.method;
-    if (method == AesMethod) {
-        size_t extraAt = LocalSize + ZipGet16(entry.local, 26);
-        AesField aes = FindAesField(entry.local.data() + extraAt,
-                                    static_cast<uint32_t>(entry.local.size() - extraAt));
-        if (aes.strength != 0 && (entry.flags & 1)) method = aes.method;
-    }
-    if (StubExtracts(method)) return "";
-    return MethodName(method) + (method != entry.method ? " (inside AES)" : "");
-}
-
-}  // namespace
-
 int NextEntry(ZipFile* zip, ZipEntry* entry, std::string* error) {
     if (zip->walked == 0) zip->nextAt = zip->directoryAt;
     const std::string& path = zip->path;
@@ -321,10 +275,6 @@ int NextEntry(ZipFile* zip, ZipEntry* entry, std::string* error) {
         return Broken(error, path + ": the data of " + entry->name + " runs past the file");
     l.resize(entry->dataAt - entry->localAt);
     if (!ReadZipAt(*zip, entry->localAt, l.data(), l.size(), error)) return -1;
-    std::string why = Unextractable(*entry);
-    if (!why.empty())
-        return Broken(error, path + ": " + entry->name + " is compressed or encrypted with " + why +
-                                 ", which the self-extractor cannot extract");
     zip->nextAt += length;
     zip->walked++;
     return 1;
