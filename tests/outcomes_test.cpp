@@ -1,0 +1,307 @@
+// Every kind of failed entry told as it is, without a display: the question or message on
+// standard error with its whole text and its safe answer, the entry named there as not
+// extracted, the completion page's count, exit code 3 (the stub run as a program), no partial
+// or temporary file left, and a file of the entry's name that was there before unchanged. The
+// entries before and after the failed one are extracted all the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/driver.h"
+#include "archive/methods.h"
+#include "archive/state.h"
+#include "platform/kernel/file_faults.h"
+#include "platform/present/native.h"
+#include "platform/present/presenter.h"
+#include "platform/windows.h"
+#include "support/fixtures.h"
+#include "support/scripted_user.h"
+#include "support/tempdir.h"
+#include "support/zip_entries.h"
+#include "ui/pages.h"
+#include "volumes/cipher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string OwnCopy = "the user's own copy\n";
+
+// Text that deflate shrinks, PPMd and bzip2 too, and that needs several writes.
+std::string Victim() {
+    std::string text;
+    for (int i = 0; text.size() < 120000; i++)
+        text += "row " + std::to_string(i * 7919 % 9973) + "\n";
+    return text;
+}
+
+// The local and central headers of the entry named: the offsets of their flags and CRC-32.
+std::vector<std::pair<size_t, size_t>> HeadersOf(const std::vector<uint8_t>& zip,
+                                                 const std::string& name) {
+    std::vector<std::pair<size_t, size_t>> found;
+    for (size_t at = 0; at + 46 <= zip.size(); at++) {
+        uint32_t signature = zip[at] | zip[at + 1] << 8 | zip[at + 2] << 16 |
+                             static_cast<uint32_t>(zip[at + 3]) << 24;
+        bool local = signature == 0x04034B50, central = signature == 0x02014B50;
+        size_t nameAt = at + (local ? 30 : 46);
+        if ((local || central) && nameAt + name.size() <= zip.size() &&
+            std::string(zip.begin() + nameAt, zip.begin() + nameAt + name.size()) == name)
+            found.push_back({at + (local ? 6 : 8), at + (local ? 14 : 16)});
+    }
+    return found;
+}
+
+class Outcomes;
+
+struct Failure {
+    const char* what;
+    // Makes the zip in the content folder from first.txt, victim.txt (or what the case names)
+    // and last.txt, then the self-extractor; returns false when the tool it needs is missing.
+    std::function<bool(Outcomes&)> make;
+    const char* victim;  // the entry not extracted, below the destination
+    const char* told;    // what standard error says of it, before its not-extracted line
+    const char* reason;  // the reason on that line
+    bool seam = false;   // played by the fault seam: in the test's process only
+    FileFault fault{};   // armed for the run when seam is set
+    bool lastExtracted = true;
+};
+
+class Outcomes : public HeadlessTest, public ::testing::WithParamInterface<Failure> {
+  protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        content.Write("first.txt", "first\n");
+        content.Write("last.txt", "last\n");
+        content.Write("victim.txt", Victim());
+        zip = work.path() + "/test.zip";
+        exe = work.path() + "/setup.exe";
+    }
+    void TearDown() override {
+        DisarmFileFaults();
+        CloseArchive();
+        InstallPresenter(nullptr);
+        HeadlessTest::TearDown();
+    }
+
+  public:
+    bool Shell(const std::string& command) {
+        return RunShell("cd " + Quote(content.path()) + " && " + command);
+    }
+    bool Wrap(const std::string& options = "") {
+        std::string messages;
+        int status = RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
+                                  options + " " + Quote(zip),
+                              &messages);
+        EXPECT_EQ(status, 0) << messages;
+        return status == 0;
+    }
+    // first.txt, the victim by `command` ({} the zip), last.txt.
+    bool ZipWith(const std::string& command) {
+        std::string c = command;
+        c.replace(c.find("{}"), 2, Quote(zip));
+        return Shell("zip -q -X " + Quote(zip) + " first.txt") && Shell(c) &&
+               Shell("zip -q -X " + Quote(zip) + " last.txt");
+    }
+    void Patch(const std::function<void(std::vector<uint8_t>&)>& change) {
+        std::vector<uint8_t> bytes = ReadBytes(zip);
+        change(bytes);
+        WriteBytes(zip, bytes);
+    }
+
+    TempDir work, content, dest;
+    std::string zip, exe, passwordFile;
+    std::string out = dest.path() + "/out";
+};
+
+// What every run must leave: the victim's old copy as it was and nothing else of it, the
+// entries around it extracted, no temporary file; standard error telling the failure.
+void ExpectOutcome(const Failure& f, const std::string& out, const std::string& err) {
+    EXPECT_EQ(ReadHostFile(out + "/first.txt"), "first\n") << f.what;
+    if (f.lastExtracted) {
+        EXPECT_EQ(ReadHostFile(out + "/last.txt"), "last\n") << f.what;
+    }
+    EXPECT_EQ(ReadHostFile(out + "/" + f.victim), OwnCopy) << f.what;
+    for (auto& e : fs::recursive_directory_iterator(fs::path(out).parent_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("~SFX", 0), std::string::npos)
+            << f.what << ": " << e.path();
+    EXPECT_NE(err.find(f.told), std::string::npos) << f.what << ": " << err;
+    std::string line = std::string(f.victim) + ": not extracted: " + f.reason + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << f.what << ": " << err;
+}
+
+void PlaceOwnCopy(const std::string& out, const Failure& f) {
+    fs::create_directories(out);
+    std::ofstream(out + "/" + f.victim) << OwnCopy;
+}
+
+// In this process, without a display (the seam's cases too): the completion page's line.
+TEST_P(Outcomes, InTheProcessWithoutADisplay) {
+    const Failure& f = GetParam();
+    if (!f.make(*this)) GTEST_SKIP() << "a tool is missing";
+    PlaceOwnCopy(out, f);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    StartUpOn(exe);
+    ASSERT_GE(sfx.archiveFile, 0);
+    CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
+    if (!passwordFile.empty()) {
+        CopyString(sfx.password, ReadHostFile(passwordFile).substr(0, 40).c_str(), 41);
+        sfx.password[strcspn(sfx.password, "\n")] = 0;
+        sfx.passwordGiven = 1;
+    }
+    InstallHostPresenter("setup.exe");
+    if (f.seam) ArmFileFault(f.fault);
+    ::testing::internal::CaptureStderr();
+    ExtractAll();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    DisarmFileFaults();
+    InstallPresenter(nullptr);
+    EXPECT_EQ(sfx.cancelRequested, 0) << f.what;
+    EXPECT_EQ(sfx.extractionEnded, 1) << f.what;
+    ExpectOutcome(f, out, err);
+
+    sfx.baseUnitX = 8, sfx.baseUnitY = 16;
+    HDC dc = CreateCompatibleDC(0);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    char line[400];
+    CompletionLine(dc, line, sizeof line);
+    DeleteDC(dc);
+    std::string expected =
+        std::to_string(sfx.notExtractedCount) + " file(s) could not be extracted";
+    EXPECT_EQ(std::string(line).rfind(expected, 0), 0u) << f.what << ": " << line;
+}
+
+// The stub as a program, quiet from its command line: exit code 3.
+TEST_P(Outcomes, AsAProgramWithoutADisplay) {
+    const Failure& f = GetParam();
+    if (f.seam) GTEST_SKIP() << "the fault seam plays it in the test's process only";
+    if (!f.make(*this)) GTEST_SKIP() << "a tool is missing";
+    PlaceOwnCopy(out, f);
+    std::string errFile = work.path() + "/stderr";
+    int status;
+    RunCommand("cd " + Quote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(exe) +
+                   " -q -d " + Quote(out) +
+                   (passwordFile.empty() ? "" : " --password-file " + Quote(passwordFile)) + " 2>" +
+                   Quote(errFile) + " >/dev/null",
+               &status);
+    EXPECT_EQ(status, 3) << f.what << ": " << ReadHostFile(errFile);
+    ExpectOutcome(f, out, ReadHostFile(errFile));
+}
+
+const char RetryText[] =
+    "(the file's data is damaged or could not be written).  Would you like to try copying the "
+    "file again? (no display to ask on: No)\n";
+
+bool Unsupported(Outcomes& o, const std::string& command) {
+    return o.ZipWith(command) && o.Wrap("--any-method");
+}
+
+// A wrong password whose check byte passes for victim.txt, stored and encrypted with "right".
+bool WrongPasswordThatPasses(Outcomes& o) {
+    if (!o.ZipWith("zip -q -X -0 -P right {} victim.txt")) return false;
+    for (const ZipEntryBytes& e : ReadZipEntries(o.zip)) {
+        if (e.name != "victim.txt") continue;
+        uint8_t header[EncryptionHeaderSize];
+        memcpy(header, e.data.data(), sizeof header);
+        uint32_t check = PasswordCheckValue(e.localFlags, e.localCrc, e.localTime);
+        for (int i = 0; i < 100000; i++) {
+            std::string guess = "wrong" + std::to_string(i);
+            CopyString(sfx.password, guess.c_str(), sizeof sfx.password);
+            if (!CheckPassword(header, check)) continue;
+            o.passwordFile = o.work.Write("password", guess + "\n");
+            ClearSecret(sfx.password, sizeof sfx.password);
+            return o.Wrap();
+        }
+    }
+    return false;
+}
+
+// A set whose second volume is missing: victim.txt, stored, runs into it.
+bool CancelledVolume(Outcomes& o) {
+    if (!o.ZipWith("zip -q -X -0 {} victim.txt")) return false;
+    uintmax_t stub = fs::file_size(BuildPath("sfxstub"));
+    if (!o.Wrap("--volume-size " + std::to_string(stub + 60000))) return false;
+    return fs::remove(o.work.path() + "/setup2.exe");
+}
+
+const Failure Failures[] = {
+    {"damaged data",
+     [](Outcomes& o) {
+         if (!o.ZipWith("zip -q -X {} victim.txt")) return false;
+         // Block type 3 in the first byte: no decoder takes it.
+         for (const ZipEntryBytes& e : ReadZipEntries(o.zip))
+             if (e.name == "victim.txt")
+                 o.Patch([&](std::vector<uint8_t>& b) { b[e.dataOffset] = 0xFF; });
+         return o.Wrap();
+     },
+     "victim.txt", RetryText, "its data is damaged"},
+    {"CRC-32 mismatch",
+     [](Outcomes& o) {
+         if (!o.ZipWith("zip -q -X -0 {} victim.txt")) return false;
+         o.Patch([](std::vector<uint8_t>& b) {
+             for (auto [flags, crc] : HeadersOf(b, "victim.txt")) b[crc] ^= 0x5A;
+         });
+         return o.Wrap();
+     },
+     "victim.txt", RetryText, "its data is damaged"},
+    {"full disk", [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); },
+     "victim.txt", RetryText, "its data is damaged", true,
+     FileFault{FileCall::Write, 1, DosErrDiskFull, FaultOnce, 100}},
+    {"read-only folder",
+     [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); }, "victim.txt",
+     "(this file might currently be in use).  Would you like to try copying the file again? (no "
+     "display to ask on: No)\n",
+     "it could not be written", true,
+     FileFault{FileCall::Create, 1, DosErrAccessDenied, FaultOnce}},
+    {"refused name",
+     [](Outcomes& o) {
+         return RunPython("import zipfile, sys\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                          "    z.writestr('first.txt', 'first\\n')\n"
+                          "    z.writestr('../victim.txt', 'outside\\n')\n"
+                          "    z.writestr('last.txt', 'last\\n')\n",
+                          Quote(o.zip)) &&
+                o.Wrap();
+     },
+     "../victim.txt", "", "its name leads outside the destination folder"},
+    {"bzip2",
+     [](Outcomes& o) {
+         return !MethodSupported(12, 0) && Unsupported(o, "zip -q -X -Z bzip2 {} victim.txt");
+     },
+     "victim.txt",
+     "victim.txt could not be extracted: it uses bzip2 compression, which this "
+     "program cannot extract.\n",
+     "it uses bzip2 compression, which this program cannot extract"},
+    {"PPMd",
+     [](Outcomes& o) { return Unsupported(o, "7z a -bd -bso0 -tzip -mm=PPMd {} victim.txt"); },
+     "victim.txt",
+     "victim.txt could not be extracted: it uses PPMd compression, which this "
+     "program cannot extract.\n",
+     "it uses PPMd compression, which this program cannot extract"},
+    {"cancelled volume",
+     CancelledVolume,
+     "victim.txt",
+     "Please enter the location of part 2 of the archive. (no display to ask on)\n",
+     "its data is damaged",
+     false,
+     {},
+     false},
+    {"wrong password that passes the check byte", WrongPasswordThatPasses, "victim.txt", RetryText,
+     "its data is damaged"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachKind, Outcomes, ::testing::ValuesIn(Failures),
+                         [](const ::testing::TestParamInfo<Failure>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; p++)
+                                 if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+}  // namespace
