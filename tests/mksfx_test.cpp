@@ -269,7 +269,23 @@ TEST(Stub, WithoutTrailerSaysSo) {
 
 }  // namespace
 
-// The builder streams: its memory does not follow the size of the archive it wraps.
+// The builder streams: its memory does not follow the size of the archive it wraps or of the
+// files of the folder it zips. Peak resident memory of a run of mksfx, in KiB (-1 when it
+// fails).
+long MksfxPeakMemory(const std::string& input, const std::string& out) {
+    pid_t child = fork();
+    if (child == 0) {
+        execl(BuildPath("mksfx").c_str(), "mksfx", "--stub", BuildPath("sfxstub").c_str(), "-o",
+              out.c_str(), "--quiet", input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
 TEST(MksfxMemory, StaysBoundedForALargeZip) {
     TempDir dir;
     std::string zip = dir.path() + "/large.zip", out = dir.path() + "/large.exe";
@@ -283,17 +299,31 @@ TEST(MksfxMemory, StaysBoundedForALargeZip) {
                    "            for i in range(100): f.write(bytes([n]) * (1 << 20))\n\"",
                &status);
     ASSERT_EQ(status, 0);
-    pid_t child = fork();
-    if (child == 0) {
-        execl(BuildPath("mksfx").c_str(), "mksfx", "--stub", BuildPath("sfxstub").c_str(), "-o",
-              out.c_str(), "--quiet", zip.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    struct rusage usage {};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory in KiB";
+    long peak = MksfxPeakMemory(zip, out);
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024) << "peak resident memory in KiB";
     EXPECT_EQ(fs::file_size(out), fs::file_size(BuildPath("sfxstub")) + fs::file_size(zip) + 15);
     RunCommand("unzip -tq " + Quote(out), &status);
     EXPECT_EQ(status, 0);
+}
+
+// A folder of a 400 MB file that deflates (zeros) and one of 100 MB that does not (random
+// bytes: deflated, found no smaller, cut back and stored by reading it again).
+TEST(MksfxMemory, StaysBoundedForAFolderOfLargeFiles) {
+    TempDir dir;
+    std::string folder = dir.path() + "/large", out = dir.path() + "/large.exe";
+    int status;
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s 400M " + Quote(folder + "/zeros.bin") +
+                   " && head -c 100M /dev/urandom > " + Quote(folder + "/random.bin"),
+               &status);
+    ASSERT_EQ(status, 0);
+    long peak = MksfxPeakMemory(folder, out);
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024) << "peak resident memory in KiB";
+    RunCommand("unzip -tq " + Quote(out), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(RunCommand("unzip -v " + Quote(out) + " | awk '/\\.bin$/ { print $2, $8 }'"),
+              "Stored random.bin\nDefl:N zeros.bin\n");
+    EXPECT_LT(fs::file_size(out), fs::file_size(BuildPath("sfxstub")) + (uint64_t{101} << 20))
+        << "the zeros deflated";
 }

@@ -1,6 +1,7 @@
-// Archives past the classic limits: Zip64 records and fields from Python and Info-ZIP, more
-// than 65,535 entries, an entry over 4 GiB. Each is wrapped by mksfx and must come out of the
-// quiet self-extractor as unzip extracts it.
+// Archives past the classic limits: Zip64 records and fields from Python, Info-ZIP and mksfx's
+// own zip of a folder, more than 65,535 entries, an entry over 4 GiB, a local header past
+// 4 GiB. Each is wrapped by mksfx and must come out of the quiet self-extractor as unzip
+// extracts it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +39,27 @@ std::string ExpectExtractsAsUnzip(const TempDir& dir, const std::string& zip) {
     std::string differences = RunCommand("diff -r " + Quote(ours) + " " + Quote(theirs), &status);
     EXPECT_EQ(status, 0) << differences;
     return exe;
+}
+
+// The CRC-32 of a file, as eight hex digits.
+std::string FileCrc(const std::string& path) {
+    return RunCommand("python3 -c \"import zlib\n"
+                      "c = 0\n"
+                      "with open('" +
+                      path +
+                      "', 'rb') as f:\n"
+                      "    for b in iter(lambda: f.read(1 << 24), b''): c = zlib.crc32(b, c)\n"
+                      "print('%08x' % c, end='')\"");
+}
+
+// The Zip64 fields an archive's entries carry, as Python reads them: one line per entry with
+// its name, version needed, its local header's offset and whether it has a Zip64 extra field.
+std::string Zip64Fields(const std::string& exe) {
+    return RunCommand("python3 -c \"import sys, zipfile\n"
+                      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                      "    print(i.filename, i.extract_version, i.header_offset > 0xFFFFFFFF,"
+                      " i.extra[:2] == b'\\x01\\x00')\" " +
+                      Quote(exe));
 }
 
 TEST(Zip64, ArchivesFromPythonAndInfoZip) {
@@ -125,17 +147,85 @@ TEST_F(Zip64Run, AnEntryOver4GiB) {
     EXPECT_GT(steps, 999);
 
     EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4608} << 20);
-    std::string crc =
-        RunCommand("python3 -c \"import zlib\n"
-                   "c = 0\n"
-                   "with open('" +
-                   out +
-                   "/big.bin', 'rb') as f:\n"
-                   "    for b in iter(lambda: f.read(1 << 24), b''): c = zlib.crc32(b, c)\n"
-                   "print('%08x' % c)\"");
-    EXPECT_EQ(crc, "e90177c6\n");
+    EXPECT_EQ(FileCrc(out + "/big.bin"), "e90177c6");
     EXPECT_EQ(RunCommand("cat " + Quote(out + "/after.txt")), "after");
     fs::remove(out + "/big.bin");
+}
+
+// mksfx given a folder of 70,000 files in 50 folders writes the Zip64 end record and locator;
+// unzip and the stub's test mode read every entry (the stub's extraction of as many entries is
+// the Python case above: here only the source tree is written, which keeps the test short).
+TEST(Zip64, AFolderOf70000Files) {
+    TempDir dir;
+    std::string folder = dir.path() + "/in", exe = dir.path() + "/in.exe";
+    int status;
+    RunCommand("cd " + Quote(dir.path()) +
+                   " && python3 -c \"import os\n"
+                   "for i in range(70000):\n"
+                   "    os.makedirs('in/d%02d' % (i % 50), exist_ok=True)\n"
+                   "    open('in/d%02d/f%05d.txt' % (i % 50, i), 'w').write(str(i))\"",
+               &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet -o " + Quote(exe) + " " +
+                       Quote(folder)),
+              0);
+    RunCommand("unzip -tq " + Quote(exe), &status);
+    EXPECT_EQ(status, 0) << "unzip reads the self-extractor";
+    EXPECT_EQ(RunCommand("unzip -p " + Quote(exe) + " d07/f69957.txt"), "69957");
+    std::string tested = RunCommand(Quote(exe) + " -t 2>&1", &status);
+    EXPECT_EQ(status, 0) << tested;
+    StartUpOn(exe);
+    EXPECT_EQ(sfx.entryCount, 70050);
+    CloseArchive();
+}
+
+// mksfx given a folder with a file over 4 GiB (sparse zeros, so it deflates small): both sizes
+// in the Zip64 field of its headers; the stub extracts it whole.
+TEST(Zip64, AFolderWithAFileOver4GiB) {
+    TempDir dir;
+    std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
+    int status;
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4608M " + Quote(folder + "/big.bin") +
+                   " && echo after > " + Quote(folder + "/z.txt"),
+               &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 1 -o " +
+                       Quote(exe) + " " + Quote(folder)),
+              0);
+    EXPECT_LT(fs::file_size(exe), uint64_t{64} << 20);
+    EXPECT_EQ(Zip64Fields(exe), "big.bin 45 False True\nz.txt 10 False False\n");
+    std::string listing = RunCommand("unzip -l " + Quote(exe), &status);
+    EXPECT_LE(status, 1);  // 1: the stub in front of the zip is reported
+    EXPECT_NE(listing.find("4831838208  "), std::string::npos) << listing;
+    std::string out = dir.path() + "/out";
+    fs::create_directories(out);
+    RunCommand("cd " + Quote(out) + " && " + Quote(exe) + " </dev/null 2>&1", &status);
+    EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4608} << 20);
+    EXPECT_EQ(FileCrc(out + "/big.bin"), "e90177c6");
+    EXPECT_EQ(RunCommand("cat " + Quote(out + "/z.txt")), "after\n");
+    fs::remove(out + "/big.bin");
+}
+
+// The same file stored (--level 0): the zip passes 4 GiB, so the local header behind it is
+// past 4 GiB and its offset goes to the central header's Zip64 field.
+TEST(Zip64, AFolderStoredPast4GiB) {
+    TempDir dir;
+    std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
+    int status;
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
+                   " && echo after > " + Quote(folder + "/z.txt"),
+               &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 0 -o " +
+                       Quote(exe) + " " + Quote(folder)),
+              0);
+    EXPECT_EQ(Zip64Fields(exe), "big.bin 45 False True\nz.txt 45 True True\n");
+    RunCommand("unzip -tq " + Quote(exe), &status);
+    EXPECT_EQ(status, 0) << "unzip reads the self-extractor";
+    std::string tested = RunCommand(Quote(exe) + " -t 2>&1", &status);
+    EXPECT_EQ(status, 0) << tested;
+    EXPECT_EQ(RunCommand(Quote(exe) + " -l 2>&1 | grep -c 'z.txt'"), "1\n");
+    fs::remove(exe);
 }
 
 }  // namespace

@@ -1,24 +1,30 @@
 #include "tools/zip_writer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "tools/zipfile.h"
 
 namespace {
 
-constexpr uint16_t MadeByUnix = (3 << 8) | 20;  // host system 3 (Unix), zip 2.0
+constexpr uint16_t MadeByUnix = 3 << 8;  // host system 3 (Unix), with the zip version below
 constexpr uint16_t FlagUtf8 = 1 << 11;
 constexpr uint16_t TimestampTag = 0x5455;  // extended timestamp: the modification time
+constexpr uint16_t Zip64Tag = 0x0001;
+constexpr uint16_t Zip64Version = 45;
+constexpr uint32_t Max32 = 0xFFFFFFFF;
+constexpr size_t BlockSize = 1 << 18;  // a file is read, and its deflate written, in these
 
 struct Item {
     std::string name;  // relative, "/" between names, "/" at the end of a folder
@@ -26,9 +32,37 @@ struct Item {
     struct stat st;
 };
 
+// What the headers say of an entry's data, known once it is written.
+struct Data {
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t compressed = 0, size = 0;
+};
+
+// The archive being written: the zip so far in out, the central headers in memory (a few
+// dozen bytes an entry), and the one pair of blocks every file goes through.
+struct Writer {
+    FILE* out = nullptr;
+    int level = 0;
+    std::string* error = nullptr;
+    uint64_t written = 0;
+    uint64_t entries = 0;
+    uint64_t bytesRead = 0;
+    std::vector<uint8_t> directory;
+    std::vector<uint8_t> block = std::vector<uint8_t>(BlockSize);
+    std::vector<uint8_t> packed = std::vector<uint8_t>(BlockSize);
+    bool terminal = isatty(2);
+    std::chrono::steady_clock::time_point shown{};
+};
+
 bool Fail(std::string* error, const std::string& message) {
     *error = message;
     return false;
+}
+
+int Error(std::string* error, const std::string& message) {
+    *error = message;
+    return -1;
 }
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -41,71 +75,154 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v >> 16);
 }
 
-// Every entry below folder, depth first, each folder's names in byte order: the order
-// does not depend on the order the file system lists them in.
-bool Walk(const std::string& host, const std::string& prefix, std::vector<Item>* items,
-          std::string* error) {
-    DIR* dir = opendir(host.c_str());
-    if (!dir) return Fail(error, "cannot read the folder " + host);
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        Item item;
-        item.host = host + "/" + name;
-        item.name = prefix + name;
-        if (lstat(item.host.c_str(), &item.st) != 0) return Fail(error, "cannot read " + item.host);
-        if (S_ISDIR(item.st.st_mode)) {
-            item.name += "/";
-            items->push_back(item);
-            if (!Walk(item.host, item.name, items, error)) return false;
-        } else if (S_ISREG(item.st.st_mode) || S_ISLNK(item.st.st_mode)) {
-            items->push_back(item);
-        } else {
-            return Fail(error, item.host + " is neither a file, a folder nor a link");
-        }
-    }
+void Put64(std::vector<uint8_t>& b, uint64_t v) {
+    Put32(b, static_cast<uint32_t>(v));
+    Put32(b, static_cast<uint32_t>(v >> 32));
+}
+
+bool Write(Writer& w, const uint8_t* bytes, size_t count) {
+    if (count > 0 && fwrite(bytes, 1, count, w.out) != count)
+        return Fail(w.error, "cannot write the folder's zip");
+    w.written += count;
     return true;
 }
 
-// The entry's bytes: a file's contents, or a link's target.
-bool Contents(const Item& item, std::vector<uint8_t>* data, std::string* error) {
-    data->clear();
+// The output cut back to at: the deflate of a file that did not get smaller is dropped.
+bool CutBack(Writer& w, uint64_t at) {
+    if (fflush(w.out) != 0 || ftruncate(fileno(w.out), static_cast<off_t>(at)) != 0 ||
+        fseeko(w.out, static_cast<off_t>(at), SEEK_SET) != 0)
+        return Fail(w.error, "cannot write the folder's zip");
+    w.written = at;
+    return true;
+}
+
+// header written over the placeholder at `at`, the output then back at its end.
+bool Patch(Writer& w, uint64_t at, const std::vector<uint8_t>& header) {
+    if (fseeko(w.out, static_cast<off_t>(at), SEEK_SET) != 0 ||
+        fwrite(header.data(), 1, header.size(), w.out) != header.size() ||
+        fseeko(w.out, 0, SEEK_END) != 0)
+        return Fail(w.error, "cannot write the folder's zip");
+    return true;
+}
+
+// The progress line, on a terminal only, at most ten times a second.
+void ShowProgress(Writer& w, bool end) {
+    if (!w.terminal) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!end && now - w.shown < std::chrono::milliseconds(100)) return;
+    w.shown = now;
+    fprintf(stderr, "\rmksfx: %llu entries, %llu MB read%s",
+            static_cast<unsigned long long>(w.entries),
+            static_cast<unsigned long long>(w.bytesRead >> 20), end ? "\n" : "");
+}
+
+// Up to count bytes of the file, fewer only at its end; -1 on an error.
+ssize_t ReadBlock(int fd, uint8_t* to, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = read(fd, to + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The file copied into the zip as it is. Its CRC-32 and size go to *d.
+bool StoreFile(Writer& w, const Item& item, Data* d) {
+    int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Fail(w.error, "cannot open " + item.host);
+    *d = Data{};
+    ssize_t n;
+    while ((n = ReadBlock(fd, w.block.data(), BlockSize)) > 0) {
+        d->crc = static_cast<uint32_t>(crc32(d->crc, w.block.data(), static_cast<uInt>(n)));
+        d->size += static_cast<uint64_t>(n);
+        w.bytesRead += static_cast<uint64_t>(n);
+        if (!Write(w, w.block.data(), static_cast<size_t>(n))) break;
+        ShowProgress(w, false);
+    }
+    close(fd);
+    if (n < 0) return Fail(w.error, "cannot read " + item.host);
+    d->compressed = d->size;
+    return n == 0;
+}
+
+// The file deflated into the zip (raw deflate, zlib without its header) a block at a time.
+// 1 when that made it smaller than the file, 0 when not (the output then holds part of it,
+// for the caller to cut back), -1 on an error. Its CRC-32 and sizes go to *d.
+int DeflateFile(Writer& w, const Item& item, Data* d) {
+    int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Error(w.error, "cannot open " + item.host);
+    z_stream z{};
+    if (deflateInit2(&z, w.level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        close(fd);
+        return Error(w.error, "cannot start deflate");
+    }
+    *d = Data{};
+    d->method = 8;
+    const uint64_t limit = static_cast<uint64_t>(item.st.st_size);
+    int result = Z_OK;
+    int outcome = 1;
+    while (outcome == 1 && result != Z_STREAM_END) {
+        ssize_t n = ReadBlock(fd, w.block.data(), BlockSize);
+        if (n < 0) {
+            outcome = Error(w.error, "cannot read " + item.host);
+            break;
+        }
+        d->crc = static_cast<uint32_t>(crc32(d->crc, w.block.data(), static_cast<uInt>(n)));
+        d->size += static_cast<uint64_t>(n);
+        w.bytesRead += static_cast<uint64_t>(n);
+        int flush = static_cast<size_t>(n) < BlockSize ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = w.block.data();
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = w.packed.data();
+            z.avail_out = static_cast<uInt>(BlockSize);
+            result = deflate(&z, flush);
+            size_t made = BlockSize - z.avail_out;
+            d->compressed += made;
+            if (result == Z_STREAM_ERROR) {
+                outcome = Error(w.error, "deflate failed on " + item.host);
+            } else if (d->compressed >= limit) {
+                outcome = 0;  // no smaller than the file: stored instead
+            } else if (!Write(w, w.packed.data(), made)) {
+                outcome = -1;
+            }
+        } while (outcome == 1 && z.avail_out == 0 && result != Z_STREAM_END);
+        ShowProgress(w, false);
+    }
+    deflateEnd(&z);
+    close(fd);
+    return outcome;
+}
+
+// The entry's bytes into the zip: a file deflated where that makes it smaller, else stored;
+// a link's target; nothing for a folder. A file read twice (deflate that did not help, then
+// stored) must read the same both times, and as long as it was when the walk found it.
+bool WriteData(Writer& w, const Item& item, Data* d) {
+    const uint64_t at = w.written;
+    if (S_ISDIR(item.st.st_mode)) return true;
     if (S_ISLNK(item.st.st_mode)) {
         std::vector<char> target(static_cast<size_t>(item.st.st_size) + 1 + 4096);
         ssize_t n = readlink(item.host.c_str(), target.data(), target.size());
-        if (n < 0) return Fail(error, "cannot read the link " + item.host);
-        data->assign(target.begin(), target.begin() + n);
-        return true;
+        if (n < 0) return Fail(w.error, "cannot read the link " + item.host);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(target.data());
+        d->crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(n)));
+        d->size = d->compressed = static_cast<uint64_t>(n);
+        return Write(w, bytes, static_cast<size_t>(n));
     }
-    if (S_ISDIR(item.st.st_mode)) return true;
-    std::ifstream in(item.host, std::ios::binary);
-    if (!in) return Fail(error, "cannot open " + item.host);
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(error, "cannot read " + item.host);
-    if (data->size() > 0xFFFFFFFEu)
-        return Fail(error, item.host + " is 4 GiB or larger, which the self-extractor cannot hold");
+    const uint64_t size = static_cast<uint64_t>(item.st.st_size);
+    int deflated = w.level > 0 && size > 0 ? DeflateFile(w, item, d) : 0;
+    if (deflated < 0) return false;
+    if (deflated == 0) {
+        Data first = *d;
+        if (!CutBack(w, at) || !StoreFile(w, item, d)) return false;
+        if (first.method == 8 && (first.size != d->size || first.crc != d->crc))
+            return Fail(w.error, item.host + " changed while it was read");
+    }
+    if (d->size != size) return Fail(w.error, item.host + " changed while it was read");
     return true;
-}
-
-// Raw deflate of data (zlib without its header); false when it is no smaller than data.
-bool Deflate(const std::vector<uint8_t>& data, int level, std::vector<uint8_t>* out) {
-    if (level == 0 || data.empty()) return false;
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    out->resize(deflateBound(&z, data.size()));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out->data();
-    z.avail_out = static_cast<uInt>(out->size());
-    int result = deflate(&z, Z_FINISH);
-    out->resize(z.total_out);
-    deflateEnd(&z);
-    return result == Z_STREAM_END && out->size() < data.size();
 }
 
 void DosTime(time_t t, uint16_t* date, uint16_t* time) {
@@ -121,119 +238,129 @@ void DosTime(time_t t, uint16_t* date, uint16_t* time) {
     *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-// The progress line, on a terminal only, at most ten times a second.
-struct Progress {
-    bool shown = isatty(2);
-    std::chrono::steady_clock::time_point last{};
-    void Show(size_t done, size_t total, uint64_t bytes, bool end) {
-        if (!shown) return;
-        auto now = std::chrono::steady_clock::now();
-        if (!end && now - last < std::chrono::milliseconds(100)) return;
-        last = now;
-        fprintf(stderr, "\rmksfx: %zu of %zu entries, %llu MB read%s", done, total,
-                static_cast<unsigned long long>(bytes >> 20), end ? "\n" : "");
+// The entry's local header (local) or central header, through its extra fields. A file of
+// 4 GiB or more has both sizes in a Zip64 field, in both headers alike; a local header at
+// 4 GiB or later has its offset in the central header's Zip64 field.
+std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, bool local) {
+    const bool bigData =
+        S_ISREG(item.st.st_mode) && static_cast<uint64_t>(item.st.st_size) >= Max32;
+    const bool bigOffset = !local && localAt >= Max32;
+    const bool zip64 = bigData || localAt >= Max32;
+    uint16_t date, time;
+    DosTime(item.st.st_mtime, &date, &time);
+    bool ascii = std::all_of(item.name.begin(), item.name.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    uint16_t needed = zip64 ? Zip64Version : d.method == 8 || S_ISDIR(item.st.st_mode) ? 20 : 10;
+    std::vector<uint8_t> zip64Field;
+    if (bigData) {
+        Put64(zip64Field, d.size);
+        Put64(zip64Field, d.compressed);
     }
-};
+    if (bigOffset) Put64(zip64Field, localAt);
 
-}  // namespace
-
-bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error) {
-    std::vector<Item> items;
-    if (!Walk(folder, "", &items, error)) return false;
-    if (items.size() > 0xFFFF)
-        return Fail(error, folder + " holds more than 65535 entries, which needs Zip64");
-    uint64_t written = 0;
-    auto write = [&](const std::vector<uint8_t>& bytes) {
-        written += bytes.size();
-        return bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    };
-    std::vector<uint8_t> directory, data, packed, header;
-    Progress progress;
-    uint64_t bytesRead = 0;
-    for (size_t i = 0; i < items.size(); i++) {
-        const Item& item = items[i];
-        if (!Contents(item, &data, error)) return false;
-        bytesRead += data.size();
-        bool deflated = S_ISREG(item.st.st_mode) && Deflate(data, level, &packed);
-        const std::vector<uint8_t>& stored = deflated ? packed : data;
-        uint32_t crc = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-        uint16_t date, time;
-        DosTime(item.st.st_mtime, &date, &time);
-        bool ascii = std::all_of(item.name.begin(), item.name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        uint16_t flags = ascii ? 0 : FlagUtf8;
-        uint16_t method = deflated ? 8 : 0;
-        uint16_t needed = deflated || S_ISDIR(item.st.st_mode) ? 20 : 10;
-        uint32_t mtime = static_cast<uint32_t>(item.st.st_mtime);
+    std::vector<uint8_t> h;
+    Put32(h, local ? 0x04034b50 : 0x02014b50);
+    if (!local) Put16(h, MadeByUnix | (zip64 ? Zip64Version : 20));
+    Put16(h, needed);
+    Put16(h, ascii ? 0 : FlagUtf8);
+    Put16(h, d.method);
+    Put16(h, time);
+    Put16(h, date);
+    Put32(h, d.crc);
+    Put32(h, bigData ? Max32 : static_cast<uint32_t>(d.compressed));
+    Put32(h, bigData ? Max32 : static_cast<uint32_t>(d.size));
+    Put16(h, static_cast<uint32_t>(item.name.size()));
+    Put16(h, 9 + (zip64Field.empty() ? 0 : 4 + static_cast<uint32_t>(zip64Field.size())));
+    if (!local) {
         // The DOS attributes in the low byte: the folder bit, read-only without a write bit.
         uint32_t external = static_cast<uint32_t>(item.st.st_mode & 0xFFFF) << 16;
         if (S_ISDIR(item.st.st_mode)) external |= 0x10;
         if (!(item.st.st_mode & S_IWUSR)) external |= 0x01;
-        if (written + stored.size() > 0xFFFFFFFFu)
-            return Fail(error, folder + " makes an archive of 4 GiB or more, which needs Zip64");
-        const uint32_t localAt = static_cast<uint32_t>(written);
-
-        // Local header, name, extended timestamp (flags: the modification time), data.
-        header.clear();
-        std::vector<uint8_t>& l = header;
-        Put32(l, 0x04034b50);
-        Put16(l, needed);
-        Put16(l, flags);
-        Put16(l, method);
-        Put16(l, time);
-        Put16(l, date);
-        Put32(l, crc);
-        Put32(l, static_cast<uint32_t>(stored.size()));
-        Put32(l, static_cast<uint32_t>(data.size()));
-        Put16(l, static_cast<uint32_t>(item.name.size()));
-        Put16(l, 9);
-        l.insert(l.end(), item.name.begin(), item.name.end());
-        Put16(l, TimestampTag);
-        Put16(l, 5);
-        l.push_back(1);
-        Put32(l, mtime);
-        if (!write(header) || !write(stored)) return Fail(error, "cannot write the folder's zip");
-
-        std::vector<uint8_t>& c = directory;
-        Put32(c, 0x02014b50);
-        Put16(c, MadeByUnix);
-        Put16(c, needed);
-        Put16(c, flags);
-        Put16(c, method);
-        Put16(c, time);
-        Put16(c, date);
-        Put32(c, crc);
-        Put32(c, static_cast<uint32_t>(stored.size()));
-        Put32(c, static_cast<uint32_t>(data.size()));
-        Put16(c, static_cast<uint32_t>(item.name.size()));
-        Put16(c, 9);
-        Put16(c, 0);  // comment
-        Put16(c, 0);  // disk
-        Put16(c, 0);  // internal attributes
-        Put32(c, external);
-        Put32(c, localAt);
-        c.insert(c.end(), item.name.begin(), item.name.end());
-        Put16(c, TimestampTag);
-        Put16(c, 5);
-        c.push_back(1);
-        Put32(c, mtime);
-        progress.Show(i + 1, items.size(), bytesRead, false);
+        Put16(h, 0);  // comment
+        Put16(h, 0);  // disk
+        Put16(h, 0);  // internal attributes
+        Put32(h, external);
+        Put32(h, bigOffset ? Max32 : static_cast<uint32_t>(localAt));
     }
-    progress.Show(items.size(), items.size(), bytesRead, true);
-    const uint64_t directoryAt = written;
-    if (directoryAt + directory.size() > 0xFFFFFFFFu)
-        return Fail(error, folder + " makes an archive of 4 GiB or more, which needs Zip64");
-    const uint32_t directorySize = static_cast<uint32_t>(directory.size());
-    std::vector<uint8_t>& e = directory;  // the end record goes behind the central headers
-    Put32(e, 0x06054b50);
-    Put16(e, 0);
-    Put16(e, 0);
-    Put16(e, static_cast<uint32_t>(items.size()));
-    Put16(e, static_cast<uint32_t>(items.size()));
-    Put32(e, directorySize);
-    Put32(e, static_cast<uint32_t>(directoryAt));
-    Put16(e, 0);
-    if (!write(directory) || fflush(out) != 0) return Fail(error, "cannot write the folder's zip");
+    h.insert(h.end(), item.name.begin(), item.name.end());
+    if (!zip64Field.empty()) {
+        Put16(h, Zip64Tag);
+        Put16(h, static_cast<uint32_t>(zip64Field.size()));
+        h.insert(h.end(), zip64Field.begin(), zip64Field.end());
+    }
+    Put16(h, TimestampTag);  // flags: the modification time
+    Put16(h, 5);
+    h.push_back(1);
+    Put32(h, static_cast<uint32_t>(item.st.st_mtime));
+    return h;
+}
+
+// The entry into the zip: a placeholder local header, the data, then the header written
+// over the placeholder once the data's sizes and CRC-32 are known (the zip needs no data
+// descriptors), and the central header kept for the end.
+bool WriteEntry(Writer& w, const Item& item) {
+    const uint64_t localAt = w.written;
+    Data d;
+    std::vector<uint8_t> header = Header(item, d, localAt, true);
+    if (!Write(w, header.data(), header.size()) || !WriteData(w, item, &d) ||
+        !Patch(w, localAt, Header(item, d, localAt, true)))
+        return false;
+    std::vector<uint8_t> central = Header(item, d, localAt, false);
+    w.directory.insert(w.directory.end(), central.begin(), central.end());
+    w.entries++;
+    ShowProgress(w, false);
+    return true;
+}
+
+// Every entry below host, depth first, each folder's names in byte order: the order does
+// not depend on the order the file system lists them in. Entries go out as they are found,
+// so only the names of the folders on the way down are held.
+bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return Fail(w.error, "cannot read the folder " + host);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        Item item;
+        item.host = host + "/" + name;
+        item.name = prefix + name;
+        if (lstat(item.host.c_str(), &item.st) != 0)
+            return Fail(w.error, "cannot read " + item.host);
+        if (S_ISDIR(item.st.st_mode)) {
+            item.name += "/";
+            if (!WriteEntry(w, item) || !ZipTree(w, item.host, item.name)) return false;
+        } else if (S_ISREG(item.st.st_mode) || S_ISLNK(item.st.st_mode)) {
+            if (!WriteEntry(w, item)) return false;
+        } else {
+            return Fail(w.error, item.host + " is neither a file, a folder nor a link");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error) {
+    Writer w;
+    w.out = out;
+    w.level = level;
+    w.error = error;
+    if (!ZipTree(w, folder, "")) return false;
+    ShowProgress(w, true);
+    // The end records behind the central headers: Zip64 ones where a count, size or offset
+    // does not fit the classic fields.
+    ZipFile zip;
+    zip.entryCount = w.entries;
+    const uint64_t directoryAt = w.written;
+    std::vector<uint8_t> end = EndRecords(zip, directoryAt, w.directory.size());
+    if (!Write(w, w.directory.data(), w.directory.size()) || !Write(w, end.data(), end.size()) ||
+        fflush(out) != 0)
+        return Fail(error, "cannot write the folder's zip");
     return true;
 }
 

@@ -9,7 +9,9 @@
 // field, files deflated at `level` (1 to 9; 0 stores everything) or stored where deflate does
 // not make them smaller. Entries in byte order of their names, so the same folder gives the
 // same bytes. A progress line goes to standard error when it is a terminal.
-// Written to out as it goes: one file is held at a time, and the central directory.
+// Written to out as it goes, a block of a file at a time; out must be a file it can seek in
+// (each local header is written again once its sizes are known) and cut back. Zip64 records
+// and fields where the entries, a size or an offset pass the classic limits.
 bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error);
 
 // The folder's zip in a new temporary file, whose name goes to *path; the caller removes it.
