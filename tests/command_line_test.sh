@@ -14,6 +14,7 @@ echo "behind a password" > "$work/sample/secret.txt"
 (cd "$work/sample" && zip -q -X -P secret ../locked.zip secret.txt readme.txt)
 make_sfx "$work/plain.exe" "$work/plain.zip"
 make_sfx "$work/ask.exe" "$work/plain.zip" --confirm-overwrite
+make_sfx "$work/quiet.exe" "$work/plain.zip" --quiet
 make_sfx "$work/locked.exe" "$work/locked.zip"
 # One entry's data damaged (a byte inside the deflated numbers), the others whole.
 python3 - "$work/plain.zip" "$work/damaged.zip" <<'PY'
@@ -108,6 +109,12 @@ extracts_unattended() {
         run "$exe" -q -d "$work/out/new/folder" && expect_status 0 || return 1
         same_as_unzip "$work/plain.zip" "$work/out/new/folder" || return 1
     done
+    # The archive's own quiet mode, -d alone: into -d's folder, not the current one.
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+    run "$work/quiet.exe" -d "$work/out" && expect_status 1 || return 1  # as without arguments
+    same_as_unzip "$work/plain.zip" "$work/out" || return 1
+    nothing_written || return 1
     # Relative to the current folder; -d's value in the same argument.
     run "$work/plain.exe" -q -drel && expect_status 0 || return 1
     same_as_unzip "$work/plain.zip" "$work/run/rel" || return 1

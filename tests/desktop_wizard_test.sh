@@ -3,7 +3,7 @@
 # pages with Enter; a destination typed into the edit box with clicks on Next and Finish; the
 # overwrite question over the progress page; closing from the system menu and with Alt+F4.
 # Each run's files are compared with unzip's, and screenshots of the pages go to the build
-# folder's artifacts.
+# folder's artifacts. A destination given with -d fills the destination page.
 . "$2/tests/support/stub_run.sh"
 desktop_start 1024x768 || exit 1
 
@@ -149,8 +149,45 @@ closing_the_window() {
     [ ! -e "$dest" ] || { echo "Alt+F4 on the welcome page extracted" >&2; return 1; }
 }
 
+# -d DIR takes the archive's own folder's place on the destination page: the page looks just as
+# that of an archive made with DIR as its folder, and Next extracts into DIR.
+destination_from_the_command_line() {
+    own="$work/dflag/own"
+    wanted="$work/dflag/given on the command line"
+    make_sfx "$work/dflag.exe" "$work/sample.zip" --dest "$(dos_path "$own")" || return 1
+    make_sfx "$work/dflag-made.exe" "$work/sample.zip" --dest "$(dos_path "$wanted")" || return 1
+    run_stub "$work/dflag-made.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    desktop_shot "$work/made.png" "$main" || return 1
+    stop_stub
+    desktop_wait_gone "$main" || return 1
+
+    run_stub "$work/dflag.exe" -d "$wanted"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    desktop_shot "$work/given.png" "$main" || return 1
+    cp "$work/given.png" "$artifacts/desktop-destination-from-d.png"
+    cp "$work/made.png" "$artifacts/desktop-destination-made.png"
+    differing=$(compare -metric AE "$work/made.png" "$work/given.png" null: 2>&1)
+    [ "$differing" = 0 ] || { echo "the destination page differs from that of an archive made with the folder ($differing pixels)" >&2; return 1; }
+    xdotool key Return
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    xdotool key Return  # Yes, create it
+    wizard_wait_page "$main" 3 || return 1
+    xdotool key Return  # Finish
+    ended_normally || return 1
+    same_as_unzip "$work/sample.zip" "$wanted" || return 1
+    [ ! -e "$own" ] || { echo "the archive's own folder was created too" >&2; return 1; }
+}
+
 enter_through_the_pages || fail "the four pages with Enter"
 typed_destination_and_clicks || fail "a typed destination, Next and Finish clicked"
 overwrite_question || fail "the overwrite question"
 closing_the_window || fail "closing the window"
+destination_from_the_command_line || fail "-d on the destination page"
 finish

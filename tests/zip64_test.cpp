@@ -185,7 +185,7 @@ TEST(Zip64, AFolderWithAFileOver4GiB) {
     TempDir dir;
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
     int status;
-    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4608M " + Quote(folder + "/big.bin") +
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
                    " && echo after > " + Quote(folder + "/z.txt"),
                &status);
     ASSERT_EQ(status, 0);
@@ -196,12 +196,12 @@ TEST(Zip64, AFolderWithAFileOver4GiB) {
     EXPECT_EQ(Zip64Fields(exe), "big.bin 45 False True\nz.txt 10 False False\n");
     std::string listing = RunCommand("unzip -l " + Quote(exe), &status);
     EXPECT_LE(status, 1);  // 1: the stub in front of the zip is reported
-    EXPECT_NE(listing.find("4831838208  "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("4296015872  "), std::string::npos) << listing;
     std::string out = dir.path() + "/out";
     fs::create_directories(out);
     RunCommand("cd " + Quote(out) + " && " + Quote(exe) + " </dev/null 2>&1", &status);
-    EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4608} << 20);
-    EXPECT_EQ(FileCrc(out + "/big.bin"), "e90177c6");
+    EXPECT_EQ(fs::file_size(out + "/big.bin"), uint64_t{4097} << 20);
+    EXPECT_EQ(FileCrc(out + "/big.bin"), FileCrc(folder + "/big.bin"));
     EXPECT_EQ(RunCommand("cat " + Quote(out + "/z.txt")), "after\n");
     fs::remove(out + "/big.bin");
 }

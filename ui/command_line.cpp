@@ -207,11 +207,13 @@ int RunCommandLine(TrailerResult trailer) {
     if (command.overwrite == OverwriteAlways) sfx.confirmOverwrite = 0;
     if (command.overwrite == OverwriteNever) sfx.confirmOverwrite = sfx.keepExisting = 1;
     if (command.quiet) sfx.quietMode = 1;
+    // Chosen again: -d and -q change what the start-up chose, for the wizard's destination page
+    // and the archive's own quiet mode as for the unattended runs.
+    ChooseDefaultDestination();
     if (!unattended) return -1;  // the wizard, or the archive's own quiet mode
 
     sfx.runMode = command.list ? RunList : command.test ? RunTest : RunExtract;
     if (sfx.runMode != RunExtract) sfx.confirmOverwrite = sfx.keepExisting = 0;
-    ChooseDefaultDestination();
     if (sfx.runMode == RunExtract && !MakeDestination()) {
         UsageError("cannot create the folder ", command.dest ? command.dest : sfx.destDir);
         return ExitNothingToRun;

@@ -55,10 +55,11 @@ make_sfx() {
         "$@" -o "$out" "$zip" >/dev/null
 }
 
-# Starts the self-extractor $1 in the background on the private display.
+# Starts the self-extractor $1 in the background on the private display, with the arguments
+# that follow.
 run_stub() {
     rm -f "$work/opened" "$work/stderr"
-    PATH="$work/bin:$PATH" "$1" 2>"$work/stderr" &
+    PATH="$work/bin:$PATH" "$@" 2>"$work/stderr" &
     stub_pid=$!
 }
 
