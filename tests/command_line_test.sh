@@ -112,7 +112,7 @@ extracts_unattended() {
     # The archive's own quiet mode, -d alone: into -d's folder, not the current one.
     rm -rf "$work/out"
     mkdir -p "$work/out"
-    run "$work/quiet.exe" -d "$work/out" && expect_status 1 || return 1  # as without arguments
+    run "$work/quiet.exe" -d "$work/out" && expect_status 0 || return 1
     same_as_unzip "$work/plain.zip" "$work/out" || return 1
     nothing_written || return 1
     # Relative to the current folder; -d's value in the same argument.

@@ -180,7 +180,7 @@ destination_from_the_command_line() {
     xdotool key Return  # Yes, create it
     wizard_wait_page "$main" 3 || return 1
     xdotool key Return  # Finish
-    ended_normally || return 1
+    ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$wanted" || return 1
     [ ! -e "$own" ] || { echo "the archive's own folder was created too" >&2; return 1; }
 }
