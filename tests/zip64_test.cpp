@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The large cases write some 4.5 GB; with other tests running beside them they need room for
+// a few of those at once, or they would fail for want of disk rather than of the program.
+bool RoomForLargeFiles(const std::string& path) {
+    std::error_code ec;
+    return fs::space(path, ec).available >= (uint64_t{16} << 30) || ec;
+}
+
 // Builds a quiet self-extractor around zip, extracts it with the stub and with unzip, and
 // expects the same trees. Returns the self-extractor's path.
 std::string ExpectExtractsAsUnzip(const TempDir& dir, const std::string& zip) {
@@ -104,6 +111,7 @@ class Zip64Run : public HeadlessTest {};
 
 TEST_F(Zip64Run, AnEntryOver4GiB) {
     TempDir dir;
+    if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string zip = dir.path() + "/big.zip";
     int status;
     RunCommand("python3 -c \"import zipfile\n"
@@ -183,6 +191,7 @@ TEST(Zip64, AFolderOf70000Files) {
 // in the Zip64 field of its headers; the stub extracts it whole.
 TEST(Zip64, AFolderWithAFileOver4GiB) {
     TempDir dir;
+    if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
     int status;
     RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
@@ -210,6 +219,7 @@ TEST(Zip64, AFolderWithAFileOver4GiB) {
 // past 4 GiB and its offset goes to the central header's Zip64 field.
 TEST(Zip64, AFolderStoredPast4GiB) {
     TempDir dir;
+    if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
     int status;
     RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
