@@ -67,15 +67,13 @@ level_option() {
     [ $? = 2 ] && [ ! -e "$work/bad.exe" ]
 }
 
-# The stub extracts what the folder holds (for now compared by names and bytes of the files
-# and folders: modes, links and exact times are not restored by the stub yet).
+# The stub extracts the folder as it is: names, bytes, kinds, modes, link targets and the
+# files' times.
 stub_extracts_the_folder() {
     rm -rf "$work/out"
     "$work/one.exe" -q -d "$work/out" 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
-    for f in readme.txt run.sh noise.bin sub/deeper/numbers.txt "$(printf 'gr\xc3\xbc\xc3\x9fe.txt')"; do
-        cmp "$src/$f" "$work/out/$f" >&2 || return 1
-    done
-    [ -d "$work/out/empty" ] || { echo "the empty folder is missing" >&2; return 1; }
+    diff -r --no-dereference "$src" "$work/out" >&2 || return 1
+    diff <(tree_of "$src") <(tree_of "$work/out") >&2
 }
 
 builds_are_identical || fail "two builds of one folder differ"
