@@ -1,14 +1,16 @@
-// Extraction speed and memory against unzip (and 7-Zip and bsdtar where installed), measured
-// in one run on the same archives:
+// Extraction speed and memory against unzip, 7-Zip and bsdtar (those installed), measured in
+// one run on the same three sets, round by round:
 //   - about 100 MB of real files gathered from /usr/share, /usr/lib, /usr/include and
-//     /usr/bin, zipped by Info-ZIP at level 6 and stored, each wrapped by mksfx;
-//   - one folder of small files at 2,500, 5,000 and 10,000 entries: the time per file must
-//     stay flat as the count grows;
-//   - the peak resident memory of extracting one 1 GB entry against one 1 MB entry, each in
-//     a child process of its own.
+//     /usr/bin, zipped by Info-ZIP at level 6;
+//   - the same files stored;
+//   - 10,000 small files in one folder;
+// each wrapped by mksfx. For each set it prints our median, each peer's median and our ratio
+// to the fastest peer. Then, optionally, the time per file at 2,500, 5,000 and 10,000 small
+// files (it must stay flat as the count grows), and the peak resident memory of extracting
+// one 1 GB entry against one 1 MB entry, each in a child process of its own.
 // The program runs the extraction in this process, headless and without a main window, as
 // quiet mode does. Run by hand (never a timed test):
-//   build/bench/extract_bench [--mb 100] [--runs 3] [--no-memory] [--no-small] [--only-ours]
+//   build/bench/extract_bench [--mb 100] [--runs 5] [--no-memory] [--scaling] [--only-ours]
 //   build/bench/extract_bench --profile SETUP.EXE [--runs N]   (the extraction alone, for perf)
 #include <fcntl.h>
 #include <signal.h>
@@ -44,10 +46,10 @@ namespace {
 
 struct Options {
     double megabytes = 100;
-    int runs = 3;
+    int runs = 5;
     bool memory = true;
-    bool small = true;
-    bool onlyOurs = false;  // our extraction of the deflated archive alone
+    bool scaling = false;   // the time per small file at three counts
+    bool onlyOurs = false;  // our extraction of the three sets alone
     std::string profile;    // a self-extractor to extract `runs` times and nothing else
 };
 
@@ -225,58 +227,98 @@ struct Timing {
     }
 };
 
-// Times our extraction and every installed peer, interleaved round by round so that the
-// write-back of one run's output falls on every contender alike. The output folders are
-// removed between runs, outside the timing. Our output is compared with unzip's at the end.
-std::vector<Timing> Race(const std::string& exe, const std::string& zip, const std::string& work,
-                         int runs, bool onlyOurs) {
-    std::vector<Timing> timings = {{"ExtractAll", {}}};
+// One archive raced: our extraction and every installed peer's on the same zip.
+struct Set {
+    std::string title, exe, zip;
+    std::vector<Timing> timings;
+};
+
+std::vector<const Peer*> PresentPeers(bool onlyOurs) {
     std::vector<const Peer*> present;
     if (!onlyOurs)
         for (const Peer& p : peers)
-            if (HaveTool(p.name)) {
-                present.push_back(&p);
-                timings.push_back({p.name, {}});
-            }
-    for (int run = 0; run < runs; run++) {
-        fs::remove_all(work + "/ours");
-        Shell("sync");
-        auto start = std::chrono::steady_clock::now();
-        if (!ExtractOurs(exe, work + "/ours")) {
+            if (HaveTool(p.name)) present.push_back(&p);
+    return present;
+}
+
+// One timed run of contender c (0 is ours, then the peers) on the set into folder, which is
+// removed first, outside the timing.
+double TimeOne(const Set& set, size_t c, const std::vector<const Peer*>& present,
+               const std::string& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(fs::path(folder).parent_path());
+    Shell("sync");
+    auto start = std::chrono::steady_clock::now();
+    if (c == 0) {
+        if (!ExtractOurs(set.exe, folder)) {
             fprintf(stderr, "the extraction did not complete\n");
             exit(1);
         }
-        timings[0].seconds.push_back(Seconds(start));
-        for (size_t i = 0; i < present.size(); i++) {
-            std::string folder = work + "/" + present[i]->name;
-            fs::remove_all(folder);
-            Shell("sync");
-            std::vector<std::string> command = present[i]->command(zip, folder);
-            start = std::chrono::steady_clock::now();
-            if (!Run(command)) fprintf(stderr, "%s failed\n", present[i]->name);
-            timings[i + 1].seconds.push_back(Seconds(start));
-        }
+    } else if (!Run(present[c - 1]->command(set.zip, folder))) {
+        fprintf(stderr, "%s failed\n", present[c - 1]->name);
     }
-    if (!onlyOurs && !Shell("diff -r -q " + Quote(work + "/ours") + " " + Quote(work + "/unzip") +
-                            " >/dev/null")) {
-        fprintf(stderr, "our extraction differs from unzip's:\n");
-        Shell("diff -r -q " + Quote(work + "/ours") + " " + Quote(work + "/unzip") + " | head >&2");
-        exit(1);
-    }
-    return timings;
+    return Seconds(start);
 }
 
-void PrintRace(const char* title, const std::vector<Timing>& timings) {
-    printf("%s\n", title);
-    double unzip = 0;
-    for (const Timing& t : timings)
-        if (t.name == "unzip") unzip = t.best();
-    for (const Timing& t : timings) {
-        printf("  %-11s best %7.3f s   median %7.3f s", t.name.c_str(), t.best(), t.median());
-        if (unzip > 0) printf("   %.2fx unzip", t.best() / unzip);
-        printf("\n");
+// Times our extraction and every installed peer on every set, round by round and set by set,
+// the order of the contenders turned each round, so that the load of the machine and the
+// write-back of one run's output fall on every contender alike. Our output of each set is
+// compared with unzip's.
+void Race(std::vector<Set>& sets, const std::string& work, int runs, bool onlyOurs) {
+    std::vector<const Peer*> present = PresentPeers(onlyOurs);
+    for (Set& set : sets) {
+        set.timings = {{"ours", {}}};
+        for (const Peer* p : present) set.timings.push_back({p->name, {}});
     }
+    size_t contenders = present.size() + 1;
+    for (int run = 0; run < runs; run++) {
+        for (Set& set : sets) {
+            for (size_t k = 0; k < contenders; k++) {
+                size_t c = (k + static_cast<size_t>(run)) % contenders;
+                std::string name = set.timings[c].name;
+                set.timings[c].seconds.push_back(TimeOne(set, c, present, work + "/" + name));
+            }
+            if (run == runs - 1 && !onlyOurs &&
+                !Shell("diff -r -q " + Quote(work + "/ours") + " " + Quote(work + "/unzip") +
+                       " >/dev/null")) {
+                fprintf(stderr, "%s: our extraction differs from unzip's:\n", set.title.c_str());
+                Shell("diff -r -q " + Quote(work + "/ours") + " " + Quote(work + "/unzip") +
+                      " | head >&2");
+                exit(1);
+            }
+            fs::remove_all(work);
+        }
+    }
+}
+
+// Our median, each peer's, and ours divided by the fastest peer's.
+void PrintSet(const Set& set) {
+    printf("%s\n", set.title.c_str());
+    double fastest = 0;
+    std::string fastestName;
+    for (size_t i = 1; i < set.timings.size(); i++)
+        if (fastest == 0 || set.timings[i].median() < fastest) {
+            fastest = set.timings[i].median();
+            fastestName = set.timings[i].name;
+        }
+    for (const Timing& t : set.timings)
+        printf("  %-7s median %7.3f s   best %7.3f s\n", t.name.c_str(), t.median(), t.best());
+    if (fastest > 0)
+        printf("  ours / fastest peer (%s): %.2f\n", fastestName.c_str(),
+               set.timings[0].median() / fastest);
     fflush(stdout);
+}
+
+// A folder "many" of count small text files below folder.
+void WriteSmallFiles(const std::string& folder, int count) {
+    fs::create_directories(folder + "/many");
+    std::mt19937 random(count);
+    for (int i = 0; i < count; i++) {
+        std::ofstream f(folder + "/many/file" + std::to_string(i) + ".txt");
+        int lines = 5 + static_cast<int>(random() % 40);
+        for (int l = 0; l < lines; l++)
+            f << "line " << l << " of file " << i << " " << random() << "\n";
+    }
 }
 
 // The resident memory peak of a child process that extracts the self-extractor (KB), and
@@ -338,15 +380,15 @@ int main(int argc, char** argv) {
             options.runs = std::max(1, atoi(argv[++i]));
         else if (a == "--no-memory")
             options.memory = false;
-        else if (a == "--no-small")
-            options.small = false;
+        else if (a == "--scaling")
+            options.scaling = true;
         else if (a == "--only-ours")
             options.onlyOurs = true;
         else if (a == "--profile" && i + 1 < argc)
             options.profile = argv[++i];
         else {
             fprintf(stderr,
-                    "usage: %s [--mb N] [--runs N] [--no-memory] [--no-small] [--only-ours]\n"
+                    "usage: %s [--mb N] [--runs N] [--no-memory] [--scaling] [--only-ours]\n"
                     "       %s --profile SETUP.EXE [--runs N]\n",
                     argv[0], argv[0]);
             return 2;
@@ -386,53 +428,52 @@ int main(int argc, char** argv) {
     printf(
         "data: %.1f MB in %ld files, gathered from /usr/share, /usr/lib, /usr/include, /usr/bin\n",
         tree.bytes / 1e6, tree.files);
+    std::vector<Set> sets;
     for (const char* level : {"-6", "-0"}) {
         std::string zip = work + "/data" + level + ".zip";
         if (!Shell("cd " + Quote(work + "/data") + " && zip -q -r " + level + " " + Quote(zip) +
                    " ."))
             return 1;
-        std::string exe = Wrap(buildDir, zip);
         char title[200];
-        snprintf(title, sizeof title, "%s (Info-ZIP %s, %.1f MB archive), %d runs",
-                 std::string(level) == "-0" ? "stored" : "deflated", level,
-                 static_cast<double>(fs::file_size(zip)) / 1e6, options.runs);
-        PrintRace(title, Race(exe, zip, work + "/race", options.runs, options.onlyOurs));
-        fs::remove_all(work + "/race");
-        if (options.onlyOurs) break;
+        snprintf(title, sizeof title, "%s: %.1f MB in %ld files (Info-ZIP %s, %.1f MB archive)",
+                 std::string(level) == "-0" ? "stored" : "deflated", tree.bytes / 1e6, tree.files,
+                 level, static_cast<double>(fs::file_size(zip)) / 1e6);
+        sets.push_back({title, Wrap(buildDir, zip), zip, {}});
     }
+    WriteSmallFiles(work + "/small", 10000);
+    if (!Shell("cd " + Quote(work + "/small") + " && zip -q -r -6 " + Quote(work + "/small.zip") +
+               " many"))
+        return 1;
+    fs::remove_all(work + "/small");
+    sets.push_back({"10,000 small files in one folder (Info-ZIP -6)",
+                    Wrap(buildDir, work + "/small.zip"),
+                    work + "/small.zip",
+                    {}});
+    printf("median of %d rounds, the contenders alternated\n", options.runs);
+    fflush(stdout);
+    Race(sets, work + "/race", options.runs, options.onlyOurs);
+    for (const Set& set : sets) PrintSet(set);
 
-    if (options.small && !options.onlyOurs) {
-        printf("one folder of small files (Info-ZIP -6), best of %d:\n", options.runs);
+    if (options.scaling && !options.onlyOurs) {
+        printf("one folder of small files (Info-ZIP -6), median of %d:\n", options.runs);
         double perFileFirst = 0;
         for (int count : {2500, 5000, 10000}) {
             std::string folder = work + "/small" + std::to_string(count);
-            std::mt19937 random(count);
-            for (int i = 0; i < count; i++) {
-                std::ofstream f(folder + "/many/file" + std::to_string(i) + ".txt");
-                if (!f) {
-                    fs::create_directories(folder + "/many");
-                    f.open(folder + "/many/file" + std::to_string(i) + ".txt");
-                }
-                int lines = 5 + static_cast<int>(random() % 40);
-                for (int l = 0; l < lines; l++)
-                    f << "line " << l << " of file " << i << " " << random() << "\n";
-            }
+            WriteSmallFiles(folder, count);
             std::string zip = folder + ".zip";
             if (!Shell("cd " + Quote(folder) + " && zip -q -r -6 " + Quote(zip) + " many"))
                 return 1;
-            std::vector<Timing> timings =
-                Race(Wrap(buildDir, zip), zip, work + "/race", options.runs, false);
-            double ours = timings[0].best(), unzip = 0;
-            for (const Timing& t : timings)
-                if (t.name == "unzip") unzip = t.best();
+            std::vector<Set> one = {{"", Wrap(buildDir, zip), zip, {}}};
+            Race(one, work + "/race", options.runs, false);
+            double ours = one[0].timings[0].median(), unzip = 0;
+            for (const Timing& t : one[0].timings)
+                if (t.name == "unzip") unzip = t.median();
             double perFile = ours / count * 1e6;
             if (count == 2500) perFileFirst = perFile;
-            printf(
-                "  %5d files: ExtractAll %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
-                "unzip %6.3f s   %.2fx unzip\n",
-                count, ours, perFile, perFile / perFileFirst, unzip, unzip > 0 ? ours / unzip : 0);
+            printf("  %5d files: ours %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
+                   "unzip %6.3f s\n",
+                   count, ours, perFile, perFile / perFileFirst, unzip);
             fflush(stdout);
-            fs::remove_all(work + "/race");
             fs::remove_all(folder);
         }
     }
