@@ -5,11 +5,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/kernel/dos.h"
@@ -23,6 +26,47 @@ constexpr int FirstHandle = 5;
 constexpr int HandleLimit = 255;
 std::vector<int> handles(HandleLimit, -1);
 
+// Files opened for reading only are read in large blocks, the position kept here: an archive
+// is read in many small pieces, each after a seek, which would otherwise each be a host call.
+// Two blocks, as an archive is read in two places by turns (its directory and its entries).
+// The blocks are dropped when this process writes to or truncates the same file.
+constexpr size_t ReadBlock = 64 * 1024;
+struct Block {
+    std::vector<char> bytes;
+    int64_t start = 0;  // the file position of bytes[0]
+    size_t length = 0;  // bytes that hold the file
+};
+struct ReadAhead {
+    Block blocks[2];
+    int recent = 0;  // the block read from last
+    int64_t position = 0;
+    // The file's size and time when the blocks were read: a file cut short or changed by
+    // another process meanwhile is read again from its next block on.
+    off_t size = -1;
+    struct timespec mtime {};
+};
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+std::vector<std::unique_ptr<ReadAhead>> readAhead(HandleLimit);
+std::vector<FileId> fileIds(HandleLimit);
+// Where each other handle's host position stands, -1 when unknown: a seek to where the file
+// already stands (each piece written after a seek to its place) needs no host call.
+std::vector<int64_t> positions(HandleLimit, -1);
+int readAheadHandles = 0;
+
+FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// Drops the blocks read ahead from the file.
+void Unread(const FileId& id) {
+    if (readAheadHandles == 0) return;
+    for (int h = FirstHandle; h < HandleLimit; h++)
+        if (readAhead[h] && fileIds[h] == id)
+            for (Block& block : readAhead[h]->blocks) block.length = 0;
+}
+
 constexpr const char* AttributeName = "user.DOSATTRIB";
 constexpr uint16_t KeptAttributes = DosHidden | DosSystem | DosArchive;
 
@@ -32,10 +76,17 @@ uint16_t DefaultKept(const struct stat& st) { return S_ISDIR(st.st_mode) ? 0 : D
 
 }  // namespace
 
-int16_t NewHandle(int fd) {
+int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
     for (int h = FirstHandle; h < HandleLimit; h++) {
         if (handles[h] < 0) {
+            struct stat own;
+            if (!st) st = fstat(fd, &own) == 0 ? &own : nullptr;
             handles[h] = fd;
+            positions[h] = 0;
+            fileIds[h] = st ? IdOf(*st) : FileId{};
+            // (A file whose identity is unknown is read as it comes.)
+            readAhead[h].reset(readOnly && st ? new ReadAhead : nullptr);
+            if (readAhead[h]) readAheadHandles++;
             return static_cast<int16_t>(h);
         }
     }
@@ -52,7 +103,117 @@ int CloseHandle(int16_t handle) {
     int fd = HandleFd(handle);
     if (fd < 0) return -1;
     handles[handle] = -1;
+    if (readAhead[handle]) readAheadHandles--;
+    readAhead[handle].reset();
     return close(fd) == 0 && !FileCallFault(FileCall::Close) ? 0 : -1;
+}
+
+void NoteFileWritten(int16_t handle, int64_t written) {
+    if (HandleFd(handle) < 0) return;
+    Unread(fileIds[handle]);
+    int64_t& at = positions[handle];
+    at = written < 0 || at < 0 ? -1 : at + written;
+}
+
+void NoteFileTruncated(const struct stat& st) { Unread(IdOf(st)); }
+
+namespace {
+
+// Drops the blocks when the file's size or time changed since they were read; false when
+// the file cannot be asked.
+bool Recheck(int fd, ReadAhead* ahead) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (st.st_size != ahead->size || st.st_mtim.tv_sec != ahead->mtime.tv_sec ||
+        st.st_mtim.tv_nsec != ahead->mtime.tv_nsec) {
+        for (Block& block : ahead->blocks) block.length = 0;
+        ahead->size = st.st_size;
+        ahead->mtime = st.st_mtim;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t HandleRead(int16_t handle, void* buffer, size_t count) {
+    int fd = HandleFd(handle);
+    if (fd < 0) return -1;
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    ReadAhead* ahead = readAhead[handle].get();
+    if (!ahead) {
+        int64_t& at = positions[handle];
+        while (done < count) {
+            ssize_t n = read(fd, out + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                at = -1;
+                return done ? static_cast<int64_t>(done) : -1;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (at >= 0) at += static_cast<int64_t>(done);
+        return static_cast<int64_t>(done);
+    }
+    while (done < count) {
+        int64_t at = ahead->position;
+        bool found = false;
+        for (int b = 0; b < 2 && !found; b++) {
+            Block& block = ahead->blocks[b];
+            if (at < block.start || at >= block.start + static_cast<int64_t>(block.length))
+                continue;
+            size_t from = static_cast<size_t>(at - block.start);
+            size_t take = std::min(count - done, block.length - from);
+            memcpy(out + done, block.bytes.data() + from, take);
+            done += take;
+            ahead->position += static_cast<int64_t>(take);
+            ahead->recent = b;
+            found = true;
+        }
+        if (found) continue;
+        if (!Recheck(fd, ahead)) return done ? static_cast<int64_t>(done) : -1;
+        // A large read goes straight to the caller; a small one refills the older block.
+        bool direct = count - done >= ReadBlock;
+        Block& block = ahead->blocks[1 - ahead->recent];
+        if (!direct) block.bytes.resize(ReadBlock);
+        ssize_t n = direct ? pread(fd, out + done, count - done, at)
+                           : pread(fd, block.bytes.data(), ReadBlock, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+        if (n == 0) break;
+        if (direct) {
+            done += static_cast<size_t>(n);
+            ahead->position += n;
+        } else {
+            block.start = at;
+            block.length = static_cast<size_t>(n);
+            ahead->recent = 1 - ahead->recent;
+        }
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t HandleSeek(int16_t handle, int64_t offset, int whence) {
+    int fd = HandleFd(handle);
+    if (fd < 0) return -1;
+    ReadAhead* ahead = readAhead[handle].get();
+    if (!ahead) {
+        int64_t& at = positions[handle];
+        if (whence == SEEK_SET && offset == at) return at;
+        off_t position = lseek(fd, static_cast<off_t>(offset), whence);
+        at = position < 0 ? -1 : static_cast<int64_t>(position);
+        return at;
+    }
+    // Each seek asks the file once, as the seek itself would: a change by another process
+    // is seen from the next read on, as it would be without the blocks.
+    if (!Recheck(fd, ahead)) return -1;
+    int64_t base = whence == SEEK_CUR   ? ahead->position
+                   : whence == SEEK_END ? static_cast<int64_t>(ahead->size)
+                                        : 0;
+    if (offset > 0 ? base > INT64_MAX - offset : base + offset < 0) return -1;
+    ahead->position = base + offset;
+    return ahead->position;
 }
 
 bool IsReadOnly(const struct stat& st) {
@@ -206,24 +367,14 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     int fd = HandleFd(handle);
     if (fd < 0 || FileCallFault(FileCall::Read)) return -1;
     // The count read must fit the signed result.
-    size_t wanted = count > 0x7FFF ? 0x7FFF : count;
-    size_t done = 0;
-    while (done < wanted) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + done, wanted - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done ? static_cast<int16_t>(done) : -1;
-        if (n == 0) break;
-        done += n;
-    }
-    return static_cast<int16_t>(done);
+    return static_cast<int16_t>(HandleRead(handle, buffer, count > 0x7FFF ? 0x7FFF : count));
 }
 
 int64_t dos_seek(int16_t handle, int64_t offset, int origin) {
     int fd = HandleFd(handle);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return -1;
-    off_t position = lseek(fd, static_cast<off_t>(offset), whence);
-    return position < 0 ? -1 : static_cast<int64_t>(position);
+    return HandleSeek(handle, offset, whence);
 }
 
 void dos_close(int16_t handle) { CloseHandle(handle); }
@@ -267,7 +418,7 @@ int dos_open_handle(const char* path, int16_t* handle) {
     if (S_ISDIR(target.st.st_mode)) return DosErrAccessDenied;
     int fd = openat(target.at(), target.name(), O_RDONLY | O_CLOEXEC | target.noFollowOpen());
     if (fd < 0) return ErrnoToDos(errno);
-    int16_t h = NewHandle(fd);
+    int16_t h = NewHandle(fd, true);
     if (h < 0) return DosErrTooManyFiles;
     *handle = h;
     return 0;

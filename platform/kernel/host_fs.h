@@ -87,9 +87,20 @@ void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes);
 bool IsReadOnly(const struct stat& st);
 
 // Handles shared by the DOS services and the kernel's _l* calls.
-int16_t NewHandle(int fd);        // -1 (and fd closed) when the table is full
+// A handle of a file opened for reading only is read ahead in large blocks and keeps its own
+// position: it is read and moved only through HandleRead and HandleSeek.
+// st, when given, describes fd. -1 (and fd closed) when the table is full.
+int16_t NewHandle(int fd, bool readOnly, const struct stat* st = nullptr);
 int HandleFd(int16_t handle);     // -1 when not open
 int CloseHandle(int16_t handle);  // 0 or -1
+// Reads up to count bytes (fewer only at the end of the file); -1 when nothing could be read.
+int64_t HandleRead(int16_t handle, void* buffer, size_t count);
+// The new position, or -1 (the position unchanged).
+int64_t HandleSeek(int16_t handle, int64_t offset, int whence);
+// Called after this process wrote to a handle (written bytes, -1 after a failure) or before
+// it truncates a file: the blocks read ahead from that file are read again.
+void NoteFileWritten(int16_t handle, int64_t written);
+void NoteFileTruncated(const struct stat& st);
 
 // MS-DOS date and time (local time) and host time.
 void HostToDosTime(time_t t, uint16_t* date, uint16_t* time);

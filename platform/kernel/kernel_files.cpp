@@ -21,7 +21,7 @@ HFILE _lopen(const char* path, int mode) {
     if (access != 0 && IsReadOnly(target.st)) return HFILE_ERROR;
     int flags = access == 1 ? O_WRONLY : access == 2 ? O_RDWR : O_RDONLY;
     int fd = openat(target.at(), target.name(), flags | O_CLOEXEC | target.noFollowOpen());
-    return fd < 0 ? HFILE_ERROR : NewHandle(fd);
+    return fd < 0 ? HFILE_ERROR : NewHandle(fd, access == 0);
 }
 
 namespace {
@@ -29,14 +29,13 @@ namespace {
 // Creates or truncates a confined file. Whatever else stands at its name (a link, a pipe)
 // is removed first, and the open neither follows a link nor takes anything but a plain
 // file, so nothing is written through a name swapped in meanwhile.
-int CreateConfined(const HostPath& target) {
+int CreateConfined(const HostPath& target, struct stat* st) {
     if (target.exists && !S_ISREG(target.st.st_mode) && unlinkat(target.dirFd, target.name(), 0))
         return -1;
     for (int attempt = 0; attempt < 2; attempt++) {
         int fd = openat(target.dirFd, target.name(),
                         O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fd >= 0 && fstat(fd, st) == 0 && S_ISREG(st->st_mode)) {
             fcntl(fd, F_SETFL, 0);
             return fd;
         }
@@ -54,26 +53,28 @@ HFILE _lcreat(const char* path, int attribute) {
     HostPath target;
     if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
     if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st))) return HFILE_ERROR;
+    if (target.exists) NoteFileTruncated(target.st);
+    struct stat st;
     int fd = target.confined()
-                 ? CreateConfined(target)
+                 ? CreateConfined(target, &st)
                  : open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return HFILE_ERROR;
+    if (fd < 0 || (!target.confined() && fstat(fd, &st) != 0)) {
+        if (fd >= 0) close(fd);
+        return HFILE_ERROR;
+    }
     if (!target.exists) NoteCreated(target.parent, target.leaf);
     // The attribute is that of DOS function 3Ch: read-only, hidden and system bits.
-    if (attribute & (DosReadOnly | DosHidden | DosSystem)) {
-        struct stat st;
-        if (fstat(fd, &st) == 0) SetAttributesOf(fd, st, attribute | DosArchive);
-    }
-    HFILE handle = NewHandle(fd);
-    return handle;
+    if (attribute & (DosReadOnly | DosHidden | DosSystem))
+        SetAttributesOf(fd, st, attribute | DosArchive);
+    return NewHandle(fd, false, &st);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin) {
     int fd = HandleFd(file);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (fd < 0 || whence < 0 || FileCallFault(FileCall::Seek)) return HFILE_ERROR;
-    off_t position = lseek(fd, static_cast<off_t>(offset), whence);
-    return position < 0 ? HFILE_ERROR : static_cast<int64_t>(position);
+    int64_t position = HandleSeek(file, offset, whence);
+    return position < 0 ? HFILE_ERROR : position;
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
@@ -87,9 +88,13 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
         ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         // A full disk ends the write short, as on DOS; other failures are errors.
-        if (n < 0) return done || errno == ENOSPC ? done : static_cast<UINT>(HFILE_ERROR);
+        if (n < 0) {
+            NoteFileWritten(file, -1);
+            return done || errno == ENOSPC ? done : static_cast<UINT>(HFILE_ERROR);
+        }
         done += static_cast<UINT>(n);
     }
+    NoteFileWritten(file, done);
     if (fault && !done && fault != DosErrDiskFull) return static_cast<UINT>(HFILE_ERROR);
     return done;
 }
@@ -98,15 +103,8 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
     int fd = HandleFd(file);
     if (fd < 0 || FileCallFault(FileCall::Read)) return static_cast<UINT>(HFILE_ERROR);
     if (count == static_cast<UINT>(HFILE_ERROR)) count--;  // keep a full read apart from the error
-    UINT done = 0;
-    while (done < count) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done ? done : static_cast<UINT>(HFILE_ERROR);
-        if (n == 0) break;
-        done += static_cast<UINT>(n);
-    }
-    return done;
+    int64_t done = HandleRead(file, buffer, count);
+    return done < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
 }
 
 HFILE _lclose(HFILE file) { return CloseHandle(file) == 0 ? 0 : HFILE_ERROR; }
