@@ -230,6 +230,8 @@ bool CancelledVolume(Outcomes& o) {
     return fs::remove(o.work.path() + "/setup2.exe");
 }
 
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
+
 const Failure Failures[] = {
     {"damaged data",
      [](Outcomes& o) {
