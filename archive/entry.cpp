@@ -6,6 +6,7 @@
 #include "archive/paths.h"
 #include "archive/sink.h"
 #include "archive/state.h"
+#include "codecs/codecs.h"
 #include "inflate/inflate.h"
 #include "inflate/input_source.h"
 #include "platform/kernel/dos.h"
@@ -46,6 +47,18 @@ int16_t CopyStoredEntry(int16_t archive) {
     return 1;
 }
 
+// The decoder of the method; any method without one of its own is taken for deflate.
+int16_t DecodeEntry(uint16_t method) {
+    switch (method) {
+    case 9: return InflateEntry(true);
+    case MethodBzip2: return DecodeBzip2Entry();
+    case MethodLzma: return DecodeLzmaEntry();
+    case MethodZstd: return DecodeZstdEntry();
+    case MethodXz: return DecodeXzEntry();
+    default: return InflateEntry(false);
+    }
+}
+
 }  // namespace
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
@@ -76,7 +89,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
         if (method == 0)
             result = CopyStoredEntry(archive);
         else if (!sfx.cancelRequested)
-            result = InflateEntry(method == 9);
+            result = DecodeEntry(method);
     }
     if (encrypted == CipherAes) {
         // The authentication code behind the data decides: a mismatch is damaged data (or a

@@ -9,7 +9,11 @@ bool MethodSupported(uint16_t method, uint16_t flags) {
     switch (method) {
     case 0:  // stored
     case 8:  // deflate
-    case 9:  // Deflate64
+    case 9:   // Deflate64
+    case 12:  // bzip2
+    case 14:  // LZMA
+    case 93:  // Zstandard
+    case 95:  // XZ
         return true;
     default: return false;
     }

@@ -3,6 +3,32 @@
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 
+namespace {
+
+// The next chunk into inBuffer, deciphered. False when the read failed; the next request
+// tries again, inIndex staying as it was.
+bool ReadChunk() {
+    sfx.inFill = ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
+    if (sfx.inFill <= 0) return false;
+    sfx.inIndex = 0;
+    if (sfx.continuationSize != 0) {
+        // The read moved into the next volume, which names the entry's real size.
+        sfx.inLimit = sfx.continuationSize;
+        sfx.tailSize = sfx.continuationSize - sfx.inTotal;
+        sfx.continuationSize = 0;
+    }
+    if (sfx.encrypted) {
+        // Only the entry's own bytes; the first one always, since a byte request delivers it
+        // even when the new limit is already reached.
+        int64_t left = sfx.inLimit - sfx.inTotal;
+        int count = left < 1 ? 1 : left < sfx.inFill ? static_cast<int>(left) : sfx.inFill;
+        DecipherInput(sfx.inBuffer, count);
+    }
+    return true;
+}
+
+}  // namespace
+
 int16_t RefillInputByte(uint16_t* byteCell) {
     if (sfx.inTotal >= sfx.inLimit + InputPadBytes) return 0;
     if (sfx.inTotal >= sfx.inLimit) {
@@ -10,28 +36,20 @@ int16_t RefillInputByte(uint16_t* byteCell) {
         *byteCell = 0;
         return 8;
     }
-    if (sfx.inIndex >= sfx.inFill) {
-        sfx.inFill = ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
-        // The next request tries again; inIndex stays as it was.
-        if (sfx.inFill <= 0) return 0;
-        sfx.inIndex = 0;
-        if (sfx.continuationSize != 0) {
-            // The read moved into the next volume, which names the entry's real size.
-            sfx.inLimit = sfx.continuationSize;
-            sfx.tailSize = sfx.continuationSize - sfx.inTotal;
-            sfx.continuationSize = 0;
-        }
-        if (sfx.encrypted) {
-            // Only the entry's own bytes; the first one always, since this request delivers
-            // it even when the new limit is already reached.
-            int64_t left = sfx.inLimit - sfx.inTotal;
-            int count = left < 1 ? 1 : left < sfx.inFill ? static_cast<int>(left) : sfx.inFill;
-            DecipherInput(sfx.inBuffer, count);
-        }
-    }
+    if (sfx.inIndex >= sfx.inFill && !ReadChunk()) return 0;
     *byteCell = sfx.inBuffer[sfx.inIndex++];
     sfx.inTotal++;
     return 8;
+}
+
+int64_t TakeInputRun(const uint8_t** data) {
+    if (sfx.inTotal >= sfx.inLimit) return 0;
+    if (sfx.inIndex >= sfx.inFill && !ReadChunk()) return 0;
+    int64_t n = BufferedInputBytes();
+    *data = sfx.inBuffer + sfx.inIndex;
+    sfx.inIndex = static_cast<int16_t>(sfx.inIndex + n);
+    sfx.inTotal += n;
+    return n;
 }
 
 bool ReadEntryTail(uint8_t* dest, int count) {

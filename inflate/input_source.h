@@ -14,6 +14,11 @@ constexpr int InputPadBytes = 10;  // zero bytes delivered behind the entry's la
 // The slow path: the limit, the trailing zero bytes, and the refill with its volume switch.
 int16_t RefillInputByte(uint16_t* byteCell);
 
+// For the decoders of the other methods, which take bytes in runs: the entry's next bytes in
+// inBuffer (*data), as many as the chunk holds, taken as delivered. 0 at the entry's end, or
+// when a read failed.
+int64_t TakeInputRun(const uint8_t** data);
+
 // The count bytes that follow the entry's inLimit bytes (an AES entry's authentication code),
 // after the decoder or the stored copy is done with it, in the same chunks and with the same
 // volume switch. Bytes of the entry not yet read are read (and deciphered) on the way, so the

@@ -122,6 +122,20 @@ const ToolCase toolCases[] = {
     {"sevenzip_aes128_deflate", "7z a -bd -bso0 -tzip -mem=AES128 -pPa55word {} .", 99, "Pa55word"},
     {"sevenzip_aes256_stored", "7z a -bd -bso0 -tzip -mx=0 -mem=AES256 -pPa55word {} .", 99,
      "Pa55word"},
+    {"sevenzip_bzip2", "7z a -bd -bso0 -tzip -mm=BZip2 {} .", 12, nullptr},
+    {"sevenzip_lzma", "7z a -bd -bso0 -tzip -mm=LZMA {} .", 14, nullptr},
+    {"sevenzip_xz", "7z a -bd -bso0 -tzip -mm=XZ {} .", 95, nullptr},
+    {"sevenzip_aes256_lzma", "7z a -bd -bso0 -tzip -mm=LZMA -mem=AES256 -pPa55word {} .", 99,
+     "Pa55word"},
+    {"infozip_bzip2", "zip -q -r -Z bzip2 {} .", 12, nullptr},
+    {"python_bzip2",
+     "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_BZIP2);"
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
+     12, nullptr},
+    {"python_lzma",
+     "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_LZMA);"
+     "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
+     14, nullptr},
     {"sevenzip_aes192_deflate64", "7z a -bd -bso0 -tzip -mm=Deflate64 -mem=AES192 -pPa55word {} .",
      99, "Pa55word"},
 };
@@ -293,10 +307,8 @@ TEST_F(Methods, MksfxRefusesMethodsTheStubCannotExtract) {
         const char* named;
     };
     const Case cases[] = {
-        {"zip -q -Z bzip2 {} text.txt", "bzip2"},
         {"7z a -bd -bso0 -tzip -mm=PPMd {} text.txt", "PPMd"},
-        {"7z a -bd -bso0 -tzip -mm=LZMA -mem=AES128 -pright {} text.txt", "LZMA (inside AES)"},
-        {"7z a -bd -bso0 -tzip -mm=XZ {} text.txt", "XZ"},
+        {"7z a -bd -bso0 -tzip -mm=PPMd -mem=AES128 -pright {} text.txt", "PPMd (inside AES)"},
     };
     for (const Case& c : cases) {
         std::string zip = Zip(c.command), output;
