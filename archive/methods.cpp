@@ -7,8 +7,8 @@
 bool MethodSupported(uint16_t method, uint16_t flags) {
     if (flags & FlagStrongEncryption) return false;
     switch (method) {
-    case 0:  // stored
-    case 8:  // deflate
+    case 0:   // stored
+    case 8:   // deflate
     case 9:   // Deflate64
     case 12:  // bzip2
     case 14:  // LZMA

@@ -10,8 +10,9 @@ int16_t DecodeZstdEntry() {
     if (!z) return 0;
     ZSTD_inBuffer in{nullptr, 0, 0};
     int64_t offset = 0;
-    bool inputEnded = false, ok = false;
-    size_t r = 0;
+    // frameDone: the last frame is complete and wholly written. A call that then finds no
+    // input waits for another frame and says so, which leaves it set.
+    bool inputEnded = false, frameDone = false, ok = false;
     while (true) {
         if (in.pos == in.size && !inputEnded) {
             const uint8_t* data;
@@ -20,11 +21,16 @@ int16_t DecodeZstdEntry() {
             in = {data, static_cast<size_t>(n), 0};
         }
         ZSTD_outBuffer out{codecOutput, CodecOutputSize, 0};
-        r = ZSTD_decompressStream(z, &out, &in);
+        size_t taken = in.pos;
+        size_t r = ZSTD_decompressStream(z, &out, &in);
         if (ZSTD_isError(r) || !FlushCodecOutput(out.pos, &offset)) break;
-        // 0: a frame is complete and wholly written; the entry ends with its input.
+        if (r == 0)
+            frameDone = true;
+        else if (in.pos != taken || out.pos != 0)
+            frameDone = false;
+        // The entry ends with its input, after the end of a frame.
         if (inputEnded && out.pos == 0) {
-            ok = r == 0;
+            ok = frameDone;
             break;
         }
     }
