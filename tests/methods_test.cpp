@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ class Methods : public HeadlessTest {
             << output;
         StartUpOn(exe);
         EXPECT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports);
+        sfx.mainWindow = CreateRecorderWindow(&reports, [this](const Report& r) {
+            if (onReport) onReport(r);
+        });
         CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
     }
 
@@ -68,6 +71,7 @@ class Methods : public HeadlessTest {
     TempDir work, content, dest;
     std::string out;
     std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;  // sees each report inside the run
 };
 
 // Text, data with repeats 40000 bytes back, a long run, a small and an empty file, a folder.
@@ -117,6 +121,9 @@ TEST_P(ToolArchives, ExtractLikeTheOriginals) {
     ExpectSameTree(out, content.path(), false);
 }
 
+// Zstandard and XZ entries, which no tool here writes into a zip (see the script).
+#define ByHand "python3 " SFX_SOURCE_DIR "/tests/support/zip_by_hand.py {} . "
+
 const ToolCase toolCases[] = {
     {"sevenzip_deflate64", "7z a -bd -bso0 -tzip -mm=Deflate64 {} .", 9, nullptr},
     {"sevenzip_aes128_deflate", "7z a -bd -bso0 -tzip -mem=AES128 -pPa55word {} .", 99, "Pa55word"},
@@ -136,6 +143,8 @@ const ToolCase toolCases[] = {
      "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_LZMA);"
      "[z.write(os.path.join(r,n)) for r,d,f in os.walk('.') for n in d+f];z.close()\" {}",
      14, nullptr},
+    {"byhand_zstd", ByHand "zstd zstd-stream zstd-frames", 93, nullptr},
+    {"byhand_xz", ByHand "xz xz-sha256", 95, nullptr},
     {"sevenzip_aes192_deflate64", "7z a -bd -bso0 -tzip -mm=Deflate64 -mem=AES192 -pPa55word {} .",
      99, "Pa55word"},
 };
@@ -296,6 +305,36 @@ TEST_F(Methods, AesEntriesAcrossVolumes) {
         EXPECT_TRUE(user.finished());
         EXPECT_TRUE(ReadHostFile(out + "/noise.bin") == noise);
         EXPECT_TRUE(ReadHostFile(out + "/text.txt") == text);
+    }
+}
+
+// A cancel inside a long entry of each library method stops it within the output piece it
+// is writing: the progress goes no further and nothing of the file is kept.
+TEST_F(Methods, CancelStopsWithinTheEntry) {
+    std::string text;
+    for (unsigned i = 0; text.size() < 2000000; i++)
+        text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    content.Write("long.txt", text);
+    const char* commands[] = {
+        "zip -q -Z bzip2 {} long.txt",
+        "7z a -bd -bso0 -tzip -mm=LZMA {} long.txt",
+        "7z a -bd -bso0 -tzip -mm=XZ {} long.txt",
+        ByHand "zstd",
+    };
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        CloseArchive();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reports.clear();
+        Load(Zip(command));
+        onReport = [](const Report& r) {
+            if (r.message == WM_EXTRACT_STATUS && r.text.empty()) sfx.cancelRequested = 1;
+        };
+        ExtractAll();
+        EXPECT_EQ(sfx.cancelRequested, 1);
+        EXPECT_LE(sfx.bytesDone, 65536);
+        EXPECT_TRUE(fs::is_empty(out));
     }
 }
 

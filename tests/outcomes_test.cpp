@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "archive/driver.h"
-#include "archive/methods.h"
 #include "archive/state.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/present/native.h"
@@ -202,6 +201,31 @@ bool Unsupported(Outcomes& o, const std::string& command) {
     return o.ZipWith(command) && o.Wrap("--any-method");
 }
 
+// A byte flipped in the middle of victim.txt's data, in the zip the shell command made.
+bool FlipInVictim(Outcomes& o) {
+    for (const ZipEntryBytes& e : ReadZipEntries(o.zip))
+        if (e.name == "victim.txt")
+            o.Patch(
+                [&](std::vector<uint8_t>& b) { b[e.dataOffset + e.compressedSize / 2] ^= 0x10; });
+    return o.Wrap();
+}
+
+bool Damaged(Outcomes& o, const std::string& command) {
+    return o.ZipWith(command) && FlipInVictim(o);
+}
+
+const char PythonLzma[] =
+    "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_LZMA);"
+    "z.write('victim.txt');z.close()\" {}";
+
+// Zstandard and XZ, which no tool here writes into a zip: the three files packed by the
+// packer of zip_by_hand.py.
+bool DamagedByHand(Outcomes& o, const std::string& packer) {
+    return o.Shell("python3 " + Quote(SFX_SOURCE_DIR "/tests/support/zip_by_hand.py") + " " +
+                   Quote(o.zip) + " . " + packer) &&
+           FlipInVictim(o);
+}
+
 // A wrong password whose check byte passes for victim.txt, stored and encrypted with "right".
 bool WrongPasswordThatPasses(Outcomes& o) {
     if (!o.ZipWith("zip -q -X -0 -P right {} victim.txt")) return false;
@@ -243,6 +267,14 @@ const Failure Failures[] = {
          return o.Wrap();
      },
      "victim.txt", RetryText, "its data is damaged"},
+    {"damaged bzip2", [](Outcomes& o) { return Damaged(o, "zip -q -X -Z bzip2 {} victim.txt"); },
+     "victim.txt", RetryText, "its data is damaged"},
+    {"damaged LZMA", [](Outcomes& o) { return Damaged(o, PythonLzma); }, "victim.txt", RetryText,
+     "its data is damaged"},
+    {"damaged Zstandard", [](Outcomes& o) { return DamagedByHand(o, "zstd"); }, "victim.txt",
+     RetryText, "its data is damaged"},
+    {"damaged XZ", [](Outcomes& o) { return DamagedByHand(o, "xz"); }, "victim.txt", RetryText,
+     "its data is damaged"},
     {"CRC-32 mismatch",
      [](Outcomes& o) {
          if (!o.ZipWith("zip -q -X -0 {} victim.txt")) return false;
@@ -272,14 +304,18 @@ const Failure Failures[] = {
                 o.Wrap();
      },
      "../victim.txt", "", "its name leads outside the destination folder"},
-    {"bzip2",
+    {"Implode",
      [](Outcomes& o) {
-         return !MethodSupported(12, 0) && Unsupported(o, "zip -q -X -Z bzip2 {} victim.txt");
+         if (!o.ZipWith("zip -q -X {} victim.txt")) return false;
+         o.Patch([](std::vector<uint8_t>& b) {
+             for (auto [flags, crc] : HeadersOf(b, "victim.txt")) b[flags + 2] = 6;
+         });
+         return o.Wrap("--any-method");
      },
      "victim.txt",
-     "victim.txt could not be extracted: it uses bzip2 compression, which this "
+     "victim.txt could not be extracted: it uses Implode compression, which this "
      "program cannot extract.\n",
-     "it uses bzip2 compression, which this program cannot extract"},
+     "it uses Implode compression, which this program cannot extract"},
     {"PPMd",
      [](Outcomes& o) { return Unsupported(o, "7z a -bd -bso0 -tzip -mm=PPMd {} victim.txt"); },
      "victim.txt",
