@@ -18,6 +18,7 @@ namespace {
 
 constexpr int LzmaHeaderSize = 4;
 constexpr int LzmaPropertiesSize = 5;
+constexpr uint64_t XzMemorySlack = 256 << 20;  // beyond the entry's size, for the decoder's own
 
 // Runs a prepared decoder over the rest of the entry; 1 at the stream's end.
 int16_t RunDecoder(lzma_stream* z) {
@@ -69,6 +70,11 @@ int16_t DecodeLzmaEntry() {
     uint64_t size = sfx.outputSizeKnown ? sfx.outputSize : UINT64_MAX;
     options->ext_size_low = static_cast<uint32_t>(size);
     options->ext_size_high = static_cast<uint32_t>(size >> 32);
+    // No match reaches further back than the output's start, so a dictionary beyond the size
+    // is never used; the decoder allocates all of it at once (up to 4 GiB by the properties).
+    if (size < options->dict_size)
+        options->dict_size =
+            size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : static_cast<uint32_t>(size);
     lzma_stream z = LZMA_STREAM_INIT;
     lzma_ret r = lzma_raw_decoder(&z, filters);
     free(options);
@@ -76,7 +82,11 @@ int16_t DecodeLzmaEntry() {
 }
 
 int16_t DecodeXzEntry() {
+    // The dictionary is allocated at once, at the size a block header asks (up to 4 GiB).
+    // xz's presets ask at most 64 MiB; a stream that asks for far more than its entry's size
+    // is taken for damaged rather than given the memory.
+    uint64_t memlimit = sfx.outputSizeKnown ? sfx.outputSize + XzMemorySlack : UINT64_MAX;
     lzma_stream z = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&z, UINT64_MAX, 0) != LZMA_OK) return 0;
+    if (lzma_stream_decoder(&z, memlimit, 0) != LZMA_OK) return 0;
     return RunDecoder(&z);
 }
