@@ -4,6 +4,7 @@
     make_seeds.py sfx OUT --mksfx build/mksfx [--corpus DIR]
     make_seeds.py deflate OUT [--corpus DIR]
     make_seeds.py deflate64 OUT [--corpus DIR]
+    make_seeds.py codecs OUT [--corpus DIR]
 
 `sfx` writes whole self-extractors: small zips made here (plain, hostile names, comments,
 encrypted, split) wrapped by mksfx around a small stand-in stub, and every small zip of the
@@ -11,10 +12,16 @@ corpus, wrapped by mksfx or, when mksfx refuses it, put behind a trailer as it i
 writes raw deflate streams: made here with zlib in every strategy, the corpus's streams, and
 the deflated entries of the corpus's zips. `deflate64` writes those and Deflate64 streams:
 7-Zip's of the texts here and of a file with repeats 40000 bytes back, and fixed blocks with
-matches longer than 258 bytes and distances past 32 KiB. A missing corpus is skipped.
+matches longer than 258 bytes and distances past 32 KiB. `codecs` writes entries in bzip2,
+LZMA, Zstandard and XZ behind the codecs target's header (the method's number 0-3, the
+uncompressed size in three bytes): the texts here packed by Python (and the zstd tool), cut
+short and with a byte flipped, and those entries of the corpus's zips. A missing corpus is
+skipped.
 """
 import argparse
+import bz2
 import io
+import lzma
 import os
 import random
 import shutil
@@ -204,8 +211,9 @@ def corpus_files(corpus, suffixes):
     return sorted(found)
 
 
-def deflated_entries(path, method=zipfile.ZIP_DEFLATED):
-    # The raw data of each entry of the method, read from behind its local header.
+def deflated_entries(path, method=zipfile.ZIP_DEFLATED, sizes=False):
+    # The raw data of each entry of the method, read from behind its local header (with its
+    # uncompressed size when sizes is set).
     streams = []
     try:
         data = open(path, "rb").read()
@@ -220,7 +228,7 @@ def deflated_entries(path, method=zipfile.ZIP_DEFLATED):
                 start = at + 30 + name_length + extra_length
                 stream = data[start:start + info.compress_size]
                 if 0 < len(stream) <= MAX_SEED:
-                    streams.append(stream)
+                    streams.append((stream, info.file_size) if sizes else stream)
     except Exception:
         pass
     return streams
@@ -334,9 +342,55 @@ def deflate64_seeds(args, out):
     return count
 
 
+CODEC_METHODS = (12, 14, 93, 95)  # the codecs target's method numbers, in its order
+
+
+def codec_pack(method, data):
+    if method == 12:
+        return bz2.compress(data)
+    if method == 14:
+        # The zip form: version, properties size, properties, then the raw stream.
+        c = zipfile.LZMACompressor()
+        return c.compress(data) + c.flush()
+    if method == 93:
+        if not shutil.which("zstd"):
+            return None
+        return subprocess.run(["zstd", "-q", "-c"], input=data, check=True,
+                              stdout=subprocess.PIPE).stdout
+    return lzma.compress(data, format=lzma.FORMAT_XZ)
+
+
+def codecs_seeds(args, out):
+    count = 0
+
+    def put(name, method, size, stream):
+        nonlocal count
+        header = bytes([CODEC_METHODS.index(method)]) + struct.pack("<I", size)[:3]
+        open(os.path.join(out, name), "wb").write(header + stream)
+        count += 1
+
+    for name, data in texts().items():
+        for method in CODEC_METHODS:
+            stream = codec_pack(method, data)
+            if stream is None:
+                continue
+            put("%s.%d" % (name, method), method, len(data), stream)
+            put("%s.%d.cut" % (name, method), method, len(data), stream[:len(stream) // 2])
+            flipped = bytearray(stream)
+            flipped[len(stream) // 2] ^= 0x10
+            put("%s.%d.flipped" % (name, method), method, len(data), bytes(flipped))
+    for path in corpus_files(args.corpus, (".zip", ".ZIP")):
+        rel = os.path.relpath(path, args.corpus).replace(os.sep, "_")
+        for method in CODEC_METHODS:
+            for i, (stream, size) in enumerate(deflated_entries(path, method, True)):
+                if size < 1 << 24:
+                    put("%s.%d.%d" % (rel, method, i), method, size, stream)
+    return count
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=["sfx", "deflate", "deflate64"])
+    parser.add_argument("kind", choices=["sfx", "deflate", "deflate64", "codecs"])
     parser.add_argument("out")
     parser.add_argument("--mksfx")
     parser.add_argument("--corpus")
@@ -348,6 +402,8 @@ def main():
         count = sfx_seeds(args, args.out)
     elif args.kind == "deflate64":
         count = deflate64_seeds(args, args.out)
+    elif args.kind == "codecs":
+        count = codecs_seeds(args, args.out)
     else:
         count = deflate_seeds(args, args.out)
     print("%d %s seeds in %s" % (count, args.kind, args.out))

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs each fuzz target of a fuzz build for a bounded time:
 #   run_fuzz.sh FUZZ_BUILD SOURCE_DIR SECONDS [TARGET...]      (targets: trailer inflate inflate64 extract)
+# The codecs target (the library decoders) runs only when named: its seeds and findings are
+# replayed by the suite, and the run of make test stays at four targets.
 # Seeds come from fuzz/make_seeds.py (and ../shared/corpus when it is there); the corpus each
 # target grows is kept in FUZZ_BUILD/fuzz-corpus/TARGET for the next run. A finding is saved in
 # FUZZ_BUILD/fuzz-findings/TARGET/ and fails the run; the log is FUZZ_BUILD/fuzz-logs/TARGET.log.

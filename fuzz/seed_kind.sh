@@ -3,6 +3,7 @@ seed_kind() {
     case "$1" in
         inflate) echo deflate ;;
         inflate64) echo deflate64 ;;
+        codecs) echo codecs ;;
         *) echo sfx ;;
     esac
 }
