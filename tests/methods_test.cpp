@@ -151,6 +151,42 @@ const ToolCase toolCases[] = {
 INSTANTIATE_TEST_SUITE_P(Archives, ToolArchives, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// libzip's test archives of the library methods, an LZMA entry without its end marker among
+// them, extracted as bsdtar extracts them; its broken bzip2 entry is damaged data.
+TEST_F(Methods, ArchivesOfAnotherWriter) {
+    const struct {
+        const char* file;
+        bool intact;
+    } cases[] = {
+        {"testbzip2.zip", true},   {"testbzip2broken.zip", false}, {"testfile-lzma.zip", true},
+        {"lzma-no-eos.zip", true}, {"testfile-xz.zip", true},      {"testfile-zstd.zip", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string zip = std::string(SFX_CORPUS_DIR) + "/libzip/" + c.file;
+        if (!fs::exists(zip)) continue;
+        CloseArchive();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reports.clear();
+        Load(zip);
+        ScriptedUser user;
+        if (!c.intact) user.then([](Screen& s) { s.clickButton("No"); });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        if (c.intact) {
+            std::string theirs = work.path() + "/bsdtar";
+            fs::remove_all(theirs);
+            fs::create_directories(theirs);
+            ASSERT_TRUE(RunShell("bsdtar -xf " + Quote(zip) + " -C " + Quote(theirs)));
+            EXPECT_TRUE(FinishedWith(1));
+            ExpectSameTree(out, theirs, false);
+        } else {
+            EXPECT_TRUE(fs::is_empty(out));
+        }
+    }
+}
+
 // The entry's data as the archive holds it, for a zip of one entry.
 ZipEntryBytes OnlyEntry(const std::string& zip) {
     std::vector<ZipEntryBytes> entries = ReadZipEntries(zip);
