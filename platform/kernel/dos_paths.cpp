@@ -42,7 +42,7 @@ struct Listing {
 struct Level {
     std::string given;  // the name the path gave
     std::string host;   // the folder's host name (it may differ in case)
-    int fd;
+    std::shared_ptr<FolderFd> folder;
     dev_t device;
     ino_t inode;
 };
@@ -50,11 +50,12 @@ struct Level {
 // The folder the entries of an extraction go below: paths inside it are resolved name by
 // name from its descriptor, never through a link.
 struct Confinement {
-    int fd = -1;                      // the folder, opened once (its own links followed)
-    int drive;                        // and how DOS paths name it:
-    std::vector<std::string> folded;  // its folded host names below the drive's root
-    std::string host;                 // its host path
-    std::vector<Level> chain;         // the folders of the last path resolved below it
+    int fd = -1;                       // the folder, opened once (its own links followed)
+    std::shared_ptr<FolderFd> folder;  // which holds fd
+    int drive;                         // and how DOS paths name it:
+    std::vector<std::string> folded;   // its folded host names below the drive's root
+    std::string host;                  // its host path
+    std::vector<Level> chain;          // the folders of the last path resolved below it
 };
 
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -294,19 +295,12 @@ uint16_t ErrnoToDos(int err) {
     }
 }
 
-HostPath::~HostPath() {
-    if (dirFd >= 0) close(dirFd);
-}
+FolderFd::~FolderFd() { close(fd); }
 int HostPath::at() const { return confined() ? dirFd : AT_FDCWD; }
 int HostPath::noFollowOpen() const { return confined() ? O_NOFOLLOW : 0; }
 int HostPath::noFollowAt() const { return confined() ? AT_SYMLINK_NOFOLLOW : 0; }
 
-void EndConfinement() {
-    Confinement& c = L().confinement;
-    if (c.fd >= 0) close(c.fd);
-    for (const Level& level : c.chain) close(level.fd);
-    c = Confinement{};
-}
+void EndConfinement() { L().confinement = Confinement{}; }
 
 uint16_t ConfineTo(const char* folder, CodePage page) {
     EndConfinement();
@@ -316,6 +310,7 @@ uint16_t ConfineTo(const char* folder, CodePage page) {
     Confinement& c = layer.confinement;
     c.fd = open(target.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (c.fd < 0) return ErrnoToDos(errno);
+    c.folder = std::make_shared<FolderFd>(c.fd);
     c.drive = target.drive;
     c.host = target.host;
     for (const std::string& name :
@@ -333,6 +328,7 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
     const size_t folders = names.size() - 1;
     std::string dir = c.host;
     int dirFd = c.fd;
+    std::shared_ptr<FolderFd> held = c.folder;
     // The folders of the last path serve again as far as its names match exactly and each
     // still stands where it was found (one look each instead of an open): entries mostly
     // follow one another in the same folder. (A folder found in another case is looked up
@@ -345,12 +341,12 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
             fstatat(dirFd, level.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(st.st_mode) || st.st_dev != level.device || st.st_ino != level.inode)
             break;
-        dirFd = level.fd;
+        dirFd = level.folder->fd;
+        held = level.folder;
         dir = Join(dir, level.host);
     }
     // A shorter path keeps the deeper folders for the paths that follow.
     if (i < folders) {
-        for (size_t k = i; k < c.chain.size(); k++) close(c.chain[k].fd);
         c.chain.resize(i);
     }
     for (; i < folders; i++) {
@@ -364,12 +360,14 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
             close(next);
             return DosErrPathNotFound;
         }
-        c.chain.push_back({names[i], name, next, st.st_dev, st.st_ino});
+        held = std::make_shared<FolderFd>(next);
+        c.chain.push_back({names[i], name, held, st.st_dev, st.st_ino});
         dirFd = next;
         dir = Join(dir, name);
     }
-    dirFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return ErrnoToDos(errno);
+    // The path holds its folder with the chain, so a later path that cuts the chain short
+    // does not close it under it.
+    out->folder = std::move(held);
     out->leaf = names.back();
     out->host = Join(dir, out->leaf);
     out->parent = std::move(dir);
@@ -447,7 +445,7 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
     out->drive = d;
     out->root = drive.root;
     out->exists = false;
-    if (out->dirFd >= 0) close(out->dirFd);
+    out->folder.reset();
     out->dirFd = -1;
     // Below the confining folder: by descriptors from it.
     const Confinement& c = l.confinement;

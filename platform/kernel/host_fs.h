@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ enum : uint16_t {
     DosErrUnsupported = 0x7100,
 };
 
+// An open folder, closed when the last holder lets it go: the confinement keeps the folders
+// of its last path, and a resolved path holds its own without a descriptor of its own.
+struct FolderFd {
+    int fd;
+    explicit FolderFd(int fd) : fd(fd) {}
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    ~FolderFd();
+};
+
 // A DOS path resolved onto the host. Every folder on the way exists (ignoring case); the last
 // component may not. Below the confining folder (see unix.h) the path is held by the
 // descriptor of its parent folder, reached without following a link, and the last component
@@ -36,12 +47,12 @@ struct HostPath {
     std::string leaf;    // host name of the last component; empty for a drive's root
     bool exists;
     struct stat st;  // valid when exists
-    int dirFd = -1;  // confined: the parent folder (owned); -1 otherwise
+    int dirFd = -1;  // confined: the parent folder (held by `folder`); -1 otherwise
+    std::shared_ptr<FolderFd> folder;
 
     HostPath() = default;
     HostPath(const HostPath&) = delete;
     HostPath& operator=(const HostPath&) = delete;
-    ~HostPath();
     bool confined() const { return dirFd >= 0; }
     // What the *at calls take: the parent's descriptor and the leaf when confined, else the
     // current directory and the whole host path.
