@@ -396,7 +396,9 @@ int dos_rename(const char* from, const char* to) {
         target.leaf.empty())
         return -1;
     if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
-    if (rename(source.host.c_str(), target.host.c_str()) != 0) return -1;
+    // Through the folders' descriptors where confined: nothing swapped in along the way since
+    // the names were resolved is followed, and a link standing at the target is replaced.
+    if (renameat(source.at(), source.name(), target.at(), target.name()) != 0) return -1;
     NoteRemoved(source.parent, source.leaf);
     if (!target.exists) NoteCreated(target.parent, target.leaf);
     return 0;
