@@ -22,56 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Methods : public HeadlessTest {
+// Each test may make more than one zip: an old one is removed first, as zip tools add to it.
+class Methods : public ExtractionTest {
   protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        out = dest.path() + "/out";
-        fs::create_directories(out);
+    std::string Zip(const std::string& command) {
+        fs::remove(work.path() + "/test.zip");
+        return ExtractionTest::Zip(command);
     }
-    void TearDown() override {
-        CloseArchive();
-        HeadlessTest::TearDown();
-    }
-
-    // Makes a zip with a shell command run in the content folder ("{}" stands for the zip).
-    std::string Zip(std::string command) {
-        std::string zip = work.path() + "/test.zip";
-        fs::remove(zip);
-        command.replace(command.find("{}"), 2, Quote(zip));
-        int status;
-        std::string output =
-            RunCommand("cd " + Quote(content.path()) + " && " + command + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << output;
-        return zip;
-    }
-
-    // Wraps the zip with the builder and loads it as the running program, extracting into
-    // out, with a window that records the reports.
-    void Load(const std::string& zip) {
-        std::string exe = work.path() + "/setup.exe", output;
-        EXPECT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(exe) + " " +
-                               Quote(zip),
-                           &output),
-                  0)
-            << output;
-        StartUpOn(exe);
-        EXPECT_GE(sfx.archiveFile, 0);
-        sfx.mainWindow = CreateRecorderWindow(&reports, [this](const Report& r) {
-            if (onReport) onReport(r);
-        });
-        CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
-    }
-
-    bool FinishedWith(LONG value) const {
-        return !reports.empty() && reports.back().message == WM_EXTRACT_FINISHED &&
-               reports.back().value == value;
-    }
-
-    TempDir work, content, dest;
-    std::string out;
-    std::vector<Report> reports;
-    std::function<void(const Report&)> onReport;  // sees each report inside the run
 };
 
 // Text, data with repeats 40000 bytes back, a long run, a small and an empty file, a folder.
