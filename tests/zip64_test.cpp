@@ -187,17 +187,23 @@ TEST(Zip64, AFolderOf70000Files) {
     CloseArchive();
 }
 
+// A folder holding big.bin, 4097 MiB of sparse zeros, and z.txt behind it.
+bool MakeFolderWithABigFile(const std::string& folder) {
+    int status;
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
+                   " && echo after > " + Quote(folder + "/z.txt"),
+               &status);
+    return status == 0;
+}
+
 // mksfx given a folder with a file over 4 GiB (sparse zeros, so it deflates small): both sizes
 // in the Zip64 field of its headers; the stub extracts it whole.
 TEST(Zip64, AFolderWithAFileOver4GiB) {
     TempDir dir;
     if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
+    ASSERT_TRUE(MakeFolderWithABigFile(folder));
     int status;
-    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
-                   " && echo after > " + Quote(folder + "/z.txt"),
-               &status);
-    ASSERT_EQ(status, 0);
     ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 1 -o " +
                        Quote(exe) + " " + Quote(folder)),
               0);
@@ -221,11 +227,8 @@ TEST(Zip64, AFolderStoredPast4GiB) {
     TempDir dir;
     if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
+    ASSERT_TRUE(MakeFolderWithABigFile(folder));
     int status;
-    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
-                   " && echo after > " + Quote(folder + "/z.txt"),
-               &status);
-    ASSERT_EQ(status, 0);
     ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 0 -o " +
                        Quote(exe) + " " + Quote(folder)),
               0);
