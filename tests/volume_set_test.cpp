@@ -254,7 +254,8 @@ TEST_F(VolumeSetTest, BuilderRefusesWhatTheStubCouldNotRead) {
             << name;
     }
     EXPECT_EQ(RunMksfx(stub + "--volume-size 100K --cut-sizes both -o x.exe" + zip, &output), 2);
-    // Volume 10000 of SETUP.EXE would be SET10000.EXE, which SETU*.EXE does not find.
+    // Volume 10000 of SETUP.EXE would be SET10000.EXE, which SETU*.EXE does not find: the
+    // builder says so before it writes a volume (it names each one it writes).
     dir.Write("files/large.bin", RandomBytes(1200000));
     ASSERT_TRUE(
         RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../large.zip large.bin"));
@@ -264,6 +265,7 @@ TEST_F(VolumeSetTest, BuilderRefusesWhatTheStubCouldNotRead) {
                        &output),
               1);
     EXPECT_NE(output.find("SET10000.EXE"), std::string::npos) << output;
+    EXPECT_EQ(output.find("SETUP2.EXE"), std::string::npos) << output.substr(0, 200);
     EXPECT_TRUE(fs::is_empty(dir.path() + "/set"));
 }
 

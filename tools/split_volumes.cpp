@@ -84,6 +84,25 @@ bool Refuse(const std::string& message) {
     return false;
 }
 
+// The most volumes a set named like output can have: a number the stub's pattern still
+// finds, within the 16-bit volume field. Only the count of digits decides the name's cut.
+unsigned MostVolumes(const std::string& output) {
+    for (unsigned number = 10; number <= MaxVolumes; number *= 10)
+        if (!PatternFindsVolume(output, number)) return number - 1;
+    return MaxVolumes;
+}
+
+bool RefuseVolumes(const std::string& output) {
+    unsigned most = MostVolumes(output);
+    if (most == MaxVolumes)
+        return Refuse("the set would need more than 65535 volumes; give a larger size");
+    return Refuse("the set would need more than " + std::to_string(most) + " volumes, and volume " +
+                  std::to_string(most + 1) + " would be named " +
+                  FileName(VolumePath(output, most + 1)) +
+                  ", which the stub does not find by the first characters of " + FileName(output) +
+                  "; give a larger size");
+}
+
 // The set is written one volume at a time: a volume is given its name once the next one is
 // begun (its another-volume-follows flag is set then) or the last entry is in.
 struct SetWriter {
@@ -99,14 +118,7 @@ struct SetWriter {
 
     bool Begin(uint32_t continuationSize) {
         if (number > 0 && !Finish(1)) return false;
-        if (++number > MaxVolumes)
-            return Refuse("the set would need more than 65535 volumes; give a larger size");
-        if (!PatternFindsVolume(options.output, number))
-            return Refuse("the set would need more than " + std::to_string(number - 1) +
-                          " volumes, and volume " + std::to_string(number) + " would be named " +
-                          FileName(VolumePath(options.output, number)) +
-                          ", which the stub does not find by the first characters of " +
-                          FileName(options.output) + "; give a larger size");
+        if (++number > MostVolumes(options.output)) return RefuseVolumes(options.output);
         std::vector<uint8_t> header = stub;
         WriteVolumeFields(header, static_cast<uint16_t>(number), 0);
         CreateOutput(VolumePath(options.output, number), &out);
@@ -190,27 +202,56 @@ int BuildMultiVolume(const MksfxOptions& options) {
         uint64_t lead = entry.dataAt - entry.localAt;
         return lead + std::min<uint64_t>(entry.compressedSize, encryption + 1);
     };
-    auto tooSmall = [&](const ZipEntry& entry) {
-        return Fail("a volume of " + std::to_string(options.volumeSize) +
-                    " bytes is too small: the stub and its trailer take " + std::to_string(header) +
-                    " bytes, and the local header of " + entry.name + " needs " +
-                    std::to_string(leadOf(entry)) + " more");
+    // Why the set cannot hold the entry, or nothing.
+    auto unfit = [&](const ZipEntry& entry) -> std::string {
+        if (entry.compressedSize >= 0xFFFFFFFF || entry.uncompressedSize >= 0xFFFFFFFF)
+            return entry.name + " is 4 GiB or larger; a multi-volume set holds entries below "
+                                "4 GiB (build a single self-extractor instead)";
+        if (set.limit <= header + leadOf(entry))
+            return "a volume of " + std::to_string(options.volumeSize) +
+                   " bytes is too small: the stub and its trailer take " + std::to_string(header) +
+                   " bytes, and the local header of " + entry.name + " needs " +
+                   std::to_string(leadOf(entry)) + " more";
+        return "";
     };
 
+    // What refuses the set is found before its first volume is written. The count is the
+    // fewest volumes the entries' headers and data fill; writing checks it again, as a volume
+    // ends early where the next local header does not fit.
     ZipEntry entry;
     int next;
+    uint64_t payload = 0;
+    while ((next = NextEntry(&zip, &entry, &error)) == 1) {
+        std::string why = unfit(entry);
+        if (!why.empty()) {
+            CloseZip(&zip);
+            return Fail(why);
+        }
+        payload += entry.dataAt - entry.localAt + entry.compressedSize;
+    }
+    if (next < 0) {
+        CloseZip(&zip);
+        return Fail(error);
+    }
+    uint64_t firstRoom = set.limit - std::min(set.limit, firstHeader);
+    uint64_t laterRoom = set.limit - std::min(set.limit, laterHeader);
+    uint64_t fewest = payload <= firstRoom || laterRoom == 0
+                          ? 1
+                          : 1 + (payload - firstRoom + laterRoom - 1) / laterRoom;
+    if (fewest > MostVolumes(options.output)) {
+        CloseZip(&zip);
+        RefuseVolumes(options.output);
+        return MksfxFailed;
+    }
+    zip.walked = 0;  // the central directory's walk starts over
+
     bool ok = set.Begin(0);
     while (ok && (next = NextEntry(&zip, &entry, &error)) == 1) {
-        if (entry.compressedSize >= 0xFFFFFFFF || entry.uncompressedSize >= 0xFFFFFFFF) {
+        std::string why = unfit(entry);
+        if (!why.empty()) {
             set.TakeBack();
             CloseZip(&zip);
-            return Fail(entry.name + " is 4 GiB or larger; a multi-volume set holds entries "
-                                     "below 4 GiB (build a single self-extractor instead)");
-        }
-        if (set.limit <= header + leadOf(entry)) {
-            set.TakeBack();
-            CloseZip(&zip);
-            return tooSmall(entry);
+            return Fail(why);
         }
         if (set.Room() < leadOf(entry) && !set.Begin(0)) break;
         uint64_t lead = entry.dataAt - entry.localAt;
