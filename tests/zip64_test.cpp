@@ -187,11 +187,11 @@ TEST(Zip64, AFolderOf70000Files) {
     CloseArchive();
 }
 
-// A folder holding big.bin, 4097 MiB of sparse zeros, and z.txt behind it.
-bool MakeFolderWithABigFile(const std::string& folder) {
+// A folder holding big.bin, bigSize bytes of sparse zeros, and z.txt behind it.
+bool MakeFolderWithABigFile(const std::string& folder, const std::string& bigSize = "4097M") {
     int status;
-    RunCommand("mkdir " + Quote(folder) + " && truncate -s 4097M " + Quote(folder + "/big.bin") +
-                   " && echo after > " + Quote(folder + "/z.txt"),
+    RunCommand("mkdir " + Quote(folder) + " && truncate -s " + bigSize + " " +
+                   Quote(folder + "/big.bin") + " && echo after > " + Quote(folder + "/z.txt"),
                &status);
     return status == 0;
 }
@@ -221,18 +221,21 @@ TEST(Zip64, AFolderWithAFileOver4GiB) {
     fs::remove(out + "/big.bin");
 }
 
-// The same file stored (--level 0): the zip passes 4 GiB, so the local header behind it is
-// past 4 GiB and its offset goes to the central header's Zip64 field.
+// Stored (--level 0), a file just below 4 GiB and 128 KiB behind it: the zip passes 4 GiB.
+// m.bin's local header is below 4 GiB in the zip and past it behind the stub, so wrapping
+// the zip gives its central header the Zip64 field; z.txt's is past 4 GiB in the zip itself.
 TEST(Zip64, AFolderStoredPast4GiB) {
     TempDir dir;
     if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
     std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
-    ASSERT_TRUE(MakeFolderWithABigFile(folder));
+    ASSERT_TRUE(MakeFolderWithABigFile(folder, std::to_string((uint64_t{4} << 30) - 65536)));
     int status;
+    RunCommand("truncate -s 128K " + Quote(folder + "/m.bin"), &status);
+    ASSERT_EQ(status, 0);
     ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 0 -o " +
                        Quote(exe) + " " + Quote(folder)),
               0);
-    EXPECT_EQ(Zip64Fields(exe), "big.bin 45 False True\nz.txt 45 True True\n");
+    EXPECT_EQ(Zip64Fields(exe), "big.bin 10 False False\nm.bin 45 True True\nz.txt 45 True True\n");
     RunCommand("unzip -tq " + Quote(exe), &status);
     EXPECT_EQ(status, 0) << "unzip reads the self-extractor";
     std::string tested = RunCommand(Quote(exe) + " -t 2>&1", &status);

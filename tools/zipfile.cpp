@@ -17,6 +17,7 @@ constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint64_t EndSize = 22, Zip64EndSize = 56, LocatorSize = 20;
 constexpr uint64_t CentralSize = 46, LocalSize = 30;
 constexpr uint16_t Zip64ExtraId = 0x0001;
+constexpr uint8_t Zip64Version = 45;  // version needed to read a Zip64 field
 constexpr uint32_t Max32 = 0xFFFFFFFF;
 constexpr uint16_t Max16 = 0xFFFF;
 constexpr size_t WindowSize = 1 << 20;  // central directory bytes read at a time
@@ -317,6 +318,7 @@ void SetLocalOffset(ZipEntry* entry, uint64_t offset) {
     rebuilt.insert(rebuilt.end(), c.begin() + extraAt + extraLength, c.end());
     ZipPut16(rebuilt, 30, static_cast<uint16_t>(extra.size()));
     ZipPut32(rebuilt, 42, Max32);
+    if (rebuilt[6] < Zip64Version) rebuilt[6] = Zip64Version;  // the high byte stays
     c = rebuilt;
     entry->offsetIs64 = true;
     entry->offsetField = extraAt + 4 + sizes;

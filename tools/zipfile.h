@@ -51,7 +51,8 @@ int NextEntry(ZipFile* zip, ZipEntry* entry, std::string* error);
 bool ReadZipAt(const ZipFile& zip, uint64_t offset, void* buffer, size_t count, std::string* error);
 
 // The central header with its local header offset set to offset: in place where the field
-// can hold it, else in a Zip64 extra field added or widened for it.
+// can hold it, else in a Zip64 extra field added or widened for it (and the version needed
+// to extract raised to 4.5, which a Zip64 field asks for).
 void SetLocalOffset(ZipEntry* entry, uint64_t offset);
 
 // What follows a directory of the zip's entries, directorySize bytes long, written at
