@@ -466,9 +466,10 @@ TEST_F(DriverVolumes, CancelInTheDiskPromptStops) {
 namespace {
 
 // A set whose header gives an entry that ends inside its volume compressed size 0 (its
-// data deflated, its size not written): the entries behind it in the same volume are found
-// by the scan, whether the entry is extracted or skipped, instead of the run jumping to the
-// next volume as if the entry ran on into it.
+// size not written): the entries behind it in the same volume are found by the scan,
+// whether the entry is extracted or skipped, instead of the run jumping to the next volume
+// as if the entry ran on into it. Deflated, the data ends with its last block; in Zstandard
+// frames, with the frame that no other follows.
 TEST_F(DriverVolumes, AnEntryWithoutASizeThatEndsInItsVolume) {
     std::string text;
     for (int i = 0; i < 400; i++) text += "row " + std::to_string(i * 31 % 97) + "\n";
@@ -476,27 +477,37 @@ TEST_F(DriverVolumes, AnEntryWithoutASizeThatEndsInItsVolume) {
     dir.Write("sized/second.txt", "second\n");
     dir.Write("sized/third.txt", text.substr(0, 900));
     dir.Write("sized/big.bin", RandomBytes(30000, 3));
-    std::string sized = dir.path() + "/sized.zip";
+    std::string sized = dir.path() + "/sized.zip", frames = dir.path() + "/frames.zip";
     ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/sized") + " && zip -q " + Quote(sized) +
                          " first.txt second.txt third.txt big.bin"));
+    // Two frames an entry, in name order: big.bin, first.txt, second.txt, third.txt.
+    ASSERT_TRUE(RunShell("python3 " SFX_SOURCE_DIR "/tests/support/zip_by_hand.py " +
+                         Quote(frames) + " " + Quote(dir.path() + "/sized") + " zstd-frames"));
     struct Case {
         const char* what;
+        const std::string& zip;
         bool existing;  // an old first.txt, kept by No to the overwrite question
     };
-    for (const Case& c : {Case{"extracted", false}, Case{"skipped", true}}) {
+    for (const Case& c : {Case{"extracted", sized, false}, Case{"skipped", sized, true},
+                          Case{"zstd", frames, false}}) {
         SCOPED_TRACE(c.what);
         std::string set = dir.path() + "/set-" + c.what;
-        ASSERT_GE(Split(set, StubSize + 12 + 20000, "real", sized, "--confirm-overwrite"), 2);
-        // The compressed size of first.txt's local header in the first volume becomes 0.
-        std::vector<uint8_t> bytes = ReadBytes(set + "/SETUP.EXE");
-        const std::string header = std::string("PK\x03\x04", 4);
-        size_t at = 0;
-        while ((at = std::string(bytes.begin(), bytes.end()).find(header, at + 1)) !=
-                   std::string::npos &&
-               std::string(bytes.begin() + at + 30, bytes.begin() + at + 39) != "first.txt") {}
-        ASSERT_NE(at, std::string::npos);
-        std::fill(bytes.begin() + at + 18, bytes.begin() + at + 22, 0);
-        WriteBytes(set + "/SETUP.EXE", bytes);
+        ASSERT_GE(Split(set, StubSize + 12 + 20000, "real", c.zip, "--confirm-overwrite"), 2);
+        // The compressed size of first.txt's local header becomes 0, in its volume.
+        const std::string header("PK\x03\x04", 4);
+        bool found = false;
+        for (const char* volume : {"/SETUP.EXE", "/SETUP2.EXE"}) {
+            std::vector<uint8_t> bytes = ReadBytes(set + volume);
+            std::string image(bytes.begin(), bytes.end());
+            for (size_t at = 0; (at = image.find(header, at + 1)) != std::string::npos;) {
+                if (image.compare(at + 30, 9, "first.txt") != 0) continue;
+                std::fill(bytes.begin() + at + 18, bytes.begin() + at + 22, 0);
+                WriteBytes(set + volume, bytes);
+                found = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(found);
 
         fs::remove_all(out);
         fs::create_directories(out);
