@@ -55,6 +55,9 @@ const char LinkReason[] = "it is a link that cannot be made here";
 const char UnansweredReason[] =
     "a file of its name exists, and nobody could be asked whether to replace it";
 const char NoPasswordReason[] = "it is encrypted, and no password that opens it was given";
+const char MemoryReason[] = "it needs more memory than this program allows";
+const char MemoryRefusedText[] =
+    "The file %s could not be extracted: it needs more memory than this program allows.";
 const char DirectoryReason[] = "the archive's directory is damaged";
 const char PartMissingReason[] = "a later part of the archive could not be opened";
 const char DirectoryDamagedText[] =
@@ -583,6 +586,7 @@ Pass ExtractOne(Cursor* c) {
         }
         if (!c->damaged) AskOverwriteIfExists(c);
         if (!c->proceed || c->damaged) return Pass::Go;
+        sfx.memoryRefused = 0;
         Pass pass = WriteFile(c);
         if (pass == Pass::Go && c->written && IsLink(c->info) && sfx.runMode == RunExtract)
             MakeLinkEntry(c);
@@ -629,6 +633,16 @@ void SetDateTimeAndAttributes(const Cursor& c) {
 // retry needs the entry's volume still open.
 Pass AskAfterFailure(const Cursor& c) {
     if (c.written || !c.proceed) return Pass::Go;
+    // Another try would ask for the same memory.
+    if (sfx.memoryRefused) {
+        if (sfx.runMode == RunTest) {
+            ReportFailedEntry(c.name, MemoryReason);
+        } else {
+            Tell(MemoryRefusedText, sfx.destDir);
+            NoteNotExtracted(sfx.destDir + c.base, MemoryReason);
+        }
+        return Pass::Go;
+    }
     if (sfx.runMode == RunTest) {
         ReportFailedEntry(c.name, "damaged data (it fails to decode or to match its CRC-32)");
         return Pass::Go;

@@ -78,6 +78,7 @@ struct SfxState {
     uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
+    int16_t memoryRefused;    // the entry's decoder needs more memory than it is allowed
 
     CipherKeys keys;
 

@@ -42,6 +42,7 @@ int16_t RunDecoder(lzma_stream* z) {
         if (r != LZMA_OK || (inputEnded && made == 0)) break;
     }
     lzma_end(z);
+    if (r == LZMA_MEMLIMIT_ERROR) sfx.memoryRefused = 1;
     return r == LZMA_STREAM_END ? 1 : 0;
 }
 
@@ -84,7 +85,7 @@ int16_t DecodeLzmaEntry() {
 int16_t DecodeXzEntry() {
     // The dictionary is allocated at once, at the size a block header asks (up to 4 GiB).
     // xz's presets ask at most 64 MiB; a stream that asks for far more than its entry's size
-    // is taken for damaged rather than given the memory.
+    // is refused rather than given the memory.
     uint64_t memlimit = sfx.outputSizeKnown ? sfx.outputSize + XzMemorySlack : UINT64_MAX;
     lzma_stream z = LZMA_STREAM_INIT;
     if (lzma_stream_decoder(&z, memlimit, 0) != LZMA_OK) return 0;

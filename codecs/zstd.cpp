@@ -1,5 +1,6 @@
 // Zstandard (method 93) through libzstd: the entry is one or more frames.
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,6 +65,9 @@ int16_t DecodeZstdEntry() {
         ZSTD_outBuffer out{codecOutput, CodecOutputSize, 0};
         size_t taken = in.pos;
         size_t r = ZSTD_decompressStream(z, &out, &in);
+        // libzstd's own limit refuses a frame whose window exceeds 128 MiB.
+        if (ZSTD_isError(r) && ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge)
+            sfx.memoryRefused = 1;
         if (ZSTD_isError(r) || !FlushCodecOutput(out.pos, &offset)) break;
         if (r == 0)
             frameDone = true;

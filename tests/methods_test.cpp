@@ -331,6 +331,33 @@ TEST_F(Methods, CancelStopsWithinTheEntry) {
     }
 }
 
+// A stream that asks for more memory than its decoder allows (an XZ dictionary of 4 GiB, a
+// Zstandard window of 2 GiB) is refused as such, not called damaged, and not offered again;
+// the entry is not extracted, and the one behind it is.
+TEST_F(Methods, MoreMemoryThanAllowedIsNotDamage) {
+    content.Write("huge.txt", std::string(3000, 'h'));
+    content.Write("long.txt", std::string(3000, 'l'));
+    content.Write("plain.txt", "plain\n");
+    Load(Zip(ByHand "xz-hugedict zstd-long xz"));
+    ScriptedUser user;
+    for (const char* name : {"huge.txt", "long.txt"}) {
+        user.then([name](Screen& s) {
+            EXPECT_NE(s.describe().find(std::string(name) + " could not be extracted: it needs "
+                                                            "more memory than this program allows"),
+                      std::string::npos)
+                << s.describe();
+            s.clickButton("OK");
+        });
+    }
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/plain.txt"), "plain\n");
+    EXPECT_FALSE(fs::exists(out + "/huge.txt"));
+    ASSERT_EQ(sfx.notExtractedCount, 2);
+    for (int i = 0; i < 2; i++)
+        EXPECT_STREQ(sfx.notExtracted[i].reason, "it needs more memory than this program allows");
+}
+
 // mksfx takes what the stub extracts and names what it cannot.
 TEST_F(Methods, MksfxRefusesMethodsTheStubCannotExtract) {
     content.Write("text.txt", std::string(5000, 'x') + "some text\n");

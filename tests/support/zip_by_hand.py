@@ -7,8 +7,10 @@ the first, and so on, round again); folders are stored entries. Packers:
     zstd           the zstd tool, the content size in the frame
     zstd-stream    the zstd tool reading a pipe: no content size in the frame
     zstd-frames    two frames, one for each half of the file
+    zstd-long      a frame whose window is 2 GiB (zstd --long=31)
     xz             an .xz stream with a CRC-64 check (Python's lzma)
     xz-sha256      an .xz stream with a SHA-256 check
+    xz-hugedict    an .xz stream whose block header asks for a 4 GiB dictionary
 """
 import lzma
 import os
@@ -24,12 +26,24 @@ def zstd(data, *options):
                           stdout=subprocess.PIPE).stdout
 
 
+def xz_huge_dictionary(data):
+    """Compressed with a small dictionary, then its size in the block header set to 4 GiB."""
+    x = bytearray(lzma.compress(data, format=lzma.FORMAT_XZ,
+                                filters=[{"id": lzma.FILTER_LZMA2, "dict_size": 1 << 16}]))
+    end = 12 + (x[12] + 1) * 4  # the block header, behind the 12-byte stream header
+    x[x.index(b"\x21\x01", 14, end) + 2] = 40  # LZMA2 filter, 1 byte of properties
+    x[end - 4:end] = struct.pack("<I", zlib.crc32(x[12:end - 4]))
+    return bytes(x)
+
+
 PACKERS = {
     "zstd": lambda d: zstd(d, "-5"),
     "zstd-stream": lambda d: zstd(d, "--no-content-size"),
     "zstd-frames": lambda d: zstd(d[:len(d) // 2]) + zstd(d[len(d) // 2:]),
+    "zstd-long": lambda d: zstd(d, "--long=31", "--no-content-size"),
     "xz": lambda d: lzma.compress(d, format=lzma.FORMAT_XZ, check=lzma.CHECK_CRC64),
     "xz-sha256": lambda d: lzma.compress(d, format=lzma.FORMAT_XZ, check=lzma.CHECK_SHA256),
+    "xz-hugedict": xz_huge_dictionary,
 }
 METHOD = {"zstd": 93, "xz": 95}
 
