@@ -232,9 +232,12 @@ TEST(Zip64, AFolderStoredPast4GiB) {
     int status;
     RunCommand("truncate -s 128K " + Quote(folder + "/m.bin"), &status);
     ASSERT_EQ(status, 0);
+    std::string messages;
     ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 0 -o " +
-                       Quote(exe) + " " + Quote(folder)),
-              0);
+                           Quote(exe) + " " + Quote(folder),
+                       &messages),
+              0)
+        << messages;
     EXPECT_EQ(Zip64Fields(exe), "big.bin 10 False False\nm.bin 45 True True\nz.txt 45 True True\n");
     RunCommand("unzip -tq " + Quote(exe), &status);
     EXPECT_EQ(status, 0) << "unzip reads the self-extractor";
