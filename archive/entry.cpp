@@ -18,15 +18,22 @@ namespace {
 
 constexpr int AnsiPathSize = 300;
 
+uint8_t copyBlock[StoredCopyBlock];  // in static storage: a block is too big for the stack
+
 // Copies a stored entry of inLimit bytes (inTotal counts them) from the archive's current
 // position. A multi-volume archive is read on into the next volume, which gives the entry's
-// real size when it was not known. 1 when every byte of the entry was written.
+// real size when it was not known; such an entry, and an enciphered one, go through inBuffer
+// 5000 bytes at a time. 1 when every byte of the entry was written.
 int16_t CopyStoredEntry(int16_t archive) {
+    bool large = !sfx.multiVolume && !sfx.encrypted;
+    uint8_t* buffer = large ? copyBlock : sfx.inBuffer;
+    LONG size = large ? StoredCopyBlock : InputBufferSize;
     while (sfx.inTotal < sfx.inLimit) {
         int64_t left = sfx.inLimit - sfx.inTotal;
-        uint16_t want = left < InputBufferSize ? static_cast<uint16_t>(left) : InputBufferSize;
-        int64_t n = sfx.multiVolume ? ReadWithVolumeSwitch(sfx.inBuffer, want)
-                                    : dos_read(archive, sfx.inBuffer, want);
+        LONG want = left < size ? static_cast<LONG>(left) : size;
+        int64_t n = large             ? _hread(archive, buffer, want)
+                    : sfx.multiVolume ? ReadWithVolumeSwitch(buffer, static_cast<uint16_t>(want))
+                                      : dos_read(archive, buffer, static_cast<uint16_t>(want));
         // The archive ended (or could not be read) inside the entry: the file is incomplete.
         if (n <= 0) return 0;
         if (sfx.continuationSize != 0) {
@@ -38,8 +45,8 @@ int16_t CopyStoredEntry(int16_t archive) {
         left = sfx.inLimit - sfx.inTotal;
         if (left <= 0) break;
         if (n > left) n = left;
-        if (sfx.encrypted) DecipherInput(sfx.inBuffer, n);
-        if (WriteOutput(sfx.inBuffer, sfx.inTotal, n) != n) return 0;  // a full disk
+        if (sfx.encrypted) DecipherInput(buffer, n);
+        if (WriteOutput(buffer, sfx.inTotal, static_cast<LONG>(n)) != n) return 0;  // a full disk
         sfx.inTotal += n;
         // The sink pumps messages, so the user may have cancelled meanwhile.
         if (sfx.cancelRequested) return 0;

@@ -2,5 +2,9 @@
 #pragma once
 #include "platform/w16types.h"
 
+// A plain stored entry of a single archive is copied in blocks of this size: one read and
+// one write each, each checksummed, counted and followed by a message pump in the sink.
+constexpr LONG StoredCopyBlock = 512 * 1024;
+
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted);

@@ -41,6 +41,6 @@ LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.
     if (_llseek(sfx.outFile, offset, 0) != offset) return 0;
-    UINT written = _lwrite(sfx.outFile, buffer, static_cast<UINT>(count));
-    return written == static_cast<UINT>(HFILE_ERROR) ? 0 : static_cast<LONG>(written);
+    LONG written = _hwrite(sfx.outFile, buffer, count);
+    return written < 0 ? 0 : written;
 }

@@ -571,12 +571,12 @@ void ExpectFullDiskReported(const HostileRun& run) {
 
 }  // namespace
 
-// The disk fills in the second write of stored.bin: that write stores part of its bytes, every
-// later one none.
+// The disk fills in the write of stored.bin (one block): that write stores part of its bytes,
+// every later one none.
 TEST_F(BadInput, FullDisk) {
     std::vector<uint8_t> exe = SelfExtractor(FullDiskArchive);
     HostileRun run = box.Run(exe, "", nullptr, [] {
-        ArmFileFault({FileCall::Write, 2, DosErrDiskFull, FaultFromThenOn, 1000});
+        ArmFileFault({FileCall::Write, 1, DosErrDiskFull, FaultFromThenOn, 1000});
     });
     EXPECT_GT(FileFaultsFired(), 1);
     DisarmFileFaults();

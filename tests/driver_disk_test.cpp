@@ -44,8 +44,8 @@ class DriverDisk : public ExtractionTest {
 
 // A stored and a deflated entry each larger than the room left: the short write fails the
 // entry with the question about its data, Yes fails again, No goes on with the next entry.
-// The disk fills in the sixth write, in big.bin, and has room again once the user has
-// declined big.txt.
+// The disk fills in the second write, big.bin's one block, and has room again once the user
+// has declined big.txt.
 TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     std::string text;
     for (int i = 0; i < 30000; i++) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
@@ -61,7 +61,7 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     Load(zip);
     dest.Write("out/big.txt", "the good copy");
 
-    ArmFileFault({FileCall::Write, 5, DosErrDiskFull, FaultFromThenOn, RoomLeft});
+    ArmFileFault({FileCall::Write, 1, DosErrDiskFull, FaultFromThenOn, RoomLeft});
     const std::string reason = "the file's data is damaged or could not be written";
     ScriptedUser user;
     user.then(Question("big.bin", reason, "Yes"));

@@ -103,9 +103,14 @@ class Entry : public HeadlessTest {
 };
 
 TEST_F(Entry, StoredCopiesExactlyTheEntry) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{5000}, size_t{5001}, size_t{70000}}) {
+    const size_t block = StoredCopyBlock;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{5000}, size_t{5001}, size_t{70000}, block,
+                        block + 1, 2 * block + 70000}) {
         std::string data = Pattern(size, static_cast<int>(size));
         OpenArchive("head" + data + "behind");
+        // The header read in front of the data leaves part of it read ahead, as the driver's.
+        char head[4];
+        ASSERT_EQ(dos_read(sfx.archiveFile, head, 4), 4);
         sfx.bytesDone = 0;
         EXPECT_EQ(Extract(4, 0, static_cast<LONG>(size), static_cast<LONG>(size)), 1) << size;
         EXPECT_TRUE(Output() == data) << size;
@@ -174,12 +179,15 @@ TEST_F(Entry, CancelBeforeAndDuringTheEntry) {
     CancelAtTheNextPump();
     EXPECT_EQ(Extract(100000, 8, static_cast<LONG>(stream.size()), 100000), 0);
     EXPECT_EQ(Output().size(), 32768u);
-    // During a stored entry: the chunk that brought the count above 10000 bytes is the last.
+    // During a stored entry: the pump after the first block delivers the cancel, and that
+    // block is the last written.
+    std::string stored = Pattern(StoredCopyBlock + 100000, 5);
+    dos_close(sfx.archiveFile);
+    OpenArchive(stored);
     sfx.cancelRequested = 0;
-    sfx.bytesSincePump = 0;
     CancelAtTheNextPump();
-    EXPECT_EQ(Extract(0, 0, 100000, 100000), 0);
-    EXPECT_EQ(Output().size(), 15000u);
+    EXPECT_EQ(Extract(0, 0, static_cast<LONG>(stored.size()), static_cast<LONG>(stored.size())), 0);
+    EXPECT_EQ(Output().size(), static_cast<size_t>(StoredCopyBlock));
 }
 
 // Archives made by Info-ZIP zip and 7-Zip with a password: every entry unlocked with the

@@ -27,14 +27,14 @@ void DisarmFileFaults() {
 
 long FileFaultsFired() { return fired; }
 
-uint16_t CountFileCall(FileCall call, UINT* written) {
+uint16_t CountFileCall(FileCall call, LONG* written) {
     Armed& a = armed[static_cast<int>(call)];
     if (!a.on) return 0;
     long index = a.seen++;
     if (index < a.fault.after || (a.fault.repeat == FaultOnce && index > a.fault.after)) return 0;
     fired++;
     if (written) {
-        UINT first = a.fault.written < *written ? a.fault.written : *written;
+        LONG first = a.fault.written < *written ? a.fault.written : *written;
         *written = index == a.fault.after ? first : 0;
     }
     return a.fault.error;

@@ -11,8 +11,8 @@
 // Which call counts as what:
 //   Open        dos_open, dos_open_handle, _lopen (an existing file, in any access mode)
 //   Create      _lcreat (a new or truncated file)
-//   Read        dos_read, _lread
-//   Write       _lwrite
+//   Read        dos_read, _lread, _hread
+//   Write       _lwrite, _hwrite
 //   Seek        dos_seek, _llseek
 //   Close       dos_close, dos_close_handle, _lclose (the handle is released all the same)
 //   MakeFolder  dos_mkdir, DOS 7139h
@@ -41,7 +41,7 @@ struct FileFault {
     long after;      // calls of the kind that pass first
     uint16_t error;  // the DOS error of the failing calls
     FaultRepeat repeat = FaultFromThenOn;
-    UINT written = 0;  // a write only: the bytes the first failing write still writes
+    LONG written = 0;  // a write only: the bytes the first failing write still writes
 };
 
 void ArmFileFault(const FileFault& fault);  // replaces the fault armed for its kind
@@ -51,7 +51,7 @@ long FileFaultsFired();  // the calls failed since the last DisarmFileFaults
 // For the file services. FileCallFault returns 0 when the call goes on, else the DOS error it
 // fails with; for a write, *written is then the bytes to write before failing.
 extern bool fileFaultsArmed;
-uint16_t CountFileCall(FileCall call, UINT* written);
-inline uint16_t FileCallFault(FileCall call, UINT* written = nullptr) {
+uint16_t CountFileCall(FileCall call, LONG* written);
+inline uint16_t FileCallFault(FileCall call, LONG* written = nullptr) {
     return fileFaultsArmed ? CountFileCall(call, written) : 0;
 }

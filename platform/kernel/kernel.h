@@ -8,6 +8,9 @@ HFILE _lcreat(const char* path, int attribute);  // creates or truncates; HFILE_
 int64_t _llseek(HFILE file, int64_t offset, int origin);   // 64-bit offsets on this host
 UINT _lwrite(HFILE file, const void* buffer, UINT count);  // count written
 UINT _lread(HFILE file, void* buffer, UINT count);
+// The same with 32-bit counts, for blocks beyond 64 KiB; HFILE_ERROR (-1) on failure.
+LONG _hwrite(HFILE file, const void* buffer, LONG count);
+LONG _hread(HFILE file, void* buffer, LONG count);
 HFILE _lclose(HFILE file);
 
 #define OF_READ 0

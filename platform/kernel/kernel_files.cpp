@@ -77,34 +77,43 @@ int64_t _llseek(HFILE file, int64_t offset, int origin) {
     return position < 0 ? HFILE_ERROR : position;
 }
 
-UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+LONG _hwrite(HFILE file, const void* buffer, LONG count) {
     int fd = HandleFd(file);
-    if (fd < 0) return static_cast<UINT>(HFILE_ERROR);
-    UINT room = count;
+    if (fd < 0 || count < 0) return HFILE_ERROR;
+    LONG room = count;
     uint16_t fault = FileCallFault(FileCall::Write, &room);
     if (fault) count = room;
-    UINT done = 0;
+    LONG done = 0;
     while (done < count) {
-        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
+        ssize_t n =
+            write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         // A full disk ends the write short, as on DOS; other failures are errors.
         if (n < 0) {
             NoteFileWritten(file, -1);
-            return done || errno == ENOSPC ? done : static_cast<UINT>(HFILE_ERROR);
+            return done || errno == ENOSPC ? done : HFILE_ERROR;
         }
-        done += static_cast<UINT>(n);
+        done += static_cast<LONG>(n);
     }
     NoteFileWritten(file, done);
-    if (fault && !done && fault != DosErrDiskFull) return static_cast<UINT>(HFILE_ERROR);
+    if (fault && !done && fault != DosErrDiskFull) return HFILE_ERROR;
     return done;
 }
 
-UINT _lread(HFILE file, void* buffer, UINT count) {
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+    return static_cast<UINT>(_hwrite(file, buffer, count));
+}
+
+LONG _hread(HFILE file, void* buffer, LONG count) {
     int fd = HandleFd(file);
-    if (fd < 0 || FileCallFault(FileCall::Read)) return static_cast<UINT>(HFILE_ERROR);
+    if (fd < 0 || count < 0 || FileCallFault(FileCall::Read)) return HFILE_ERROR;
+    int64_t done = HandleRead(file, buffer, static_cast<size_t>(count));
+    return done < 0 ? HFILE_ERROR : static_cast<LONG>(done);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
     if (count == static_cast<UINT>(HFILE_ERROR)) count--;  // keep a full read apart from the error
-    int64_t done = HandleRead(file, buffer, count);
-    return done < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
+    return static_cast<UINT>(_hread(file, buffer, count));
 }
 
 HFILE _lclose(HFILE file) { return CloseHandle(file) == 0 ? 0 : HFILE_ERROR; }
