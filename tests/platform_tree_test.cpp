@@ -169,6 +169,42 @@ TEST_F(Confined, AFolderFurtherUpMayDifferInCase) {
     EXPECT_EQ(ReadHostFile(Dest("Docs/sub/x.txt")), "in Docs");
 }
 
+// The folders of the last path are kept for the next ones. A folder moved away and replaced
+// by a link to the outside since is never followed; one removed since fails the file once,
+// and the next try finds the folder made in its place (at once when the layer made it).
+TEST_F(Confined, KeptFoldersAreNeverFollowedByName) {
+    ASSERT_EQ(dos_mkdir("D:\\dest\\sub"), 0);
+    EXPECT_TRUE(Writes("D:\\dest\\sub\\a.txt", "first"));
+    fs::rename(Dest("sub"), dir.path() + "/outside/moved");
+    Plant("sub", "../outside/folder");
+    auto before = Snapshot(dir.path() + "/outside/folder");
+    Writes("D:\\dest\\sub\\b.txt", "second");
+    EXPECT_EQ(Snapshot(dir.path() + "/outside/folder"), before);
+    fs::remove(Dest("sub"));
+    fs::remove_all(dir.path() + "/outside/moved");
+    ASSERT_EQ(dos_mkdir("D:\\dest\\sub"), 0);
+    EXPECT_TRUE(Writes("D:\\dest\\sub\\c.txt", "third"));
+    fs::remove_all(Dest("sub"));
+    fs::create_directories(Dest("sub"));
+    EXPECT_FALSE(Writes("D:\\dest\\sub\\d.txt", "lost"));
+    EXPECT_TRUE(Writes("D:\\dest\\sub\\d.txt", "fourth"));
+    EXPECT_EQ(ReadHostFile(Dest("sub/d.txt")), "fourth");
+}
+
+// A folder this run made reads back the attributes it was given, without asking the host.
+TEST_F(Confined, MadeFoldersKeepTheirAttributes) {
+    ASSERT_EQ(dos_mkdir("D:\\dest\\made"), 0);
+    DosStat status;
+    ASSERT_EQ(dos_stat("D:\\dest\\made", &status), 0);
+    EXPECT_EQ(status.attributes, DosDirectory);
+    dos_setfileattr("D:\\dest\\made", DosHidden | DosArchive);
+    ASSERT_EQ(dos_stat("D:\\dest\\made", &status), 0);
+    EXPECT_EQ(status.attributes, DosDirectory | DosHidden | DosArchive);
+    dos_setfileattr("D:\\dest\\made", 0);
+    ASSERT_EQ(dos_stat("D:\\dest\\made", &status), 0);
+    EXPECT_EQ(status.attributes, DosDirectory);
+}
+
 // Outside the confining folder, and with none, names are found ignoring case as before; the
 // folder itself is found so too (what the user typed).
 TEST_F(Confined, OutsideCaseIsIgnored) {

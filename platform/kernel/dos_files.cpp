@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/dos.h"
@@ -73,6 +75,26 @@ constexpr uint16_t KeptAttributes = DosHidden | DosSystem | DosArchive;
 bool HasWildcard(const char* path) { return strpbrk(path, "*?") != nullptr; }
 
 uint16_t DefaultKept(const struct stat& st) { return S_ISDIR(st.st_mode) ? 0 : DosArchive; }
+
+// The kept attributes (hidden, system, archive) of the folders this run made, as it made
+// them or set them since: a folder is looked at for each file written into it, and its
+// attributes are then known without asking for the extended attribute.
+std::map<std::pair<dev_t, ino_t>, uint16_t> knownFolders;
+
+const uint16_t* KnownKept(const struct stat& st) {
+    if (!S_ISDIR(st.st_mode) || knownFolders.empty()) return nullptr;
+    auto it = knownFolders.find({st.st_dev, st.st_ino});
+    return it == knownFolders.end() ? nullptr : &it->second;
+}
+
+// After a folder's attribute was set (set: whether the host took it).
+void NoteKept(const struct stat& st, uint16_t attributes, bool set) {
+    if (!S_ISDIR(st.st_mode)) return;
+    if (set)
+        knownFolders[{st.st_dev, st.st_ino}] = attributes & KeptAttributes;
+    else
+        knownFolders.erase({st.st_dev, st.st_ino});
+}
 
 }  // namespace
 
@@ -205,8 +227,10 @@ int64_t HandleSeek(int16_t handle, int64_t offset, int whence) {
         at = position < 0 ? -1 : static_cast<int64_t>(position);
         return at;
     }
-    // Each seek asks the file once, as the seek itself would: a change by another process
-    // is seen from the next read on, as it would be without the blocks.
+    // Each seek that moves asks the file once, as the seek itself would: a change by another
+    // process is seen from the next read on, as it would be without the blocks. (A seek to
+    // where the handle stands, as before reading on, moves nothing.)
+    if (whence == SEEK_SET && offset == ahead->position) return offset;
     if (!Recheck(fd, ahead)) return -1;
     int64_t base = whence == SEEK_CUR   ? ahead->position
                    : whence == SEEK_END ? static_cast<int64_t>(ahead->size)
@@ -222,19 +246,21 @@ bool IsReadOnly(const struct stat& st) {
 
 namespace {
 
-uint16_t AttributesFrom(const struct stat& st, const std::string& leaf, const char* value,
-                        ssize_t n) {
-    uint16_t attributes = 0;
+uint16_t AttributesFrom(const struct stat& st, const std::string& leaf, uint16_t kept) {
+    uint16_t attributes = kept & KeptAttributes;
     if (S_ISDIR(st.st_mode)) attributes |= DosDirectory;
     if (IsReadOnly(st)) attributes |= DosReadOnly;
-    if (n > 0) {
-        attributes |= static_cast<uint16_t>(strtoul(value, nullptr, 0)) & KeptAttributes;
-    } else {
-        attributes |= DefaultKept(st);
-    }
     if (leaf.size() > 1 && leaf[0] == '.' && leaf != "..") attributes |= DosHidden;
     return attributes;
 }
+
+// The kept attributes an extended attribute's value (n bytes, n < 0 none) gives.
+uint16_t KeptFrom(const struct stat& st, const char* value, ssize_t n) {
+    return n > 0 ? static_cast<uint16_t>(strtoul(value, nullptr, 0)) : DefaultKept(st);
+}
+
+// A removal of the attribute where there is none leaves what was wanted.
+bool Removed(int result) { return result == 0 || errno == ENODATA; }
 
 mode_t WantedMode(const struct stat& st, uint16_t attributes) {
     mode_t mode = st.st_mode & 07777;
@@ -251,21 +277,23 @@ int KeptValue(const struct stat& st, uint16_t attributes, char* value, size_t si
 }  // namespace
 
 uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf) {
+    if (const uint16_t* kept = KnownKept(st)) return AttributesFrom(st, leaf, *kept);
     char value[32];
     ssize_t n = getxattr(host.c_str(), AttributeName, value, sizeof value - 1);
     if (n > 0) value[n] = 0;
-    return AttributesFrom(st, leaf, value, n);
+    return AttributesFrom(st, leaf, KeptFrom(st, value, n));
 }
 
 uint16_t HostAttributes(const HostPath& path) {
     if (!path.confined()) return HostAttributes(path.host, path.st, path.leaf);
     // Read without following a link; a link keeps no attribute of its own.
+    if (const uint16_t* kept = KnownKept(path.st)) return AttributesFrom(path.st, path.leaf, *kept);
     char value[32];
     ssize_t n = S_ISLNK(path.st.st_mode)
                     ? -1
                     : lgetxattr(path.host.c_str(), AttributeName, value, sizeof value - 1);
     if (n > 0) value[n] = 0;
-    return AttributesFrom(path.st, path.leaf, value, n);
+    return AttributesFrom(path.st, path.leaf, KeptFrom(path.st, value, n));
 }
 
 void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes) {
@@ -278,9 +306,9 @@ void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes) {
     // (the form Wine and Samba use); elsewhere they are dropped.
     char value[16];
     if (int n = KeptValue(st, attributes, value, sizeof value))
-        fsetxattr(fd, AttributeName, value, n, 0);
+        NoteKept(st, attributes, fsetxattr(fd, AttributeName, value, n, 0) == 0);
     else
-        fremovexattr(fd, AttributeName);
+        NoteKept(st, attributes, Removed(fremovexattr(fd, AttributeName)));
 }
 
 void SetHostAttributes(const HostPath& path, uint16_t attributes) {
@@ -305,9 +333,9 @@ void SetHostAttributes(const HostPath& path, uint16_t attributes) {
     }
     char value[16];
     if (int n = KeptValue(st, attributes, value, sizeof value))
-        setxattr(host.c_str(), AttributeName, value, n, 0);
+        NoteKept(st, attributes, setxattr(host.c_str(), AttributeName, value, n, 0) == 0);
     else
-        removexattr(host.c_str(), AttributeName);
+        NoteKept(st, attributes, Removed(removexattr(host.c_str(), AttributeName)));
 }
 
 void HostToDosTime(time_t t, uint16_t* date, uint16_t* time) {
@@ -344,9 +372,19 @@ uint16_t MakeHostFolder(const char* path) {
     HostPath target;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (target.exists || target.leaf.empty()) return DosErrAccessDenied;
-    if (mkdirat(target.at(), target.name(), 0777) != 0) return ErrnoToDos(errno);
-    NoteCreated(target.parent, target.leaf);
-    NoteFolderMade(target.host);
+    if (mkdirat(target.at(), target.name(), 0777) != 0) {
+        if (errno == ENOENT && target.confined()) ForgetConfinedFolders();
+        return ErrnoToDos(errno);
+    }
+    NoteCreated(target.parent, target.leaf, target.dirFd);
+    // A folder kept from an earlier path may have stood at this name (removed behind the
+    // layer's back): the next path opens the new one.
+    if (target.confined()) ForgetConfinedFolders();
+    struct stat st;
+    if (fstatat(target.at(), target.name(), &st, target.noFollowAt()) == 0 && S_ISDIR(st.st_mode)) {
+        NoteFolderMade(target.host, st);
+        knownFolders[{st.st_dev, st.st_ino}] = DefaultKept(st);
+    }
     return 0;
 }
 
@@ -354,7 +392,7 @@ uint16_t DeleteHostFile(const HostPath& path) {
     if (!path.exists) return DosErrFileNotFound;
     if (S_ISDIR(path.st.st_mode)) return DosErrAccessDenied;
     if (unlinkat(path.at(), path.name(), 0) != 0) return ErrnoToDos(errno);
-    NoteRemoved(path.parent, path.leaf);
+    NoteRemoved(path.parent, path.leaf, path.dirFd);
     return 0;
 }
 
@@ -391,16 +429,18 @@ int dos_unlink(const char* path) {
 
 int dos_rename(const char* from, const char* to) {
     HostPath source, target;
+    // A confined target is not looked at: the host's rename refuses to put a file over a
+    // folder, as this call does.
     if (HasWildcard(from) || HasWildcard(to) || ResolvePath(from, CodePage::Oem, &source) ||
-        ResolvePath(to, CodePage::Oem, &target) || !source.exists || S_ISDIR(source.st.st_mode) ||
-        target.leaf.empty())
+        ResolvePath(to, CodePage::Oem, &target, Leaf::Skip) || !source.exists ||
+        S_ISDIR(source.st.st_mode) || target.leaf.empty())
         return -1;
     if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
     // Through the folders' descriptors where confined: nothing swapped in along the way since
     // the names were resolved is followed, and a link standing at the target is replaced.
     if (renameat(source.at(), source.name(), target.at(), target.name()) != 0) return -1;
-    NoteRemoved(source.parent, source.leaf);
-    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    NoteRemoved(source.parent, source.leaf, source.dirFd);
+    NoteCreated(target.parent, target.leaf, target.dirFd);
     return 0;
 }
 

@@ -43,8 +43,6 @@ struct Level {
     std::string given;  // the name the path gave
     std::string host;   // the folder's host name (it may differ in case)
     std::shared_ptr<FolderFd> folder;
-    dev_t device;
-    ino_t inode;
 };
 
 // The folder the entries of an extraction go below: paths inside it are resolved name by
@@ -210,9 +208,10 @@ int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name, bool a
     return -1;
 }
 
-void Restamp(Listing& listing, const std::string& dir) {
+// The folder's time after the layer's own change, asked through its descriptor when there is one.
+void Restamp(Listing& listing, const std::string& dir, int dirFd) {
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0) listing.mtime = st.st_mtim;
+    if ((dirFd >= 0 ? fstat(dirFd, &st) : stat(dir.c_str(), &st)) == 0) listing.mtime = st.st_mtim;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -250,18 +249,16 @@ void W16ReloadSettings() {
 
 long W16ListingReads() { return layer.listingReads; }
 
-void NoteCreated(const std::string& parent, const std::string& leaf) {
+void NoteCreated(const std::string& parent, const std::string& leaf, int dirFd) {
     auto it = L().listings.find(parent);
     if (it == layer.listings.end()) return;
     std::vector<std::string>& names = it->second.byFolded[FoldName(leaf)];
     if (std::find(names.begin(), names.end(), leaf) == names.end()) names.push_back(leaf);
-    Restamp(it->second, parent);
+    Restamp(it->second, parent, dirFd);
 }
 
-void NoteFolderMade(const std::string& host) {
+void NoteFolderMade(const std::string& host, const struct stat& st) {
     // The folder is empty as made: its first lookup need not read it.
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     if (L().listings.size() >= MaxListings) layer.listings.clear();
     Listing& listing = layer.listings[host];
     listing.mtime = st.st_mtim;
@@ -269,7 +266,7 @@ void NoteFolderMade(const std::string& host) {
     listing.byFolded.clear();
 }
 
-void NoteRemoved(const std::string& parent, const std::string& leaf) {
+void NoteRemoved(const std::string& parent, const std::string& leaf, int dirFd) {
     auto it = L().listings.find(parent);
     if (it == layer.listings.end()) return;
     auto entry = it->second.byFolded.find(FoldName(leaf));
@@ -278,7 +275,7 @@ void NoteRemoved(const std::string& parent, const std::string& leaf) {
         names.erase(std::remove(names.begin(), names.end(), leaf), names.end());
         if (names.empty()) it->second.byFolded.erase(entry);
     }
-    Restamp(it->second, parent);
+    Restamp(it->second, parent, dirFd);
 }
 
 uint16_t ErrnoToDos(int err) {
@@ -302,6 +299,8 @@ int HostPath::noFollowAt() const { return confined() ? AT_SYMLINK_NOFOLLOW : 0; 
 
 void EndConfinement() { L().confinement = Confinement{}; }
 
+void ForgetConfinedFolders() { L().confinement.chain.clear(); }
+
 uint16_t ConfineTo(const char* folder, CodePage page) {
     EndConfinement();
     HostPath target;
@@ -323,24 +322,22 @@ namespace {
 
 // The rest of a path below the confining folder, names[0] to the last: each folder opened
 // from the one before without following a link, the last name taken exactly as given.
-uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
+uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out, Leaf leaf) {
     Confinement& c = layer.confinement;
     const size_t folders = names.size() - 1;
     std::string dir = c.host;
     int dirFd = c.fd;
     std::shared_ptr<FolderFd> held = c.folder;
-    // The folders of the last path serve again as far as its names match exactly and each
-    // still stands where it was found (one look each instead of an open): entries mostly
-    // follow one another in the same folder. (A folder found in another case is looked up
-    // afresh: the exact name may have been made since.)
+    // The folders of the last path serve again, without a host call, as far as its names
+    // match exactly: entries mostly follow one another in the same folder. Every call goes
+    // through the descriptors held, so a folder renamed or replaced by a link since is never
+    // followed by name; a folder removed since makes the creation in it fail, which forgets
+    // the chain (ForgetConfinedFolders), so a retry looks again. (A folder found in another
+    // case is looked up afresh: the exact name may have been made since.)
     size_t i = 0;
     for (; i < folders && i < c.chain.size(); i++) {
         const Level& level = c.chain[i];
-        struct stat st;
-        if (level.given != names[i] || level.host != level.given ||
-            fstatat(dirFd, level.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_dev != level.device || st.st_ino != level.inode)
-            break;
+        if (level.given != names[i] || level.host != level.given) break;
         dirFd = level.folder->fd;
         held = level.folder;
         dir = Join(dir, level.host);
@@ -361,7 +358,7 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
             return DosErrPathNotFound;
         }
         held = std::make_shared<FolderFd>(next);
-        c.chain.push_back({names[i], name, held, st.st_dev, st.st_ino});
+        c.chain.push_back({names[i], name, held});
         dirFd = next;
         dir = Join(dir, name);
     }
@@ -372,13 +369,14 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out) {
     out->host = Join(dir, out->leaf);
     out->parent = std::move(dir);
     out->dirFd = dirFd;
-    out->exists = fstatat(dirFd, out->leaf.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) == 0;
+    out->exists =
+        leaf == Leaf::Look && fstatat(dirFd, out->leaf.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) == 0;
     return 0;
 }
 
 }  // namespace
 
-uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
+uint16_t ResolvePath(const char* path, CodePage page, HostPath* out, Leaf leaf) {
     Layer& l = L();
     const char* p = path;
     int d = l.current;
@@ -456,7 +454,7 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out) {
         if (below) {
             std::vector<std::string> rest;
             for (size_t i = c.folded.size(); i < n; i++) rest.push_back(name(i));
-            return ResolveConfined(rest, out);
+            return ResolveConfined(rest, out, leaf);
         }
     }
     if (n == 0) {

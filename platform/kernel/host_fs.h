@@ -63,12 +63,18 @@ struct HostPath {
     int noFollowAt() const;
 };
 
-// Resolves a DOS path in the given code page; 0 or a DOS error code.
-uint16_t ResolvePath(const char* path, CodePage page, HostPath* out);
+// Resolves a DOS path in the given code page; 0 or a DOS error code. With Leaf::Skip a
+// confined path's last name is not looked at (exists is false, st unset): for a caller whose
+// own call on the name tells what stands there (an exclusive create, a rename).
+enum class Leaf { Look, Skip };
+uint16_t ResolvePath(const char* path, CodePage page, HostPath* out, Leaf leaf = Leaf::Look);
 // Confines the file services to a folder (found as any path is, its own links followed):
 // below it, paths are resolved as HostPath says. One folder at a time; 0 or a DOS error.
 uint16_t ConfineTo(const char* folder, CodePage page);
 void EndConfinement();
+// Forgets the confined folders kept from the last path, so the next path looks them up again:
+// after a creation in one of them failed as if it were gone.
+void ForgetConfinedFolders();
 // The DOS path (OEM) of a resolved path, from its drive; false when some name has no OEM form.
 bool DosPathOf(const HostPath& path, std::string* dos);
 // The names of a host path below its start, "." left out and ".." taking back the name before
@@ -77,10 +83,11 @@ std::vector<std::string> SplitHost(const std::string& rel);
 // The DOS path (OEM) of an absolute host path, on the drive whose folder holds it; false when
 // no drive holds it or some name has no OEM form (the result is still filled as far as it can).
 bool HostToDosPath(const std::string& host, std::string* dos);
-// Keeps the cached folder listings true after the layer's own changes.
-void NoteCreated(const std::string& parent, const std::string& leaf);
-void NoteFolderMade(const std::string& host);  // a folder the layer has just made, empty
-void NoteRemoved(const std::string& parent, const std::string& leaf);
+// Keeps the cached folder listings true after the layer's own changes (dirFd: the parent's
+// descriptor when the caller holds one).
+void NoteCreated(const std::string& parent, const std::string& leaf, int dirFd = -1);
+void NoteFolderMade(const std::string& host, const struct stat& st);  // just made, empty
+void NoteRemoved(const std::string& parent, const std::string& leaf, int dirFd = -1);
 
 uint16_t ErrnoToDos(int err);
 

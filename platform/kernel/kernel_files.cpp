@@ -46,23 +46,50 @@ int CreateConfined(const HostPath& target, struct stat* st) {
     return -1;
 }
 
+// A confined file that does not exist yet, made in one call: -1 with errno EEXIST when
+// something stands at its name. A folder on the way removed since it was found forgets the
+// folders kept, so the next path looks them up again.
+int CreateNewConfined(const HostPath& target, struct stat* st) {
+    int fd = openat(target.dirFd, target.name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+    if (fd < 0) {
+        if (errno == ENOENT) ForgetConfinedFolders();
+        return -1;
+    }
+    if (fstat(fd, st) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 HFILE _lcreat(const char* path, int attribute) {
     if (FileCallFault(FileCall::Create)) return HFILE_ERROR;
     HostPath target;
-    if (ResolvePath(path, CodePage::Ansi, &target) || target.leaf.empty()) return HFILE_ERROR;
+    // Below the confining folder most names are new: the exclusive create asks first.
+    if (ResolvePath(path, CodePage::Ansi, &target, Leaf::Skip) || target.leaf.empty())
+        return HFILE_ERROR;
+    struct stat st;
+    int fd = -1;
+    if (target.confined()) {
+        fd = CreateNewConfined(target, &st);
+        if (fd < 0 && errno != EEXIST) return HFILE_ERROR;
+        target.exists =
+            fd < 0 && fstatat(target.dirFd, target.name(), &target.st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
     if (target.exists && (S_ISDIR(target.st.st_mode) || IsReadOnly(target.st))) return HFILE_ERROR;
     if (target.exists) NoteFileTruncated(target.st);
-    struct stat st;
-    int fd = target.confined()
+    if (fd < 0)
+        fd = target.confined()
                  ? CreateConfined(target, &st)
                  : open(target.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0 || (!target.confined() && fstat(fd, &st) != 0)) {
         if (fd >= 0) close(fd);
         return HFILE_ERROR;
     }
-    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
     // The attribute is that of DOS function 3Ch: read-only, hidden and system bits.
     if (attribute & (DosReadOnly | DosHidden | DosSystem))
         SetAttributesOf(fd, st, attribute | DosArchive);

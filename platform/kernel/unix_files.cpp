@@ -72,7 +72,7 @@ int unix_symlink(const char* path, const char* linkTarget) {
         unlinkat(target.at(), temporary.c_str(), 0);
         return -1;
     }
-    if (!target.exists) NoteCreated(target.parent, target.leaf);
+    if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
     return 0;
 }
 
