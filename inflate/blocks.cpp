@@ -103,6 +103,17 @@ int DecodeFixedBlock(InflateState* s) {
         return r;
     }
     // Result 1 is expected in deflate: distance symbols 30 and 31 have no place in its code.
+    if (s->fastTables != FastTablesFixed) {
+        uint8_t fixedLengths[MaxSymbols];
+        memset(fixedLengths, 8, 144);
+        memset(fixedLengths + 144, 9, 112);
+        memset(fixedLengths + 256, 7, 24);
+        memset(fixedLengths + 280, 8, 8);
+        s->fastTables = BuildFastTables(s->fastLength, fixedLengths, MaxSymbols, s->fastDistance,
+                                        lengths, distanceCodes, s->deflate64)
+                            ? FastTablesFixed
+                            : FastTablesNone;
+    }
     r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
     FreeDecodeTable(lengthTree);
     FreeDecodeTable(distanceTree);
@@ -206,6 +217,10 @@ int DecodeDynamicBlock(InflateState* s) {
         FreeDecodeTable(lengthTree);
         return r;
     }
+    s->fastTables = BuildFastTables(s->fastLength, lengths, lengthCount, s->fastDistance,
+                                    lengths + lengthCount, distanceCount, s->deflate64)
+                        ? FastTablesDynamic
+                        : FastTablesNone;
     r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
     FreeDecodeTable(lengthTree);
     FreeDecodeTable(distanceTree);

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "inflate/fast_tables.h"
+
 // History and output buffer: deflate's distances reach 32 KiB back, Deflate64's 64 KiB.
 constexpr uint32_t DeflateWindowSize = 32768;
 constexpr uint32_t Deflate64WindowSize = 65536;
@@ -17,7 +19,14 @@ struct InflateState {
     uint8_t* window;      // windowSize bytes, not initialised
     uint32_t windowSize;  // DeflateWindowSize or Deflate64WindowSize
     uint64_t outputPos;   // output-file offset of the next flush: the bytes written so far
+    // The fast path's tables of the current block, made from the same lengths as its trees;
+    // the fixed ones stay from one fixed block to the next.
+    uint8_t fastTables;  // FastTablesNone, FastTablesFixed or FastTablesDynamic
+    uint32_t fastLength[FastLengthEntries];
+    uint32_t fastDistance[FastDistanceEntries];
 };
+
+enum : uint8_t { FastTablesNone, FastTablesFixed, FastTablesDynamic };
 
 // Writes the window's first count bytes at outputPos and advances it. 0 when every byte was
 // written; 3 when the write failed or fell short (a full disk), which ends the entry.

@@ -37,6 +37,7 @@ int16_t InflateEntry(bool deflate64) {
     s->bitCount = 0;
     s->bitBuffer = 0;
     s->byteCell = 0;
+    s->fastTables = FastTablesNone;
 
     int16_t result = 0;
     while (true) {

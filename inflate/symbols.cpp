@@ -1,13 +1,14 @@
 // Decoding the literal/length and distance symbols of one block into the window.
 //
 // Two paths share the work. The fast path runs while the input chunk holds at least 8 more
-// bytes of the entry and the window has room for a whole match: it keeps the bit buffer in a
-// 64-bit register, refills it with one unaligned word (bits above the count are then the
-// stream's own next bits, so refilling them again is harmless), and copies matches in
-// words. At its end it hands the whole bytes it did not use back to the input chunk, so the
-// state's 32-bit buffer holds what it would have held. The careful path decodes one symbol
-// at a time through NeedBits, splitting copies at the window's end and flushing there; it
-// serves the last bytes of each chunk and of the entry and the last match of each window.
+// bytes of the entry and the window has room for a whole match: it looks codes up in the
+// block's packed tables (inflate/fast_tables.h), keeps the bit buffer in a 64-bit register, refills
+// it with one unaligned word (bits above the count are then the stream's own next bits, so
+// refilling them again is harmless), and copies matches in words. At its end it hands the whole
+// bytes it did not use back to the input chunk, so the state's 32-bit buffer holds what it would
+// have held. The careful path decodes one symbol at a time through NeedBits and the block's trees,
+// splitting copies at the window's end and flushing there; it serves the last bytes of each chunk
+// and of the entry and the last match of each window.
 //
 // The fast path is built for deflate and for Deflate64 apart, so that deflate's keeps its
 // constant window and its one refill a round. Deflate64's match may take 60 bits (15 + 16
@@ -20,6 +21,7 @@
 
 #include "inflate/bit_buffer.h"
 #include "inflate/blocks.h"
+#include "inflate/fast_tables.h"
 
 namespace {
 
@@ -34,37 +36,16 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;  // the host is little-endian, as the bit order of the stream needs
 }
 
-// The stream's bit order and the entry words below both take the host as little-endian.
+// The stream's bit order takes the host as little-endian.
 static_assert(std::endian::native == std::endian::little);
-static_assert(offsetof(DecodeEntry, op) == 0 && offsetof(DecodeEntry, bits) == 1 &&
-              offsetof(DecodeEntry, value) == 2);
-
-// An entry's op, bits and value as one word: op in the low byte, then bits, then value.
-inline uint32_t EntryWord(const DecodeEntry* e) {
-    uint32_t w;
-    memcpy(&w, e, 4);
-    return w;
-}
-
-inline uint32_t EntryBits(uint32_t word) { return (word >> 8) & 0xFF; }
 
 // MaskBits[n] computed, which a processor with BMI2 does in one step without a table read.
-inline uint32_t LowMask(uint32_t n) { return static_cast<uint32_t>((uint64_t{1} << n) - 1); }
+inline uint64_t LowMask(uint32_t n) { return (uint64_t{1} << n) - 1; }
 
-// Follows the links from entry *e (its word in *w) down to the code's own entry, dropping the
-// bits of each level. False at a bit pattern that no code has.
-__attribute__((always_inline)) inline bool FollowLinks(const DecodeEntry** e, uint32_t* w,
-                                                       uint64_t* bits, uint32_t* count) {
-    uint32_t op = *w & 0xFF;
-    while (op > OpLinkBase) {
-        if (op == OpInvalid) return false;
-        *bits >>= EntryBits(*w);
-        *count -= EntryBits(*w);
-        *e = &(*e)->table[*bits & LowMask(op - OpLinkBase)];
-        *w = EntryWord(*e);
-        op = *w & 0xFF;
-    }
-    return true;
+// The value of a length or distance entry: its base plus the extra bits behind its code.
+inline uint32_t EntryValue(uint32_t entry, uint64_t bits) {
+    return (entry >> 16) +
+           static_cast<uint32_t>((bits & LowMask(entry & 0xFF)) >> ((entry >> 8) & 0xF));
 }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
@@ -162,17 +143,17 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
     return BlockOk;
 }
 
-// Decodes symbols while the chunk and the window leave room; Continue when it stopped for
-// lack of room (or after a Deflate64 match that flushed), else the block's result. Built for
-// each format and processor, see FastSymbols.
+// Decodes symbols through the packed tables while the chunk and the window leave room;
+// Continue when it stopped for lack of room (or after a Deflate64 match that flushed), else
+// the block's result. Built for each format and processor, see FastSymbols.
 template <bool Deflate64>
-__attribute__((always_inline)) inline int
-FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                const DecodeEntry* distanceTree, int distanceBits) {
+__attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
     constexpr uint32_t WindowSize = Deflate64 ? Deflate64WindowSize : DeflateWindowSize;
     // Bytes a round may read: a refill reads 8 and moves on at most 7, and Deflate64 refills
     // once more.
     constexpr LONG RoundBytes = Deflate64 ? 15 : 8;
+    constexpr uint64_t LengthMask = (1u << FastLengthBits) - 1;
+    constexpr uint64_t DistanceMask = (1u << FastDistanceBits) - 1;
     // Nothing in this loop calls out, so the cancel flag cannot change while it runs.
     if (sfx.cancelRequested) return BlockStopped;
     const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
@@ -183,121 +164,137 @@ FastSymbolsBody(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
     uint8_t* const window = s->window;
     uint8_t* out = window + s->windowPos;
     uint8_t* const outLast = window + WindowSize - MaxMatchLength - 2 - 16;
+    const uint32_t* const lengthTable = s->fastLength;
+    const uint32_t* const distanceTable = s->fastDistance;
     uint64_t bits = s->bitBuffer;
     uint32_t count = s->bitCount;
-    const uint32_t lengthMask = MaskBits[lengthBits];
-    const uint32_t distanceMask = MaskBits[distanceBits];
     int result = Continue;
     if (buffered < RoundBytes || out > outLast) goto done;
 
-    // After a refill all 64 bits are the stream's, `count` of them owned; a symbol takes at
-    // most 48, so the next code's entry can be looked up before the next refill.
-    bits |= Load64(in) << count;
-    in += (63 - count) >> 3;
+    // After a refill all 64 bits are the stream's, `count` (56 or more) of them owned. A round
+    // takes at most 48 (15 + 5 for a length, 15 + 13 for its distance; three literals take
+    // 45), so the next code's entry is looked up before the next refill.
+    bits |= Load64(in) << (count & 63);
+    in += (63 - (count & 63)) >> 3;
     count |= 56;
     {
-        const DecodeEntry* e = &lengthTree[bits & lengthMask];
+        uint32_t entry = lengthTable[bits & LengthMask];
         while (true) {
-            uint32_t w = EntryWord(e);
-            if ((w & 0xFF) == OpLiteral) {
-                bits >>= EntryBits(w);
-                count -= EntryBits(w);
-                *out++ = static_cast<uint8_t>(w >> 16);
-                e = &lengthTree[bits & lengthMask];
-                w = EntryWord(e);
-                if ((w & 0xFF) == OpLiteral) {
-                    // A second literal fits the bits of this refill.
-                    bits >>= EntryBits(w);
-                    count -= EntryBits(w);
-                    *out++ = static_cast<uint8_t>(w >> 16);
-                    e = &lengthTree[bits & lengthMask];
+            if (static_cast<int32_t>(entry) < 0) {
+                bits >>= entry & 63;
+                count -= entry;
+                *out++ = static_cast<uint8_t>(entry >> 16);
+                entry = lengthTable[bits & LengthMask];
+                if (static_cast<int32_t>(entry) < 0) {
+                    bits >>= entry & 63;
+                    count -= entry;
+                    *out++ = static_cast<uint8_t>(entry >> 16);
+                    entry = lengthTable[bits & LengthMask];
+                    if (static_cast<int32_t>(entry) < 0) {
+                        bits >>= entry & 63;
+                        count -= entry;
+                        *out++ = static_cast<uint8_t>(entry >> 16);
+                        entry = lengthTable[bits & LengthMask];
+                    }
                 }
             } else {
-                if (!FollowLinks(&e, &w, &bits, &count)) {
+                if (entry & FastSpecial) {
+                    if (entry & FastLink) {
+                        bits >>= entry & 63;
+                        count -= entry;
+                        entry = lengthTable[(entry >> 16) + (bits & LowMask((entry >> 8) & 0xF))];
+                    }
+                    if (static_cast<int32_t>(entry) < 0) {
+                        bits >>= entry & 63;
+                        count -= entry;
+                        *out++ = static_cast<uint8_t>(entry >> 16);
+                        entry = lengthTable[bits & LengthMask];
+                        goto next;
+                    }
+                    if (entry & FastEndOfBlock) {
+                        bits >>= entry & 63;
+                        count -= entry;
+                        result = BlockOk;
+                        goto done;
+                    }
+                    if (entry & FastInvalid) {
+                        result = BlockDataError;
+                        goto done;
+                    }
+                }
+                // The code and its extra bits leave the buffer in one shift.
+                uint32_t length = EntryValue(entry, bits);
+                bits >>= entry & 63;
+                count -= entry;
+                if constexpr (Deflate64) {
+                    bits |= Load64(in) << (count & 63);
+                    in += (63 - (count & 63)) >> 3;
+                    count |= 56;
+                }
+
+                entry = distanceTable[bits & DistanceMask];
+                if (entry & FastSpecial) {
+                    if (entry & FastLink) {
+                        bits >>= entry & 63;
+                        count -= entry;
+                        entry = distanceTable[(entry >> 16) + (bits & LowMask((entry >> 8) & 0xF))];
+                    }
+                    if (entry & FastInvalid) {
+                        result = BlockDataError;
+                        goto done;
+                    }
+                }
+                uint32_t distance = EntryValue(entry, bits);
+                bits >>= entry & 63;
+                count -= entry;
+                entry = lengthTable[bits & LengthMask];
+
+                uint32_t pos = static_cast<uint32_t>(out - window);
+                if (Deflate64 && length > MaxMatchLength) {
+                    if (distance > pos && s->outputPos == 0) {
+                        result = BlockDataError;
+                        goto done;
+                    }
+                    // A flush pumps messages: the careful path looks at the cancel flag
+                    // before this path runs again.
+                    s->windowPos = pos;
+                    if (CopyRuns(s, distance, length)) result = BlockStopped;
+                    out = window + s->windowPos;
+                    break;
+                }
+                if (distance <= pos) {
+                    CopyMatch(out, distance, length);
+                    out += length;
+                } else if (s->outputPos != 0) {
+                    // The source lies in the window's previous round, ahead of the
+                    // destination. Words read there are never ones this copy writes.
+                    uint32_t from = pos + WindowSize - distance;
+                    if (from + length + 16 <= WindowSize && WindowSize - distance >= 16) {
+                        CopyAhead(out, window + from, length);
+                        out += length;
+                    } else {
+                        // It crosses the window's end: in runs. The destination ends
+                        // inside, so there is no flush.
+                        s->windowPos = pos;
+                        CopyRuns(s, distance, length);
+                        out = window + s->windowPos;
+                    }
+                } else {
+                    // Before the entry's first byte: window bytes that were never written.
                     result = BlockDataError;
                     goto done;
                 }
-                uint32_t op = w & 0xFF;
-                if (op == OpLiteral) {
-                    bits >>= EntryBits(w);
-                    count -= EntryBits(w);
-                    *out++ = static_cast<uint8_t>(w >> 16);
-                } else if (op == OpEndOfBlock) {
-                    bits >>= EntryBits(w);
-                    count -= EntryBits(w);
-                    result = BlockOk;
-                    goto done;
-                } else {
-                    // The code and its extra bits leave the buffer in one shift.
-                    uint32_t taken = EntryBits(w) + op;
-                    uint32_t length =
-                        (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
-                    bits >>= taken;
-                    count -= taken;
-                    if constexpr (Deflate64) {
-                        bits |= Load64(in) << count;
-                        in += (63 - count) >> 3;
-                        count |= 56;
-                    }
-
-                    e = &distanceTree[bits & distanceMask];
-                    w = EntryWord(e);
-                    if (!FollowLinks(&e, &w, &bits, &count)) {
-                        result = BlockDataError;
-                        goto done;
-                    }
-                    op = w & 0xFF;
-                    taken = EntryBits(w) + op;
-                    uint32_t distance =
-                        (w >> 16) + (static_cast<uint32_t>(bits >> EntryBits(w)) & LowMask(op));
-                    bits >>= taken;
-                    count -= taken;
-
-                    uint32_t pos = static_cast<uint32_t>(out - window);
-                    if (Deflate64 && length > MaxMatchLength) {
-                        if (distance > pos && s->outputPos == 0) {
-                            result = BlockDataError;
-                            goto done;
-                        }
-                        // A flush pumps messages: the careful path looks at the cancel flag
-                        // before this path runs again.
-                        s->windowPos = pos;
-                        if (CopyRuns(s, distance, length)) result = BlockStopped;
-                        out = window + s->windowPos;
-                        break;
-                    }
-                    if (distance <= pos) {
-                        CopyMatch(out, distance, length);
-                        out += length;
-                    } else if (s->outputPos != 0) {
-                        // The source lies in the window's previous round, ahead of the
-                        // destination. Words read there are never ones this copy writes.
-                        uint32_t from = pos + WindowSize - distance;
-                        if (from + length + 16 <= WindowSize && WindowSize - distance >= 16) {
-                            CopyAhead(out, window + from, length);
-                            out += length;
-                        } else {
-                            // It crosses the window's end: in runs. The destination ends
-                            // inside, so there is no flush.
-                            s->windowPos = pos;
-                            CopyRuns(s, distance, length);
-                            out = window + s->windowPos;
-                        }
-                    } else {
-                        // Before the entry's first byte: window bytes that were never written.
-                        result = BlockDataError;
-                        goto done;
-                    }
-                }
-                e = &lengthTree[bits & lengthMask];
             }
+        next:
             if (in > inLast || out > outLast) break;
-            bits |= Load64(in) << count;
-            in += (63 - count) >> 3;
+            bits |= Load64(in) << (count & 63);
+            in += (63 - (count & 63)) >> 3;
             count |= 56;
         }
     }
 done:
+    // Entries are subtracted whole from the count: only its low byte (below 64) is the count.
+    count &= 63;
     // Hand back the whole bytes not used, as far as they came from this run's chunk.
     uint32_t unused = count >> 3;
     if (unused > static_cast<uint32_t>(in - start)) unused = static_cast<uint32_t>(in - start);
@@ -312,31 +309,23 @@ done:
     return result;
 }
 
-template <bool Deflate64>
-int FastSymbolsPlain(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                     const DecodeEntry* distanceTree, int distanceBits) {
-    return FastSymbolsBody<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
+template <bool Deflate64> int FastSymbolsPlain(InflateState* s) {
+    return FastSymbolsBody<Deflate64>(s);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // With BMI2 the variable shifts and masks take one instruction each and no flags.
-template <bool Deflate64>
-__attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s, const DecodeEntry* lengthTree,
-                                                    int lengthBits, const DecodeEntry* distanceTree,
-                                                    int distanceBits) {
-    return FastSymbolsBody<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
+template <bool Deflate64> __attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s) {
+    return FastSymbolsBody<Deflate64>(s);
 }
 #endif
 
-template <bool Deflate64>
-int FastSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                const DecodeEntry* distanceTree, int distanceBits) {
+template <bool Deflate64> int FastSymbols(InflateState* s) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2)
-        return FastSymbolsBmi2<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    if (bmi2) return FastSymbolsBmi2<Deflate64>(s);
 #endif
-    return FastSymbolsPlain<Deflate64>(s, lengthTree, lengthBits, distanceTree, distanceBits);
+    return FastSymbolsPlain<Deflate64>(s);
 }
 
 // Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
@@ -407,9 +396,9 @@ int DecodeSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
         distanceBits = 0;
     }
     while (true) {
-        int r = s->deflate64
-                    ? FastSymbols<true>(s, lengthTree, lengthBits, distanceTree, distanceBits)
-                    : FastSymbols<false>(s, lengthTree, lengthBits, distanceTree, distanceBits);
+        int r = Continue;
+        if (s->fastTables != FastTablesNone)
+            r = s->deflate64 ? FastSymbols<true>(s) : FastSymbols<false>(s);
         if (r != Continue) return r;
         r = CarefulSymbol(s, lengthTree, lengthBits, distanceTree, distanceBits);
         if (r != Continue) return r;
