@@ -2,9 +2,11 @@
 // of table blocks, including an allocation failure at every block of a tree.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "inflate/decoder_heap.h"
+#include "inflate/fast_tables.h"
 #include "inflate/huffman.h"
 
 namespace {
@@ -211,6 +213,84 @@ TEST(Huffman, EverySymbolOfRandomCodesDecodes) {
         }
         FreeDecodeTable(b.table);
         ASSERT_EQ(DecoderBlocksInUse(), 0);
+    }
+}
+
+// The packed entry a code reaches (code in stream order), through a link where there is one;
+// *level gets the bits the first level resolved (0, or the root bits after a link).
+uint32_t PackedLookup(const uint32_t* table, int rootBits, uint32_t code, uint32_t* level) {
+    uint32_t e = table[code & ((1u << rootBits) - 1)];
+    *level = 0;
+    if (!(e & FastLink)) return e;
+    *level = e & 0xFF;
+    code >>= e & 0xFF;
+    return table[(e >> 16) + (code & ((1u << ((e >> 8) & 0xF)) - 1))];
+}
+
+// Every symbol of the fixed codes and of random complete codes reaches its own entry in the
+// packed tables; symbols 286 and 287 and the free distance patterns are invalid.
+TEST(FastTables, EverySymbolReachesItsEntry) {
+    std::vector<uint32_t> lengthTable(FastLengthEntries), distanceTable(FastDistanceEntries);
+    auto check = [&](const std::vector<uint8_t>& lengths, const std::vector<uint8_t>& distances,
+                     bool deflate64) {
+        ASSERT_TRUE(BuildFastTables(lengthTable.data(), lengths.data(), int(lengths.size()),
+                                    distanceTable.data(), distances.data(), int(distances.size()),
+                                    deflate64));
+        for (int symbol = 0; symbol < int(lengths.size()); symbol++) {
+            if (!lengths[symbol]) continue;
+            uint32_t level;
+            uint32_t e = PackedLookup(lengthTable.data(), FastLengthBits,
+                                      StreamCode(lengths, symbol), &level);
+            uint32_t k = lengths[symbol] - level;
+            if (symbol < 256) {
+                EXPECT_EQ(e, FastLiteral | uint32_t(symbol) << 16 | k) << symbol;
+            } else if (symbol == 256) {
+                EXPECT_EQ(e, FastEndOfBlock | k);
+            } else if (symbol >= 286) {
+                EXPECT_TRUE(e & FastInvalid) << symbol;
+            } else {
+                const uint16_t* base = deflate64 ? Length64Base : LengthBase;
+                const uint16_t* extra = deflate64 ? Length64Extra : LengthExtra;
+                EXPECT_EQ(e >> 16, base[symbol - 257]) << symbol;
+                EXPECT_EQ((e >> 8) & 0xFF, k) << symbol;
+                EXPECT_EQ(e & 0xFF, k + extra[symbol - 257]) << symbol;
+            }
+        }
+        for (int symbol = 0; symbol < int(distances.size()); symbol++) {
+            if (!distances[symbol]) continue;
+            uint32_t level;
+            uint32_t e = PackedLookup(distanceTable.data(), FastDistanceBits,
+                                      StreamCode(distances, symbol), &level);
+            uint32_t k = distances[symbol] - level;
+            EXPECT_EQ(e,
+                      uint32_t(DistanceBase[symbol]) << 16 | k << 8 | (k + DistanceExtra[symbol]))
+                << symbol;
+        }
+    };
+    check(FixedLengths(), std::vector<uint8_t>(30, 5), false);
+    EXPECT_TRUE(distanceTable[0b01111] & FastInvalid);  // 11110 in stream order
+    EXPECT_TRUE(distanceTable[0b11111] & FastInvalid);
+    check(FixedLengths(), std::vector<uint8_t>(32, 5), true);
+
+    // Random complete codes of up to 15 bits, many with codes past the first level.
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    // A complete code of n lengths: split random leaves of a one-leaf tree, then shuffle.
+    auto randomCode = [&](int n) {
+        std::vector<uint8_t> lengths(1, 0);
+        while (int(lengths.size()) < n) {
+            uint8_t& leaf = lengths[next() % lengths.size()];
+            if (leaf == 15) continue;
+            leaf++;
+            lengths.push_back(leaf);
+        }
+        for (int i = n - 1; i > 0; i--) std::swap(lengths[i], lengths[next() % (i + 1)]);
+        return lengths;
+    };
+    for (int round = 0; round < 100; round++) {
+        std::vector<uint8_t> lengths = randomCode(257 + next() % 30);
+        std::vector<uint8_t> distances = randomCode(2 + next() % 29);
+        check(lengths, distances, round % 2);
     }
 }
 
