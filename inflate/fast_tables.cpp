@@ -1,9 +1,26 @@
 // Building the packed tables of the fast symbol path from code lengths (RFC 1951, 3.2.2).
 #include "inflate/fast_tables.h"
 
+#include <array>
+
 #include "inflate/huffman.h"
 
 namespace {
+
+// Each byte with its bits in reverse order.
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++) t[b] |= static_cast<uint8_t>(((b >> i) & 1) << (7 - i));
+    return t;
+}
+constexpr std::array<uint8_t, 256> ReversedBytes = MakeReversedBytes();
+
+// The low len bits of c in reverse order.
+inline uint32_t Reverse(uint32_t c, int len) {
+    return (static_cast<uint32_t>(ReversedBytes[c & 0xFF]) << 8 | ReversedBytes[c >> 8]) >>
+           (16 - len);
+}
 
 // What a symbol's entry says, for a code with k bits at its level.
 using EntryMaker = uint32_t (*)(int symbol, uint32_t k, bool deflate64);
@@ -49,8 +66,7 @@ bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* 
     for (int symbol = 0; symbol < n; symbol++) {
         int len = lengths[symbol];
         if (len == 0) continue;
-        uint32_t c = next[len]++, r = 0;
-        for (int i = 0; i < len; i++) r |= ((c >> i) & 1) << (len - 1 - i);
+        uint32_t r = Reverse(next[len]++, len);
         reversed[symbol] = static_cast<uint16_t>(r);
         if (len <= rootBits) {
             uint32_t entry = entryOf(symbol, static_cast<uint32_t>(len), deflate64);

@@ -68,12 +68,22 @@ inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
     uint8_t* const end = dst + length;
     if (distance < 8) {
         if (distance == 1) {
-            memset(dst, dst[-1], length);
+            // A run of one byte: words of it, the bytes behind the match kept as below.
+            uint64_t v = dst[-1] * uint64_t{0x0101010101010101};
+            uint64_t saved;
+            memcpy(&saved, end, 8);
+            do {
+                memcpy(dst, &v, 8);
+                dst += 8;
+            } while (dst < end);
+            memcpy(end, &saved, 8);
             return;
         }
         // A pattern of period p repeats at every multiple of p: write bytes until a multiple
         // of at least 8 lies behind, then go on in words from that farther distance.
-        uint32_t wider = distance * ((8 + distance - 1) / distance);
+        // The least multiple of each distance 2..7 that is 8 or more.
+        static constexpr uint8_t Wider[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+        uint32_t wider = Wider[distance];
         uint8_t* const bytesEnd = length < wider - distance ? end : dst + (wider - distance);
         while (dst < bytesEnd) {
             *dst = dst[-static_cast<ptrdiff_t>(distance)];
