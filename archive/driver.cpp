@@ -143,8 +143,8 @@ void SetDateAndTime(const char* path, const EntryInfo& info) {
 
 // Yes, No or Cancel to the question whether to try the entry again.
 int16_t AskRetry(const char* text) {
-    char message[PathSize + 200];
-    wsprintf(message, text, sfx.destDir);
+    char message[PathSize + 200], shown[PathSize];
+    wsprintf(message, text, ShownPath(sfx.destDir, shown));
     return MessageBox(sfx.mainWindow, message, ErrorCaption,
                       MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
@@ -153,6 +153,11 @@ void Tell(const char* text, const char* name) {
     char message[EntryNameSize + 200];
     wsprintf(message, text, name);
     MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+void TellAboutFile(const char* text) {
+    char shown[PathSize];
+    Tell(text, ShownPath(sfx.destDir, shown));
 }
 
 // Zips made on other systems may mark a folder by its trailing "/" alone.
@@ -531,7 +536,7 @@ void MakeLinkEntry(Cursor* c) {
     ShortenPath(sfx.destDir, path);
     if (sfx.longNames && TurnIntoLink(path, sfx.destDir + c->base)) return;
     RemoveFile(path);
-    Tell(LinkRefusedText, sfx.destDir);
+    TellAboutFile(LinkRefusedText);
     NoteNotExtracted(sfx.destDir + c->base, LinkReason);
     c->written = c->proceed = false;
 }
@@ -551,8 +556,9 @@ void RefuseMethod(Cursor* c) {
     char reason[sizeof sfx.notExtracted[0].reason];
     UnsupportedReason(c->info.method, c->local.flags | c->central.flags, reason, sizeof reason);
     if (sfx.runMode == RunExtract) {
-        char message[PathSize + sizeof reason + 60];
-        wsprintf(message, "The file %s could not be extracted: %s.", sfx.destDir, reason);
+        char message[PathSize + sizeof reason + 60], shown[PathSize];
+        wsprintf(message, "The file %s could not be extracted: %s.", ShownPath(sfx.destDir, shown),
+                 reason);
         MessageBox(sfx.mainWindow, message, ErrorCaption,
                    MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
     }
@@ -638,7 +644,7 @@ Pass AskAfterFailure(const Cursor& c) {
         if (sfx.runMode == RunTest) {
             ReportFailedEntry(c.name, MemoryReason);
         } else {
-            Tell(MemoryRefusedText, sfx.destDir);
+            TellAboutFile(MemoryRefusedText);
             NoteNotExtracted(sfx.destDir + c.base, MemoryReason);
         }
         return Pass::Go;
@@ -659,7 +665,7 @@ Pass AskAfterFailure(const Cursor& c) {
         sfx.archivePos = c.localHeaderPos;
         return Pass::Retry;
     }
-    Tell(RetryRefusedText, sfx.destDir);
+    TellAboutFile(RetryRefusedText);
     NoteNotExtracted(sfx.destDir + c.base, c.damaged ? DamagedReason : NotWrittenReason);
     return Pass::Go;
 }

@@ -4,6 +4,7 @@
 
 #include "archive/state.h"
 #include "platform/kernel/host_args.h"
+#include "platform/present/presenter.h"
 
 namespace {
 uint64_t listedBytes = 0;
@@ -49,6 +50,11 @@ void NoteNotExtracted(const char* name, const char* reason) {
     char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
     snprintf(line, sizeof line, "%s%snot extracted: %s\n", name, *name ? ": " : "", reason);
     HostPrint(2, line);
+}
+
+const char* ShownPath(const char* dosPath, char* buffer) {
+    if (CurrentPresenter().CanShow() || !DosPathToHost(dosPath, buffer, PathSize)) return dosPath;
+    return buffer;
 }
 
 void ReportFailedEntry(const char* name, const char* why) {

@@ -8,6 +8,11 @@ void ReportListHead(const char* archiveName);
 void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time);
 void ReportListTotals();
 
+// The path a message box names: the DOS path where a window shows it, the host's path
+// (the one the user knows) where, without a display, the box goes to standard error.
+// buffer: PathSize bytes; a host path that does not fit leaves the DOS path.
+const char* ShownPath(const char* dosPath, char* buffer);
+
 // One line on standard error naming an entry that failed; counts it in `failedEntries`.
 void ReportFailedEntry(const char* name, const char* why);
 

@@ -75,10 +75,29 @@ quiet_overwrite_declined() {
     make_sfx "$work/over.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet --confirm-overwrite || return 1
     run_quietly "$work/over.exe"
     ended_not_all_extracted || return 1
-    told "Confirm Overwrite: The file \"$(dos_path "$dest")\\docs\\numbers.txt\" already exists.  Overwrite it? (no display to ask on)" || return 1
+    told "Confirm Overwrite: The file \"$dest/docs/numbers.txt\" already exists.  Overwrite it? (no display to ask on)" || return 1
     told "docs\\numbers.txt: not extracted: a file of its name exists, and nobody could be asked whether to replace it" || return 1
     [ "$(cat "$dest/docs/numbers.txt")" = kept ] || { echo "the file was replaced unasked" >&2; return 1; }
     cmp -s "$work/sample/readme.txt" "$dest/readme.txt" || { echo "readme.txt missing" >&2; return 1; }
+}
+
+# A byte flipped in the middle of numbers.txt's data: the retry question names the file by its
+# host path, and No leaves it out.
+quiet_retry_declined() {
+    dest="$work/damaged/out"
+    python3 -c "
+import struct, sys, zipfile
+data = bytearray(open(sys.argv[1], 'rb').read())
+info = zipfile.ZipFile(sys.argv[1]).getinfo('docs/numbers.txt')
+at = info.header_offset + 30 + sum(struct.unpack('<HH', data[info.header_offset + 26:][:4]))
+data[at + info.compress_size // 2] ^= 0x10
+open(sys.argv[2], 'wb').write(data)" "$work/plain.zip" "$work/damaged.zip" || return 1
+    make_sfx "$work/damaged.exe" "$work/damaged.zip" --dest "$(dos_path "$dest")" --quiet || return 1
+    run_quietly "$work/damaged.exe"
+    ended_not_all_extracted || return 1
+    told "Extraction Error: An error occurred extracting $dest/docs/numbers.txt (the file's data is damaged or could not be written).  Would you like to try copying the file again? (no display to ask on: No)" || return 1
+    told "docs\\numbers.txt: not extracted: its data is damaged" || return 1
+    [ ! -e "$dest/docs/numbers.txt" ] || { echo "the damaged file was kept" >&2; return 1; }
 }
 
 quiet_folder_error_ends() {
@@ -96,5 +115,6 @@ wizard_ends_at_once || fail "the wizard without a display"
 quiet_extracts || fail "a quiet extraction without a display"
 quiet_password_skipped || fail "a password asked without a display"
 quiet_overwrite_declined || fail "an overwrite question without a display"
+quiet_retry_declined || fail "a retry question without a display"
 quiet_folder_error_ends || fail "a folder error without a display"
 finish

@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 
 #include "archive/questions.h"
+#include "archive/run_report.h"
 #include "archive/state.h"
 #include "platform/windows.h"
 #include "ui/ids.h"
@@ -40,8 +41,9 @@ int16_t AskAbort() {
 BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        char question[400];
-        wsprintf(question, "The file \"%s\" already exists.  Overwrite it?", sfx.destDir);
+        char question[400], shown[PathSize];
+        wsprintf(question, "The file \"%s\" already exists.  Overwrite it?",
+                 ShownPath(sfx.destDir, shown));
         SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));
         CenterWindow(dialog);
         return TRUE;

@@ -5,6 +5,7 @@
 #include "archive/driver.h"
 #include "archive/paths.h"
 #include "archive/questions.h"
+#include "archive/run_report.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "ui/dialogs.h"
@@ -30,8 +31,8 @@ bool IsFolder(const char* path) {
 }
 
 void ShowCreationError(HWND owner) {
-    char text[PathSize + 120];
-    wsprintf(text, CreationErrorText, sfx.destDir);
+    char text[PathSize + 120], shown[PathSize];
+    wsprintf(text, CreationErrorText, ShownPath(sfx.destDir, shown));
     MessageBox(owner, text, CreationErrorCaption, MB_ICONSTOP);
 }
 

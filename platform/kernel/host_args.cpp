@@ -67,3 +67,12 @@ bool HostPathToDos(const char* hostPath, char* dos, int size) {
     memcpy(dos, result.c_str(), result.size() + 1);
     return true;
 }
+
+bool DosPathToHost(const char* dosPath, char* host, int size) {
+    HostPath path;
+    if (ResolvePath(dosPath, CodePage::Oem, &path) != 0 ||
+        path.host.size() >= static_cast<size_t>(size))
+        return false;
+    memcpy(host, path.host.c_str(), path.host.size() + 1);
+    return true;
+}

@@ -19,3 +19,7 @@ int HostReadLine(const char* hostPath, char* buffer, int size);
 // even when its last folders do not exist yet. False when no drive holds it, a name has no
 // DOS form, or it does not fit size bytes.
 bool HostPathToDos(const char* hostPath, char* dos, int size);
+
+// The host path of a DOS path, whose last name need not exist. False when it does not
+// resolve or does not fit size bytes.
+bool DosPathToHost(const char* dosPath, char* host, int size);
