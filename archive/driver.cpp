@@ -466,17 +466,20 @@ void AskOverwriteIfExists(Cursor* c) {
     }
 }
 
-// The archive's date and time, attributes and Unix mode on a written file (its temporary
-// file, before the rename). Read-only comes from the MS-DOS bit or from a mode without the
-// owner's write permission.
-void StampFile(const EntryInfo& info, const char* path) {
-    SetDateAndTime(path, info);
+// The archive's date and time, attributes and Unix mode on a written file, through its
+// handle before it is closed (and renamed). Read-only comes from the MS-DOS bit or from a
+// mode without the owner's write permission.
+void StampFile(const EntryInfo& info, int16_t file) {
+    if (info.utc.rank)
+        unix_sethandletime(file, info.utc.utc);
+    else
+        dos_setftime(file, info.date, info.time);
     uint16_t attributes = info.attributes & ~DosDirectory;
     if (info.unixMode && !(info.unixMode & 0200)) attributes |= DosReadOnly;
-    dos_setfileattr(path, attributes);
+    unix_sethandleattributes(file, attributes);
     if (info.unixMode)
-        unix_setmode(path, static_cast<uint16_t>(info.unixMode &
-                                                 ((attributes & DosReadOnly) ? ~0222u : ~0u)));
+        unix_sethandlemode(file, static_cast<uint16_t>(
+                                     info.unixMode & ((attributes & DosReadOnly) ? ~0222u : ~0u)));
 }
 
 // The file, written under a temporary name beside its own, checked against its CRC-32, given
@@ -499,17 +502,22 @@ Pass WriteFile(Cursor* c) {
     const int16_t cipher = !c->encrypted     ? CipherNone
                            : c->aes.strength ? CipherAes
                                              : CipherTraditional;
-    int16_t result = ExtractEntry(
-        writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
-        c->info.compressedSize - header - CipherTrailerSize(*c), c->info.uncompressedSize, cipher);
+    int16_t result =
+        ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
+                     c->info.compressedSize - header - CipherTrailerSize(*c),
+                     c->info.uncompressedSize, cipher, true);
+    const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
+    if (sfx.outFile >= 0) {
+        if (verified && !IsLink(c->info)) StampFile(c->info, sfx.outFile);
+        _lclose(sfx.outFile);
+        sfx.outFile = -1;
+    }
     if (writing && (sfx.cancelRequested || result != 1)) c->damaged = FileExists(temp);
     if (sfx.cancelRequested) {
         if (writing) DiscardFile(temp);
         return Pass::Stop;
     }
-    const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     if (verified && writing) {
-        if (!IsLink(c->info)) StampFile(c->info, temp);
         c->written = CommitFile(temp, path);
         return Pass::Go;
     }

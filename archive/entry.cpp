@@ -69,7 +69,8 @@ int16_t DecodeEntry(uint16_t method) {
 }  // namespace
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
-                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
+                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted,
+                     bool keepOpen) {
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
@@ -107,8 +108,10 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
             result = 0;
         ForgetAesKeys();
     }
-    if (sfx.outFile >= 0) _lclose(sfx.outFile);
-    sfx.outFile = -1;
+    if (sfx.outFile >= 0 && !keepOpen) {
+        _lclose(sfx.outFile);
+        sfx.outFile = -1;
+    }
     sfx.outputSizeKnown = 0;
     return sfx.cancelRequested ? 0 : result;
 }

@@ -54,6 +54,8 @@ struct FileId {
 };
 std::vector<std::unique_ptr<ReadAhead>> readAhead(HandleLimit);
 std::vector<FileId> fileIds(HandleLimit);
+std::vector<struct stat> stats(HandleLimit);
+std::vector<bool> statKnown(HandleLimit);
 // Where each other handle's host position stands, -1 when unknown: a seek to where the file
 // already stands (each piece written after a seek to its place) needs no host call.
 std::vector<int64_t> positions(HandleLimit, -1);
@@ -105,6 +107,8 @@ int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
             if (!st) st = fstat(fd, &own) == 0 ? &own : nullptr;
             handles[h] = fd;
             positions[h] = 0;
+            statKnown[h] = st != nullptr;
+            if (st) stats[h] = *st;
             fileIds[h] = st ? IdOf(*st) : FileId{};
             // (A file whose identity is unknown is read as it comes.)
             readAhead[h].reset(readOnly && st ? new ReadAhead : nullptr);
@@ -119,6 +123,21 @@ int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
 
 int HandleFd(int16_t handle) {
     return handle >= FirstHandle && handle < HandleLimit ? handles[handle] : -1;
+}
+
+struct stat* HandleStat(int16_t handle) {
+    if (HandleFd(handle) < 0) return nullptr;
+    if (!statKnown[handle]) statKnown[handle] = fstat(handles[handle], &stats[handle]) == 0;
+    return statKnown[handle] ? &stats[handle] : nullptr;
+}
+
+int ChangeHandleMode(int16_t handle, mode_t mode) {
+    struct stat* st = HandleStat(handle);
+    if (!st) return -1;
+    if ((st->st_mode & 07777) == mode) return 0;
+    if (fchmod(handles[handle], mode) != 0) return -1;
+    st->st_mode = (st->st_mode & ~07777) | mode;
+    return 0;
 }
 
 int CloseHandle(int16_t handle) {
@@ -296,11 +315,12 @@ uint16_t HostAttributes(const HostPath& path) {
     return AttributesFrom(path.st, path.leaf, KeptFrom(path.st, value, n));
 }
 
-void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes) {
+void SetAttributesOf(int fd, struct stat& st, uint16_t attributes) {
     // A read-only folder means nothing to DOS programs; on the host it would refuse new files.
     if (!S_ISDIR(st.st_mode)) {
         mode_t wanted = WantedMode(st, attributes);
-        if (wanted != (st.st_mode & 07777)) fchmod(fd, wanted);
+        if (wanted != (st.st_mode & 07777) && fchmod(fd, wanted) == 0)
+            st.st_mode = (st.st_mode & ~07777) | wanted;
     }
     // Hidden, system and archive live in an extended attribute where the host keeps one
     // (the form Wine and Samba use); elsewhere they are dropped.

@@ -99,7 +99,8 @@ uint16_t HostAttributes(const HostPath& path);  // a confined link has no attrib
 // Sets the attributes on the file itself: a confined path is opened without following a link
 // (and a link is left as it is).
 void SetHostAttributes(const HostPath& path, uint16_t attributes);
-void SetAttributesOf(int fd, const struct stat& st, uint16_t attributes);
+// The same on an open file; st describes it and follows a change of its mode.
+void SetAttributesOf(int fd, struct stat& st, uint16_t attributes);
 // DOS semantics that root's permissions would otherwise bypass: a read-only file is not
 // opened for writing or deleted.
 bool IsReadOnly(const struct stat& st);
@@ -109,8 +110,12 @@ bool IsReadOnly(const struct stat& st);
 // position: it is read and moved only through HandleRead and HandleSeek.
 // st, when given, describes fd. -1 (and fd closed) when the table is full.
 int16_t NewHandle(int fd, bool readOnly, const struct stat* st = nullptr);
-int HandleFd(int16_t handle);     // -1 when not open
-int CloseHandle(int16_t handle);  // 0 or -1
+int HandleFd(int16_t handle);  // -1 when not open
+// The handle's file as it was opened, its mode kept up to date by the layer's own changes
+// (ChangeHandleMode); nullptr when not open or not known.
+struct stat* HandleStat(int16_t handle);
+int ChangeHandleMode(int16_t handle, mode_t mode);  // fchmod, unless it has that mode; 0 or -1
+int CloseHandle(int16_t handle);                    // 0 or -1
 // Reads up to count bytes (fewer only at the end of the file); -1 when nothing could be read.
 int64_t HandleRead(int16_t handle, void* buffer, size_t count);
 // The new position, or -1 (the position unchanged).

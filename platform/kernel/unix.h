@@ -21,6 +21,12 @@ void unix_release();
 int unix_setmode(const char* path, uint16_t mode);
 // Sets the modification time (seconds since 1970 in UTC) of a file, folder or link itself.
 int unix_settime(const char* path, int64_t utc);
+// The same three on a file open for writing (a handle of _lcreat), before it is closed: the
+// attributes as dos_setfileattr sets them, the mode as unix_setmode, the time as
+// unix_settime.
+int unix_sethandleattributes(int16_t handle, uint16_t attributes);
+int unix_sethandlemode(int16_t handle, uint16_t mode);
+int unix_sethandletime(int16_t handle, int64_t utc);
 // Makes path a symbolic link holding target, replacing a file (or link) standing there.
 int unix_symlink(const char* path, const char* target);
 // An MS-DOS date and time (local time) as seconds since 1970 in UTC.

@@ -60,6 +60,27 @@ int unix_settime(const char* path, int64_t utc) {
     return utimensat(target.at(), target.name(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
 
+int unix_sethandleattributes(int16_t handle, uint16_t attributes) {
+    struct stat* st = HandleStat(handle);
+    if (!st || !S_ISREG(st->st_mode)) return -1;
+    SetAttributesOf(HandleFd(handle), *st, attributes);
+    return 0;
+}
+
+int unix_sethandlemode(int16_t handle, uint16_t mode) {
+    return ChangeHandleMode(handle, mode & 0777 & ~ProcessUmask());
+}
+
+int unix_sethandletime(int16_t handle, int64_t utc) {
+    int fd = HandleFd(handle);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(utc);
+    times[1].tv_nsec = 0;
+    return fd >= 0 && futimens(fd, times) == 0 ? 0 : -1;
+}
+
 int unix_symlink(const char* path, const char* linkTarget) {
     HostPath target;
     if (ResolvePath(path, CodePage::Oem, &target) || target.leaf.empty()) return -1;
