@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
             Measure ours = Run({stub}, {"W16_MODULE=" + exe});
             bool whole =
                 fs::exists(dest + "/entry.bin") && fs::file_size(dest + "/entry.bin") == size;
-            if (!whole || ours.status != 1) {
+            if (!whole || ours.status != 0) {
                 fprintf(stderr, "the stub did not extract the %llu-byte entry (status %d)\n",
                         static_cast<unsigned long long>(size), ours.status);
                 failures++;
