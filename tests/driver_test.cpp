@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/driver.h"
+#include "archive/entry.h"
 #include "archive/state.h"
 #include "platform/windows.h"
 #include "support/extraction.h"
@@ -187,9 +188,17 @@ TEST_F(Driver, AFileInAFoldersPlaceGivesWay) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
-TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
+// Progress climbs to 1000 per mille, deflated or stored; the stored copy's blocks (the large
+// file takes three) count as the decoder's windows do.
+class Progress : public Driver, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Progress, ReachesTheWholeInPerMille) {
     FillContent(content);
-    Load(Zip("zip -q -r -6 {} ."));
+    std::string large;
+    for (LONG i = 0; i < 2 * StoredCopyBlock + 5000; i++)
+        large += static_cast<char>((i * 31 + i / 4099) & 0xFF);
+    content.Write("bin/large.bin", large);
+    Load(Zip(std::string("zip -q -r ") + GetParam() + " {} ."));
     ExtractAll();
     LONG last = -1;
     for (const Report& r : reports) {
@@ -200,7 +209,11 @@ TEST_F(Driver, ProgressReachesTheWholeInPerMille) {
     }
     EXPECT_EQ(last, 1000);
     EXPECT_EQ(sfx.bytesDone, sfx.totalSize);
+    EXPECT_EQ(ReadHostFile(out + "/bin/large.bin"), large);
 }
+
+INSTANTIATE_TEST_SUITE_P(Deflated, Progress, ::testing::Values("-6"));
+INSTANTIATE_TEST_SUITE_P(Stored, Progress, ::testing::Values("-0"));
 
 // Nothing to copy: every status line carries progress 0.
 TEST_F(Driver, NoBytesToCopyMeansProgressZero) {
