@@ -47,8 +47,13 @@ void NoteNotExtracted(const char* name, const char* reason) {
     }
     if (sfx.notExtractedCount < INT32_MAX) sfx.notExtractedCount++;
     if (sfx.mainWindow) return;
+    // The line names the entry as the shell does, with "/" between its folders.
+    char shown[PathSize];
+    CopyString(shown, name, sizeof shown);
+    for (char* c = shown; *c; c++)
+        if (*c == '\\') *c = '/';
     char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
-    snprintf(line, sizeof line, "%s%snot extracted: %s\n", name, *name ? ": " : "", reason);
+    snprintf(line, sizeof line, "%s%snot extracted: %s\n", shown, *name ? ": " : "", reason);
     HostPrint(2, line);
 }
 

@@ -76,7 +76,7 @@ quiet_overwrite_declined() {
     run_quietly "$work/over.exe"
     ended_not_all_extracted || return 1
     told "Confirm Overwrite: The file \"$dest/docs/numbers.txt\" already exists.  Overwrite it? (no display to ask on)" || return 1
-    told "docs\\numbers.txt: not extracted: a file of its name exists, and nobody could be asked whether to replace it" || return 1
+    told "docs/numbers.txt: not extracted: a file of its name exists, and nobody could be asked whether to replace it" || return 1
     [ "$(cat "$dest/docs/numbers.txt")" = kept ] || { echo "the file was replaced unasked" >&2; return 1; }
     cmp -s "$work/sample/readme.txt" "$dest/readme.txt" || { echo "readme.txt missing" >&2; return 1; }
 }
@@ -96,7 +96,7 @@ open(sys.argv[2], 'wb').write(data)" "$work/plain.zip" "$work/damaged.zip" || re
     run_quietly "$work/damaged.exe"
     ended_not_all_extracted || return 1
     told "Extraction Error: An error occurred extracting $dest/docs/numbers.txt (the file's data is damaged or could not be written).  Would you like to try copying the file again? (no display to ask on: No)" || return 1
-    told "docs\\numbers.txt: not extracted: its data is damaged" || return 1
+    told "docs/numbers.txt: not extracted: its data is damaged" || return 1
     [ ! -e "$dest/docs/numbers.txt" ] || { echo "the damaged file was kept" >&2; return 1; }
 }
 
