@@ -2,6 +2,7 @@
 #include "inflate/fast_tables.h"
 
 #include <array>
+#include <cstring>
 
 #include "inflate/huffman.h"
 
@@ -45,37 +46,48 @@ bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* 
     int count[MaxCodeLength + 1] = {};
     for (int i = 0; i < n; i++) count[lengths[i]]++;
     count[0] = 0;
-    // The first code of each length, and whether the lengths use every bit pattern.
+    // The first code of each length, and the symbols in canonical order (by length, then
+    // symbol), the order in which the codes of each length are handed out.
     uint32_t next[MaxCodeLength + 1] = {};
+    int offset[MaxCodeLength + 2] = {};
     uint32_t code = 0;
-    int32_t left = 1 << MaxCodeLength;
     for (int len = 1; len <= MaxCodeLength; len++) {
         code = (code + count[len - 1]) << 1;
         next[len] = code;
-        left -= count[len] << (MaxCodeLength - len);
+        offset[len + 1] = offset[len] + count[len];
     }
+    uint16_t sorted[MaxSymbols];
+    for (int symbol = 0; symbol < n; symbol++)
+        if (lengths[symbol]) sorted[offset[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    const int coded = offset[MaxCodeLength];
     const uint32_t rootSize = 1u << rootBits;
     const uint32_t rootMask = rootSize - 1;
-    if (left != 0)
-        for (uint32_t i = 0; i < rootSize; i++) table[i] = FastInvalid;
 
-    // Each code bit-reversed, its first bit in bit 0 as it lies in the bit buffer.
+    // The first level grows by doubling: before the codes of len bits are placed, its first
+    // 2^len entries hold the shorter codes, each repeated, and FastInvalid where none fits.
+    // Each code goes in bit-reversed, its first bit in bit 0 as it lies in the bit buffer.
     uint16_t reversed[MaxSymbols];
     uint8_t deeperBits[1 << FastLengthBits];
     uint16_t deeperOffset[1 << FastLengthBits];
-    for (int symbol = 0; symbol < n; symbol++) {
-        int len = lengths[symbol];
-        if (len == 0) continue;
-        uint32_t r = Reverse(next[len]++, len);
+    table[0] = table[1] = FastInvalid;
+    int len = 1;
+    for (int i = 0; i < coded; i++) {
+        int symbol = sorted[i];
+        while (len < lengths[symbol] && len < rootBits) {
+            memcpy(table + (1u << len), table, (sizeof *table) << len);
+            len++;
+        }
+        uint32_t r = Reverse(next[lengths[symbol]]++, lengths[symbol]);
         reversed[symbol] = static_cast<uint16_t>(r);
-        if (len <= rootBits) {
-            uint32_t entry = entryOf(symbol, static_cast<uint32_t>(len), deflate64);
-            for (uint32_t i = r; i < rootSize; i += 1u << len) table[i] = entry;
+        if (lengths[symbol] <= rootBits) {
+            table[r] = entryOf(symbol, static_cast<uint32_t>(len), deflate64);
         } else {
             deeperBits[r & rootMask] = 0;
             deeperOffset[r & rootMask] = 0;
         }
     }
+    for (; len < rootBits; len++) memcpy(table + (1u << len), table, (sizeof *table) << len);
+
     // A deeper table under each prefix of the longer codes, as wide as its longest code.
     for (int symbol = 0; symbol < n; symbol++) {
         int len = lengths[symbol];
