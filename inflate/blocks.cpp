@@ -52,12 +52,13 @@ int CopyStoredBlock(InflateState* s) {
     if (length != (~complement & 0xFFFF)) return BlockDataError;
 
     while (length > 0) {
+        if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
         uint32_t n;
         if (s->bitCount == 0 && (n = BufferedInputBytes()) > 0) {
             // Straight from the input chunk; cancel can only have come during a read or a flush.
             if (sfx.cancelRequested) return BlockStopped;
             if (n > length) n = length;
-            if (n > s->windowSize - s->windowPos) n = s->windowSize - s->windowPos;
+            if (n > RoomInPiece(s)) n = RoomInPiece(s);
             memcpy(s->window + s->windowPos, sfx.inBuffer + sfx.inIndex, n);
             sfx.inIndex = static_cast<int16_t>(sfx.inIndex + n);
             sfx.inTotal += n;
@@ -71,10 +72,6 @@ int CopyStoredBlock(InflateState* s) {
             n = 1;
         }
         length -= n;
-        if (s->windowPos == s->windowSize) {
-            if (FlushWindow(s, s->windowSize)) return BlockStopped;
-            s->windowPos = 0;
-        }
     }
     return BlockOk;
 }

@@ -2,23 +2,43 @@
 // the output sink.
 #include "inflate/inflate.h"
 
+#include <cstring>
+
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "inflate/blocks.h"
 #include "inflate/decoder_heap.h"
 
-int FlushWindow(InflateState* s, uint32_t count) {
-    // The sink writes at most 32 KiB at a time (a write's count is 16 bits), so Deflate64's
-    // window goes in two pieces. An empty flush still reaches the sink.
-    uint32_t done = 0;
-    do {
-        uint32_t piece = count - done < DeflateWindowSize ? count - done : DeflateWindowSize;
-        LONG written = WriteOutput(s->window + done, static_cast<int64_t>(s->outputPos),
-                                   static_cast<LONG>(piece));
-        s->outputPos += piece;
-        done += piece;
-        if (written != static_cast<LONG>(piece)) return BlockStopped;
-    } while (done < count);
+namespace {
+
+// Writes the count bytes at flushedPos (at most a piece: a write's count is 16 bits).
+int FlushBytes(InflateState* s, uint32_t count) {
+    LONG written = WriteOutput(s->window + s->flushedPos, static_cast<int64_t>(s->outputPos),
+                               static_cast<LONG>(count));
+    s->outputPos += count;
+    s->flushedPos += count;
+    return written == static_cast<LONG>(count) ? BlockOk : BlockStopped;
+}
+
+// Every whole piece; a write pumps messages, so a cancel stops before the next piece.
+int FlushPieces(InflateState* s) {
+    while (s->windowPos - s->flushedPos >= FlushPiece) {
+        if (FlushBytes(s, FlushPiece) != BlockOk || sfx.cancelRequested) return BlockStopped;
+    }
+    return BlockOk;
+}
+
+}  // namespace
+
+int MakeRoom(InflateState* s) {
+    if (FlushPieces(s) != BlockOk) return BlockStopped;
+    if (s->windowPos > s->bufferSize - FastRoom) {
+        // Less than a piece is unwritten, so the window's bytes hold all of it.
+        uint32_t drop = s->windowPos - s->windowSize;
+        memmove(s->window, s->window + drop, s->windowSize);
+        s->windowPos -= drop;
+        s->flushedPos -= drop;
+    }
     return BlockOk;
 }
 
@@ -27,13 +47,15 @@ int16_t InflateEntry(bool deflate64) {
     if (!s) return 0;
     s->deflate64 = deflate64;
     s->windowSize = deflate64 ? Deflate64WindowSize : DeflateWindowSize;
-    s->window = static_cast<uint8_t*>(AllocateDecoderBlock(s->windowSize));
+    s->bufferSize = s->windowSize + BufferRoom;
+    s->window = static_cast<uint8_t*>(AllocateDecoderBlock(s->bufferSize));
     if (!s->window) {
         ReleaseDecoderBlock(s);
         return 0;
     }
     s->outputPos = 0;
     s->windowPos = 0;
+    s->flushedPos = 0;
     s->bitCount = 0;
     s->bitBuffer = 0;
     s->byteCell = 0;
@@ -48,8 +70,10 @@ int16_t InflateEntry(bool deflate64) {
             // that ended among them was cut short (zero bits end a fixed block).
             int64_t usedBits = sfx.inTotal * 8 - s->bitCount;
             if ((usedBits + 7) / 8 > sfx.inLimit) break;
-            // The bytes still in the window; a failed write fails the entry.
-            result = FlushWindow(s, s->windowPos) == BlockOk ? 1 : 0;
+            // The bytes not yet written, the last piece even when empty; a failed write fails
+            // the entry.
+            if (FlushPieces(s) == BlockOk && FlushBytes(s, s->windowPos - s->flushedPos) == BlockOk)
+                result = 1;
             break;
         }
     }

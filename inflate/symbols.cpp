@@ -1,20 +1,19 @@
-// Decoding the literal/length and distance symbols of one block into the window.
+// Decoding the literal/length and distance symbols of one block into the output buffer.
 //
 // Two paths share the work. The fast path runs while the input chunk holds at least 8 more
-// bytes of the entry and the window has room for a whole match: it looks codes up in the
-// block's packed tables (inflate/fast_tables.h), keeps the bit buffer in a 64-bit register, refills
-// it with one unaligned word (bits above the count are then the stream's own next bits, so
-// refilling them again is harmless), and copies matches in words. At its end it hands the whole
-// bytes it did not use back to the input chunk, so the state's 32-bit buffer holds what it would
-// have held. The careful path decodes one symbol at a time through NeedBits and the block's trees,
-// splitting copies at the window's end and flushing there; it serves the last bytes of each chunk
-// and of the entry and the last match of each window.
+// bytes of the entry and the buffer has room for a whole match (inflate/decoder_state.h): it
+// looks codes up in the block's packed tables (inflate/fast_tables.h), keeps the bit buffer in a
+// 64-bit register, refills it with one unaligned word (bits above the count are then the
+// stream's own next bits, so refilling them again is harmless), and copies matches in words that
+// may run past the match's end. At its end it hands the whole bytes it did not use back to the
+// input chunk, so the state's 32-bit buffer holds what it would have held. The careful path
+// decodes one symbol at a time through NeedBits and the block's trees, splitting copies where a
+// piece is complete; it serves the last bytes of each chunk and of the entry.
 //
-// The fast path is built for deflate and for Deflate64 apart, so that deflate's keeps its
-// constant window and its one refill a round. Deflate64's match may take 60 bits (15 + 16
-// for the length, 15 + 14 for the distance), more than one refill holds, so it refills again
-// before the distance; and its matches past 258 bytes, which no room kept at the window's end
-// can take, go through the run copy and its flush.
+// The fast path is built for deflate and for Deflate64 apart, so that deflate's keeps its one
+// refill a round. Deflate64's match may take 60 bits (15 + 16 for the length, 15 + 14 for the
+// distance), more than one refill holds, so it refills again before the distance; and its
+// matches past 258 bytes, more than the room kept for a round, go through the run copy.
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -60,23 +59,19 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
     memcpy(dst, v, 16);
 }
 
-// Copies a match whose source lies wholly before its destination in the window, for a
-// destination that ends at least 16 bytes before the window's end. The copy goes in whole
-// words and may run up to 15 bytes past the match's end; those window bytes still hold
-// history, so they are saved before and put back after.
+// Copies a match whose source starts distance bytes before dst, in words, for a destination
+// with FastRoom bytes of room behind it. The copy may run up to 15 bytes past the match's end,
+// over bytes not yet written.
 inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
     uint8_t* const end = dst + length;
     if (distance < 8) {
         if (distance == 1) {
-            // A run of one byte: words of it, the bytes behind the match kept as below.
+            // A run of one byte: words of it.
             uint64_t v = dst[-1] * uint64_t{0x0101010101010101};
-            uint64_t saved;
-            memcpy(&saved, end, 8);
             do {
                 memcpy(dst, &v, 8);
                 dst += 8;
             } while (dst < end);
-            memcpy(end, &saved, 8);
             return;
         }
         // A pattern of period p repeats at every multiple of p: write bytes until a multiple
@@ -92,8 +87,6 @@ inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
         if (dst == end) return;
         distance = wider;
     }
-    uint8_t saved[16];
-    memcpy(saved, end, 16);
     // Every word read lies at least its own width behind the word written, so it is final.
     const uint8_t* src = dst - distance;
     if (distance >= 16) {
@@ -109,46 +102,24 @@ inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
             src += 8;
         } while (dst < end);
     }
-    memcpy(end, saved, 16);
 }
 
-// Copies a match whose source lies at least 16 bytes ahead of its destination and at least
-// 16 bytes before the window's end, in words; the bytes after the match are kept as above.
-inline void CopyAhead(uint8_t* dst, const uint8_t* src, uint32_t length) {
-    uint8_t* const end = dst + length;
-    uint8_t saved[16];
-    memcpy(saved, end, 16);
-    do {
-        Copy16(dst, src);
-        dst += 16;
-        src += 16;
-    } while (dst < end);
-    memcpy(end, saved, 16);
-}
-
-// Copies a match in runs that never cross the window's end at either side, flushing when the
-// destination reaches it. 0, or 3 after a failed flush.
+// Copies a match of a source distance bytes back (at most windowPos) in runs that end at each
+// piece, making room there. 0, or 3 after a failed flush or a cancel.
 int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
-    uint32_t d = s->windowPos - distance;
     while (length > 0) {
-        d &= s->windowSize - 1;
-        uint32_t run = s->windowSize - (d > s->windowPos ? d : s->windowPos);
+        if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
+        uint32_t run = RoomInPiece(s);
         if (run > length) run = length;
         length -= run;
         uint8_t* dst = s->window + s->windowPos;
-        const uint8_t* src = s->window + d;
-        if (s->windowPos - d >= run) {
-            // No overlap, or the source ahead of the destination: a forward block copy.
-            memmove(dst, src, run);
+        const uint8_t* src = dst - distance;
+        if (distance >= run) {
+            memcpy(dst, src, run);
         } else {
             for (uint32_t i = 0; i < run; i++) dst[i] = src[i];
         }
         s->windowPos += run;
-        d += run;
-        if (s->windowPos == s->windowSize) {
-            if (FlushWindow(s, s->windowSize)) return BlockStopped;
-            s->windowPos = 0;
-        }
     }
     return BlockOk;
 }
@@ -158,7 +129,6 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
 // the block's result. Built for each format and processor, see FastSymbols.
 template <bool Deflate64>
 __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
-    constexpr uint32_t WindowSize = Deflate64 ? Deflate64WindowSize : DeflateWindowSize;
     // Bytes a round may read: a refill reads 8 and moves on at most 7, and Deflate64 refills
     // once more.
     constexpr LONG RoundBytes = Deflate64 ? 15 : 8;
@@ -173,7 +143,11 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
     const uint8_t* const inLast = buffered >= RoundBytes ? start + buffered - RoundBytes : start;
     uint8_t* const window = s->window;
     uint8_t* out = window + s->windowPos;
-    uint8_t* const outLast = window + WindowSize - MaxMatchLength - 2 - 16;
+    // Each round leaves room for the next, and stops when a piece is complete.
+    const uint32_t roomEnd = s->bufferSize - FastRoom < s->flushedPos + FlushPiece - 1
+                                 ? s->bufferSize - FastRoom
+                                 : s->flushedPos + FlushPiece - 1;
+    uint8_t* const outLast = window + roomEnd;
     const uint32_t* const lengthTable = s->fastLength;
     const uint32_t* const distanceTable = s->fastDistance;
     uint64_t bits = s->bitBuffer;
@@ -259,41 +233,21 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                 count -= entry;
                 entry = lengthTable[bits & LengthMask];
 
-                uint32_t pos = static_cast<uint32_t>(out - window);
+                if (distance > static_cast<uint32_t>(out - window)) {
+                    // Before the entry's first byte: buffer bytes that were never written.
+                    result = BlockDataError;
+                    goto done;
+                }
                 if (Deflate64 && length > MaxMatchLength) {
-                    if (distance > pos && s->outputPos == 0) {
-                        result = BlockDataError;
-                        goto done;
-                    }
                     // A flush pumps messages: the careful path looks at the cancel flag
                     // before this path runs again.
-                    s->windowPos = pos;
+                    s->windowPos = static_cast<uint32_t>(out - window);
                     if (CopyRuns(s, distance, length)) result = BlockStopped;
                     out = window + s->windowPos;
                     break;
                 }
-                if (distance <= pos) {
-                    CopyMatch(out, distance, length);
-                    out += length;
-                } else if (s->outputPos != 0) {
-                    // The source lies in the window's previous round, ahead of the
-                    // destination. Words read there are never ones this copy writes.
-                    uint32_t from = pos + WindowSize - distance;
-                    if (from + length + 16 <= WindowSize && WindowSize - distance >= 16) {
-                        CopyAhead(out, window + from, length);
-                        out += length;
-                    } else {
-                        // It crosses the window's end: in runs. The destination ends
-                        // inside, so there is no flush.
-                        s->windowPos = pos;
-                        CopyRuns(s, distance, length);
-                        out = window + s->windowPos;
-                    }
-                } else {
-                    // Before the entry's first byte: window bytes that were never written.
-                    result = BlockDataError;
-                    goto done;
-                }
+                CopyMatch(out, distance, length);
+                out += length;
             }
         next:
             if (in > inLast || out > outLast) break;
@@ -372,11 +326,8 @@ int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
     int r = CarefulLookup(s, lengthTree, lengthBits, &e);
     if (r != BlockOk) return r;
     if (e->op == OpLiteral) {
+        // DecodeSymbols made room before this symbol.
         s->window[s->windowPos++] = static_cast<uint8_t>(e->value);
-        if (s->windowPos == s->windowSize) {
-            if (FlushWindow(s, s->windowSize)) return BlockStopped;
-            s->windowPos = 0;
-        }
         return Continue;
     }
     if (e->op == OpEndOfBlock) return BlockOk;
@@ -388,7 +339,7 @@ int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
     uint32_t distance = e->value;
     r = CarefulExtra(s, e->op, &distance);
     if (r != BlockOk) return r;
-    if (s->outputPos == 0 && distance > s->windowPos) return BlockDataError;
+    if (distance > s->windowPos) return BlockDataError;
     r = CopyRuns(s, distance, length);
     return r != BlockOk ? r : Continue;
 }
@@ -406,6 +357,7 @@ int DecodeSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
         distanceBits = 0;
     }
     while (true) {
+        if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
         int r = Continue;
         if (s->fastTables != FastTablesNone)
             r = s->deflate64 ? FastSymbols<true>(s) : FastSymbols<false>(s);
