@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
     if (!getenv("BENCH_OURS_ONLY")) {
         printf("zlib        %7.1f MB/s   (5000-byte chunks, 32 KiB outputs)\n", mb / best[1]);
         printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
-        printf("ours / zlib       %.2fx   (goal >= 1.3)\n", best[1] / best[0]);
-        printf("ours / libdeflate %.2fx   (goal >= 0.6)\n", best[2] / best[0]);
+        printf("ours / zlib       %.2fx\n", best[1] / best[0]);
+        printf("ours / libdeflate %.2fx   (goal >= 0.8, stretch 1.0)\n", best[2] / best[0]);
     }
 
     // The stored copy with and without deciphering, on one 64 MB entry.
