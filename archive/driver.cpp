@@ -12,7 +12,6 @@
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/sink.h"
-#include "archive/staging.h"
 #include "archive/state.h"
 #include "archive/unix_entry.h"
 #include "archive/zip_extra.h"
@@ -482,10 +481,11 @@ void StampFile(const EntryInfo& info, int16_t file) {
                                      info.unixMode & ((attributes & DosReadOnly) ? ~0222u : ~0u)));
 }
 
-// The file, written under a temporary name beside its own, checked against its CRC-32, given
-// its date, time and attributes (a link's come once it is one), and only then given its
-// name, replacing what stands there. Whatever fails, the temporary file goes. Stop when the
-// user cancelled while it was written. A test writes nothing: a failure is the data's.
+// The file, written without a name, checked against its CRC-32, given its date, time and
+// attributes (a link's come once it is one), and only then given its name, replacing what
+// stands there: a failed entry never leaves a partial file under an entry's name, and the
+// file it replaces stays as it was until then. Whatever fails, the unnamed file goes. Stop
+// when the user cancelled while it was written. A test writes nothing: a failure is the data's.
 Pass WriteFile(Cursor* c) {
     // The local sizes are 0 when a data descriptor follows the data; a single volume's
     // central header always has them, so there they decide.
@@ -494,41 +494,33 @@ Pass WriteFile(Cursor* c) {
     const int64_t knownUncompressed =
         sfx.multiVolume ? c->local.uncompressedSize : c->central.uncompressedSize;
     sfx.sizesKnown = knownCompressed != 0 || knownUncompressed == 0;
-    char path[PathSize], temp[PathSize];
+    char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    const bool writing = sfx.runMode == RunExtract;
-    if (writing && !TemporaryNameBeside(path, temp)) return Pass::Go;  // as if not created
     const int64_t header = CipherHeaderSize(*c);
     const int16_t cipher = !c->encrypted     ? CipherNone
                            : c->aes.strength ? CipherAes
                                              : CipherTraditional;
-    int16_t result =
-        ExtractEntry(writing ? temp : path, sfx.archiveFile, c->dataOffset + header, c->info.method,
-                     c->info.compressedSize - header - CipherTrailerSize(*c),
-                     c->info.uncompressedSize, cipher, true);
+    int16_t result = ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
+                                  c->info.compressedSize - header - CipherTrailerSize(*c),
+                                  c->info.uncompressedSize, cipher, true);
     const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
-    if (sfx.outFile >= 0) {
-        if (verified && !IsLink(c->info)) StampFile(c->info, sfx.outFile);
-        _lclose(sfx.outFile);
+    // Made, then its data failed (or the user cancelled): damaged. A test makes no file.
+    const bool made = sfx.outFile >= 0;
+    if (made) {
+        const int16_t file = sfx.outFile;
         sfx.outFile = -1;
-    }
-    if (writing && (sfx.cancelRequested || result != 1)) c->damaged = FileExists(temp);
-    if (sfx.cancelRequested) {
-        if (writing) DiscardFile(temp);
-        return Pass::Stop;
-    }
-    if (verified && writing) {
-        c->written = CommitFile(temp, path);
-        return Pass::Go;
-    }
-    c->written = verified;
-    if (verified) return Pass::Go;
-    if (writing) {
-        c->damaged = FileExists(temp);  // created, then its data failed
-        DiscardFile(temp);
-    } else {
+        if (verified && !sfx.cancelRequested) {
+            if (!IsLink(c->info)) StampFile(c->info, file);
+            c->written = dos_commitfile(file, path) == 0;
+            return Pass::Go;
+        }
+        _lclose(file);  // discards it
         c->damaged = true;
     }
+    if (sfx.cancelRequested) return Pass::Stop;
+    c->written = verified;
+    if (verified) return Pass::Go;
+    if (sfx.runMode != RunExtract) c->damaged = true;
     // A wrong password can pass the one-byte test and then give data that fails to inflate
     // or to match the CRC-32: a retry asks for it again (one from the command line stays, as
     // nobody would be asked).

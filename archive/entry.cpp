@@ -70,11 +70,24 @@ int16_t DecodeEntry(uint16_t method) {
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted,
-                     bool keepOpen) {
+                     bool staged) {
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
-    if (sfx.runMode == RunExtract) {
+    if (sfx.runMode == RunExtract && staged) {
+        // Files mostly go into a folder that exists by now: its folders are made only when
+        // the file cannot be made for want of them.
+        int16_t file = -1;
+        uint16_t error = dos_createunnamed(path, &file);
+        if (error == DosErrPathNotFound) {
+            char folders[PathSize];
+            CopyString(folders, path, PathSize);
+            CreateParentFolders(folders);
+            error = dos_createunnamed(path, &file);
+        }
+        if (error) return 0;
+        sfx.outFile = file;
+    } else if (sfx.runMode == RunExtract) {
         char folders[PathSize];
         CopyString(folders, path, PathSize);
         CreateParentFolders(folders);
@@ -108,7 +121,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
             result = 0;
         ForgetAesKeys();
     }
-    if (sfx.outFile >= 0 && !keepOpen) {
+    if (sfx.outFile >= 0 && !staged) {
         _lclose(sfx.outFile);
         sfx.outFile = -1;
     }

@@ -140,17 +140,16 @@ void PlaceOwnCopy(const std::string& out, const Failure& f) {
 }
 
 // In this process, without a display (the seam's cases too): the completion page's line.
-TEST_P(Outcomes, InTheProcessWithoutADisplay) {
-    const Failure& f = GetParam();
-    if (!f.make(*this)) GTEST_SKIP() << "a tool is missing";
+void RunInTheProcess(Outcomes& o, const Failure& f) {
+    const std::string& out = o.out;
     PlaceOwnCopy(out, f);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    StartUpOn(exe);
+    StartUpOn(o.exe);
     ASSERT_GE(sfx.archiveFile, 0);
     CopyString(sfx.destDir, HostAsDos(out).c_str(), sizeof sfx.destDir);
-    if (!passwordFile.empty()) {
-        CopyString(sfx.password, ReadHostFile(passwordFile).substr(0, 40).c_str(), 41);
+    if (!o.passwordFile.empty()) {
+        CopyString(sfx.password, ReadHostFile(o.passwordFile).substr(0, 40).c_str(), 41);
         sfx.password[strcspn(sfx.password, "\n")] = 0;
         sfx.passwordGiven = 1;
     }
@@ -174,6 +173,20 @@ TEST_P(Outcomes, InTheProcessWithoutADisplay) {
     std::string expected =
         std::to_string(sfx.notExtractedCount) + " file(s) could not be extracted";
     EXPECT_EQ(std::string(line).rfind(expected, 0), 0u) << f.what << ": " << line;
+}
+
+TEST_P(Outcomes, InTheProcessWithoutADisplay) {
+    if (!GetParam().make(*this)) GTEST_SKIP() << "a tool is missing";
+    RunInTheProcess(*this, GetParam());
+}
+
+// The same where the host makes no unnamed file: the files are written under a temporary
+// name beside their own, with the same outcome.
+TEST_P(Outcomes, InTheProcessWithNamedTemporaryFiles) {
+    if (!GetParam().make(*this)) GTEST_SKIP() << "a tool is missing";
+    RefuseUnnamedFiles(true);
+    RunInTheProcess(*this, GetParam());
+    RefuseUnnamedFiles(false);
 }
 
 // The stub as a program, quiet from its command line: exit code 3.

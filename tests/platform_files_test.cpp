@@ -126,6 +126,11 @@ TEST_F(PlatformFiles, HiddenSystemAndArchiveKeptWhereTheHostCan) {
     EXPECT_NE(dos_findfirst("D:\\plain.*", 0, &find), 0);
     EXPECT_EQ(dos_findfirst("D:\\plain.*", 0x27, &find), 0);
     dos_findclose(&find);
+    // A file neither hidden nor system carries no attribute at all: it reads as archive.
+    EXPECT_EQ(dos_setfileattr("D:\\plain.txt", 0), 0);
+    EXPECT_EQ(getxattr((dir.path() + "/plain.txt").c_str(), "user.DOSATTRIB", nullptr, 0), -1);
+    ASSERT_EQ(dos_stat("D:\\plain.txt", &ds), 0);
+    EXPECT_EQ(ds.attributes, DosArchive);
 }
 
 TEST_F(PlatformFiles, DateAndTimeOfAnOpenHandle) {

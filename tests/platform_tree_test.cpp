@@ -3,6 +3,7 @@
 // bits, UTC times, symbolic links).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/unix.h"
 #include "support/tempdir.h"
@@ -270,6 +272,127 @@ TEST_F(Confined, LinksReplaceFilesNotFolders) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dest("folder"))));
     for (auto& entry : fs::directory_iterator(dir.path() + "/dest"))
         EXPECT_EQ(entry.path().filename().string().find(".~lnk"), std::string::npos);
+}
+
+// Files checked before they take their name, as the host makes them (unnamed) and as a host
+// without unnamed files does (a temporary name beside them): the same outcome either way.
+class Unnamed : public Confined, public ::testing::WithParamInterface<bool> {
+  public:
+    void SetUp() override {
+        RefuseUnnamedFiles(GetParam());
+        Confined::SetUp();
+    }
+    void TearDown() override {
+        Confined::TearDown();
+        RefuseUnnamedFiles(false);
+    }
+    // A file of bytes made without its name in dest; -1 when it could not be.
+    int16_t Made(const char* path, const std::string& bytes) {
+        int16_t h = -1;
+        if (dos_createunnamed(path, &h) != 0) return -1;
+        EXPECT_EQ(_lwrite(h, bytes.data(), static_cast<UINT>(bytes.size())), bytes.size());
+        return h;
+    }
+    std::map<std::string, std::string> DestNow() { return Snapshot(dir.path() + "/dest"); }
+};
+
+TEST_P(Unnamed, NamedOnlyWhenCommitted) {
+    dir.Write("dest/old.txt", "old");
+    auto before = DestNow();
+    int16_t fresh = Made("D:\\dest\\new.txt", "new");
+    int16_t over = Made("D:\\dest\\old.txt", "replaced");
+    ASSERT_GE(fresh, 0);
+    ASSERT_GE(over, 0);
+    // Neither the new name nor the old file changes until the commit (a temporary name
+    // aside, on a host without unnamed files).
+    auto meanwhile = DestNow();
+    EXPECT_EQ(meanwhile.count("new.txt"), 0u);
+    EXPECT_EQ(meanwhile["old.txt"], before["old.txt"]);
+    EXPECT_EQ(dos_commitfile(fresh, "D:\\dest\\new.txt"), 0);
+    EXPECT_EQ(dos_commitfile(over, "D:\\dest\\old.txt"), 0);
+    EXPECT_EQ(DestNow().size(), 2u);
+    EXPECT_EQ(ReadHostFile(Dest("new.txt")), "new");
+    EXPECT_EQ(ReadHostFile(Dest("old.txt")), "replaced");
+    DosStat status;
+    EXPECT_EQ(dos_stat("D:\\dest\\new.txt", &status), 0);
+}
+
+TEST_P(Unnamed, DiscardedLeavesNothing) {
+    dir.Write("dest/old.txt", "old");
+    auto before = DestNow();
+    int16_t h = Made("D:\\dest\\old.txt", "partial");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(_lclose(h), 0);
+    h = Made("D:\\dest\\new.txt", "partial");
+    ASSERT_GE(h, 0);
+    dos_close(h);
+    EXPECT_EQ(DestNow(), before);
+}
+
+TEST_P(Unnamed, FoldersAreRefusedLinksReplaced) {
+    fs::create_directories(Dest("folder"));
+    Plant("link", "../outside/secret");
+    auto outside = Snapshot(dir.path() + "/outside");
+    int16_t h = Made("D:\\dest\\folder", "x");
+    ASSERT_GE(h, 0);
+    EXPECT_NE(dos_commitfile(h, "D:\\dest\\folder"), 0);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dest("folder"))));
+    h = Made("D:\\dest\\link", "entry");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\link"), 0);
+    EXPECT_FALSE(IsLink("link"));
+    EXPECT_EQ(ReadHostFile(Dest("link")), "entry");
+    EXPECT_EQ(Snapshot(dir.path() + "/outside"), outside);
+    EXPECT_EQ(DestNow().size(), 2u);  // folder and link: no temporary name left
+}
+
+TEST_P(Unnamed, AMissingFolderIsSaidSo) {
+    int16_t h = -1;
+    EXPECT_EQ(dos_createunnamed("D:\\dest\\none\\x.txt", &h), DosErrPathNotFound);
+    // A folder removed since the last path found it.
+    ASSERT_EQ(dos_mkdir("D:\\dest\\gone"), 0);
+    int16_t first = Made("D:\\dest\\gone\\a.txt", "a");
+    ASSERT_GE(first, 0);
+    dos_close(first);
+    fs::remove(Dest("gone"));
+    EXPECT_EQ(dos_createunnamed("D:\\dest\\gone\\b.txt", &h), DosErrPathNotFound);
+    ASSERT_EQ(dos_mkdir("D:\\dest\\gone"), 0);
+    h = Made("D:\\dest\\gone\\b.txt", "b");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\gone\\b.txt"), 0);
+    EXPECT_EQ(ReadHostFile(Dest("gone/b.txt")), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamedTemporary" : "AsTheHostMakesThem");
+});
+
+// A process killed while it writes an unnamed file leaves nothing of it behind (on a host
+// without unnamed files, its temporary file would stay).
+TEST_F(Confined, AKilledProcessLeavesNoUnnamedFile) {
+    auto Made = [](const char* path, const std::string& bytes) {
+        int16_t h = -1;
+        if (dos_createunnamed(path, &h) != 0) return int16_t{-1};
+        _lwrite(h, bytes.data(), static_cast<UINT>(bytes.size()));
+        return h;
+    };
+    // The first file of a process learns whether unnamed files can be named, under a
+    // temporary name: one before the one that is killed.
+    int16_t learn = Made("D:\\dest\\first.txt", "first");
+    ASSERT_GE(learn, 0);
+    ASSERT_EQ(dos_commitfile(learn, "D:\\dest\\first.txt"), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (Made("D:\\dest\\killed.txt", "partial") < 0) _exit(1);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    auto now = Snapshot(dir.path() + "/dest");
+    EXPECT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.count("first.txt"), 1u);
 }
 
 }  // namespace

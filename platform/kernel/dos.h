@@ -7,6 +7,19 @@
 #pragma once
 #include "platform/w16types.h"
 
+// MS-DOS error codes the services report.
+enum : uint16_t {
+    DosErrFileNotFound = 2,
+    DosErrPathNotFound = 3,
+    DosErrTooManyFiles = 4,
+    DosErrAccessDenied = 5,
+    DosErrInvalidHandle = 6,
+    DosErrInvalidDrive = 15,
+    DosErrNoMoreFiles = 18,
+    DosErrFileExists = 80,
+    DosErrUnsupported = 0x7100,
+};
+
 // Classic services. Result conventions follow the run-time library.
 int16_t dos_open(const char* path);  // 3Dh, read-only binary; handle or -1
 // 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
@@ -21,6 +34,16 @@ int dos_unlink(const char* path);  // 41h; 0 or -1
 // is replaced in the same step (the host's rename), where DOS itself would refuse; a folder
 // there is not.
 int dos_rename(const char* from, const char* to);
+// A file checked before it takes its name: made without a name in the folder of path, open
+// for writing as a handle of _lcreat; 0 and the handle, or the DOS error (DosErrPathNotFound
+// when the folder does not exist). What stands at path stays as it is until dos_commitfile; closing
+// the handle instead discards the file, and so does the end of the process. (Where the host's file
+// system makes no unnamed file, it bears a temporary name ~SFXnnnn.TMP beside path meanwhile.)
+int dos_createunnamed(const char* path, int16_t* handle);
+// Gives the file of dos_createunnamed the name path (in the same folder), replacing a file
+// or a link that stands there in one step; a folder there is refused. The handle is closed
+// either way; 0, or -1 and the file gone.
+int dos_commitfile(int16_t handle, const char* path);
 int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
 int dos_open_handle(const char* path,
                     int16_t* handle);  // 3Dh read access; 0 and the handle on success

@@ -143,6 +143,7 @@ int ChangeHandleMode(int16_t handle, mode_t mode) {
 int CloseHandle(int16_t handle) {
     int fd = HandleFd(handle);
     if (fd < 0) return -1;
+    DiscardUnnamed(handle);
     handles[handle] = -1;
     if (readAhead[handle]) readAheadHandles--;
     readAhead[handle].reset();
@@ -286,11 +287,13 @@ mode_t WantedMode(const struct stat& st, uint16_t attributes) {
     return (attributes & DosReadOnly) ? mode & ~0222 : mode | S_IWUSR;
 }
 
-// The value of the extended attribute that keeps hidden, system and archive; 0 when the
-// default of the file's kind needs none.
+// The value of the extended attribute that keeps hidden, system and archive; 0 when none is
+// needed: a folder without them, or a file that is neither hidden nor system (it reads back
+// as archive, the common case, so files mostly carry no attribute at all).
 int KeptValue(const struct stat& st, uint16_t attributes, char* value, size_t size) {
     uint16_t kept = attributes & KeptAttributes;
-    return kept == DefaultKept(st) ? 0 : snprintf(value, size, "0x%x", kept);
+    bool needed = S_ISDIR(st.st_mode) ? kept != 0 : (kept & (DosHidden | DosSystem)) != 0;
+    return needed ? snprintf(value, size, "0x%x", kept) : 0;
 }
 
 }  // namespace
@@ -315,7 +318,7 @@ uint16_t HostAttributes(const HostPath& path) {
     return AttributesFrom(path.st, path.leaf, KeptFrom(path.st, value, n));
 }
 
-void SetAttributesOf(int fd, struct stat& st, uint16_t attributes) {
+void SetAttributesOf(int fd, struct stat& st, uint16_t attributes, bool fresh) {
     // A read-only folder means nothing to DOS programs; on the host it would refuse new files.
     if (!S_ISDIR(st.st_mode)) {
         mode_t wanted = WantedMode(st, attributes);
@@ -327,7 +330,7 @@ void SetAttributesOf(int fd, struct stat& st, uint16_t attributes) {
     char value[16];
     if (int n = KeptValue(st, attributes, value, sizeof value))
         NoteKept(st, attributes, fsetxattr(fd, AttributeName, value, n, 0) == 0);
-    else
+    else if (!fresh)
         NoteKept(st, attributes, Removed(fremovexattr(fd, AttributeName)));
 }
 

@@ -10,7 +10,7 @@
 // next one fails, and with FaultOnce only that one; otherwise every later one fails too.
 // Which call counts as what:
 //   Open        dos_open, dos_open_handle, _lopen (an existing file, in any access mode)
-//   Create      _lcreat (a new or truncated file)
+//   Create      _lcreat (a new or truncated file), dos_createunnamed
 //   Read        dos_read, _lread, _hread
 //   Write       _lwrite, _hwrite
 //   Seek        dos_seek, _llseek
@@ -43,6 +43,10 @@ struct FileFault {
     FaultRepeat repeat = FaultFromThenOn;
     LONG written = 0;  // a write only: the bytes the first failing write still writes
 };
+
+// Plays a host whose file systems make no unnamed file: dos_createunnamed makes its files
+// under a temporary name and dos_commitfile renames them, as there. false: as the host can.
+void RefuseUnnamedFiles(bool refuse);
 
 void ArmFileFault(const FileFault& fault);  // replaces the fault armed for its kind
 void DisarmFileFaults();

@@ -9,20 +9,8 @@
 #include <vector>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/dos.h"  // the DOS error codes
 #include "platform/w16types.h"
-
-// MS-DOS error codes the services report.
-enum : uint16_t {
-    DosErrFileNotFound = 2,
-    DosErrPathNotFound = 3,
-    DosErrTooManyFiles = 4,
-    DosErrAccessDenied = 5,
-    DosErrInvalidHandle = 6,
-    DosErrInvalidDrive = 15,
-    DosErrNoMoreFiles = 18,
-    DosErrFileExists = 80,
-    DosErrUnsupported = 0x7100,
-};
 
 // An open folder, closed when the last holder lets it go: the confinement keeps the folders
 // of its last path, and a resolved path holds its own without a descriptor of its own.
@@ -93,14 +81,15 @@ uint16_t ErrnoToDos(int err);
 
 // DOS attributes of a host file: read-only from the owner's write permission, the folder bit,
 // hidden, system and archive from the user.DOSATTRIB extended attribute when the host keeps
-// one (names starting with "." count as hidden; a plain file counts as archive).
+// one (names starting with "." count as hidden; a file without it counts as archive).
 uint16_t HostAttributes(const std::string& host, const struct stat& st, const std::string& leaf);
 uint16_t HostAttributes(const HostPath& path);  // a confined link has no attribute of its own
 // Sets the attributes on the file itself: a confined path is opened without following a link
 // (and a link is left as it is).
 void SetHostAttributes(const HostPath& path, uint16_t attributes);
-// The same on an open file; st describes it and follows a change of its mode.
-void SetAttributesOf(int fd, struct stat& st, uint16_t attributes);
+// The same on an open file; st describes it and follows a change of its mode. fresh: a file
+// this run just made, which has no extended attribute to remove.
+void SetAttributesOf(int fd, struct stat& st, uint16_t attributes, bool fresh = false);
 // DOS semantics that root's permissions would otherwise bypass: a read-only file is not
 // opened for writing or deleted.
 bool IsReadOnly(const struct stat& st);
@@ -115,11 +104,16 @@ int HandleFd(int16_t handle);  // -1 when not open
 // (ChangeHandleMode); nullptr when not open or not known.
 struct stat* HandleStat(int16_t handle);
 int ChangeHandleMode(int16_t handle, mode_t mode);  // fchmod, unless it has that mode; 0 or -1
-int CloseHandle(int16_t handle);                    // 0 or -1
+// 0 or -1; an unnamed file (dos_createunnamed) not committed is discarded.
+int CloseHandle(int16_t handle);
 // Reads up to count bytes (fewer only at the end of the file); -1 when nothing could be read.
 int64_t HandleRead(int16_t handle, void* buffer, size_t count);
 // The new position, or -1 (the position unchanged).
 int64_t HandleSeek(int16_t handle, int64_t offset, int whence);
+// Whether the handle is an unnamed file of dos_createunnamed, not yet committed: a file
+// made new by this run, so without attributes of its own.
+bool HandleIsUnnamed(int16_t handle);
+void DiscardUnnamed(int16_t handle);  // for CloseHandle: the file goes, whatever name it has
 // Called after this process wrote to a handle (written bytes, -1 after a failure) or before
 // it truncates a file: the blocks read ahead from that file are read again.
 void NoteFileWritten(int16_t handle, int64_t written);

@@ -92,7 +92,7 @@ HFILE _lcreat(const char* path, int attribute) {
     if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
     // The attribute is that of DOS function 3Ch: read-only, hidden and system bits.
     if (attribute & (DosReadOnly | DosHidden | DosSystem))
-        SetAttributesOf(fd, st, attribute | DosArchive);
+        SetAttributesOf(fd, st, attribute | DosArchive, !target.exists);
     return NewHandle(fd, false, &st);
 }
 

@@ -63,7 +63,7 @@ int unix_settime(const char* path, int64_t utc) {
 int unix_sethandleattributes(int16_t handle, uint16_t attributes) {
     struct stat* st = HandleStat(handle);
     if (!st || !S_ISREG(st->st_mode)) return -1;
-    SetAttributesOf(HandleFd(handle), *st, attributes);
+    SetAttributesOf(HandleFd(handle), *st, attributes, HandleIsUnnamed(handle));
     return 0;
 }
 

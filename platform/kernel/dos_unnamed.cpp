@@ -1,0 +1,181 @@
+// Files written without a name and named once they are checked (dos_createunnamed,
+// dos_commitfile). The host's unnamed files (O_TMPFILE) vanish with their last descriptor, so
+// a failed, cancelled or killed run leaves nothing behind. Where the folder's file system
+// makes none, or this process may not link one into a folder, the file is made under a
+// temporary name beside its own instead and renamed over it at the end: the same outcome,
+// with a leftover only when the process is killed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
+#include "platform/kernel/host_fs.h"
+
+namespace {
+
+// What a handle of dos_createunnamed stands for: its folder, and the temporary name the file
+// has meanwhile where the host made it with one (empty: none).
+struct Unnamed {
+    bool open = false;
+    std::shared_ptr<FolderFd> folder;  // holds dirFd when confined
+    int dirFd = AT_FDCWD;
+    std::string dir;  // not confined: the folder's host path and a "/", before each name
+    std::string temp;
+};
+std::vector<Unnamed> unnamed;
+
+// Whether an unnamed file can be given a name here: learnt from the first one.
+enum class Linking { Unknown, Works, Fails };
+Linking linking = Linking::Unknown;
+
+// Links the open file fd as name in the folder: by the descriptor itself, else through
+// /proc for a kernel that allows that only to a privileged process. -1 with errno (EEXIST:
+// something stands there).
+int LinkOpenFile(int fd, int dirFd, const char* name) {
+    if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return -1;
+    char proc[40];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, proc, dirFd, name, AT_SYMLINK_FOLLOW);
+}
+
+// Temporary names beside the file's own: 8.3, so they read the same for every DOS service.
+std::string TemporaryName(int number) {
+    char name[16];
+    snprintf(name, sizeof name, "~SFX%04d.TMP", number);
+    return name;
+}
+
+// Links fd under a temporary name that nothing bears, beside where it was made; -1 with errno
+// set when no name could be had.
+int LinkTemporary(int fd, const Unnamed& u, std::string* temp) {
+    for (int number = 1; number <= 9999; number++) {
+        *temp = TemporaryName(number);
+        if (LinkOpenFile(fd, u.dirFd, (u.dir + *temp).c_str()) == 0) return 0;
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A new file under a temporary name nothing bears, made in one call: the host's way without
+// unnamed files.
+int CreateTemporary(Unnamed& u) {
+    for (int number = 1; number <= 9999; number++) {
+        u.temp = TemporaryName(number);
+        int fd = openat(u.dirFd, (u.dir + u.temp).c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    u.temp.clear();
+    errno = EEXIST;
+    return -1;
+}
+
+Unnamed* UnnamedOf(int16_t handle) {
+    return handle >= 0 && static_cast<size_t>(handle) < unnamed.size() && unnamed[handle].open
+               ? &unnamed[handle]
+               : nullptr;
+}
+
+}  // namespace
+
+void RefuseUnnamedFiles(bool refuse) { linking = refuse ? Linking::Fails : Linking::Unknown; }
+
+bool HandleIsUnnamed(int16_t handle) { return UnnamedOf(handle) != nullptr; }
+
+void DiscardUnnamed(int16_t handle) {
+    Unnamed* u = UnnamedOf(handle);
+    if (!u) return;
+    if (!u->temp.empty()) unlinkat(u->dirFd, (u->dir + u->temp).c_str(), 0);
+    *u = Unnamed{};
+}
+
+int dos_createunnamed(const char* path, int16_t* handle) {
+    if (uint16_t error = FileCallFault(FileCall::Create)) return error;
+    HostPath target;
+    if (uint16_t error = ResolvePath(path, CodePage::Oem, &target, Leaf::Skip)) return error;
+    if (target.leaf.empty()) return DosErrAccessDenied;
+    Unnamed u;
+    u.open = true;
+    if (target.confined()) {
+        u.folder = target.folder;
+        u.dirFd = target.dirFd;
+    } else {
+        u.dir = target.parent == "/" ? "/" : target.parent + "/";
+    }
+    int fd = -1;
+    if (linking != Linking::Fails) {
+        fd = openat(u.dirFd, u.dir.empty() ? "." : u.dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC,
+                    0666);
+        // The first one learns whether unnamed files can be named here: it takes a temporary
+        // name at once, and is committed by a rename as without them.
+        if (fd >= 0 && linking == Linking::Unknown) {
+            linking = LinkTemporary(fd, u, &u.temp) == 0 ? Linking::Works : Linking::Fails;
+            if (linking == Linking::Fails) {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    // A file system without unnamed files (or none that can be named) takes a named one.
+    if (fd < 0) fd = CreateTemporary(u);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            // The folder was removed since it was found: the next path looks for it again.
+            if (target.confined()) ForgetConfinedFolders();
+            return DosErrPathNotFound;
+        }
+        return ErrnoToDos(errno);
+    }
+    int16_t h = NewHandle(fd, false);
+    if (h < 0) {
+        if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+        return DosErrTooManyFiles;
+    }
+    if (unnamed.size() <= static_cast<size_t>(h)) unnamed.resize(h + 1);
+    unnamed[h] = std::move(u);
+    *handle = h;
+    return 0;
+}
+
+int dos_commitfile(int16_t handle, const char* path) {
+    Unnamed* found = UnnamedOf(handle);
+    if (!found) {
+        CloseHandle(handle);
+        return -1;
+    }
+    Unnamed u = std::move(*found);
+    *found = Unnamed{};
+    int fd = HandleFd(handle);
+    HostPath target;
+    bool named = false;
+    if (!strpbrk(path, "*?") && ResolvePath(path, CodePage::Oem, &target, Leaf::Skip) == 0 &&
+        !target.leaf.empty()) {
+        const int dirFd = target.at();
+        const char* name = target.name();
+        if (u.temp.empty()) {
+            // Named at once where nothing stands; else linked beside and renamed over what
+            // stands there, so the name never goes missing (a folder there refuses the rename,
+            // a link there is replaced, not followed).
+            named = LinkOpenFile(fd, dirFd, name) == 0;
+            if (!named && errno == EEXIST && LinkTemporary(fd, u, &u.temp) != 0) u.temp.clear();
+        }
+        if (!named && !u.temp.empty())
+            named = renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) == 0;
+        if (named) {
+            u.temp.clear();
+            NoteCreated(target.parent, target.leaf, target.dirFd);
+        }
+    }
+    if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+    CloseHandle(handle);
+    return named ? 0 : -1;
+}
