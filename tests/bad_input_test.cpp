@@ -667,27 +667,37 @@ TEST_F(BadInput, EachFileCallFails) {
     const FileCall calls[] = {FileCall::Open,      FileCall::Create, FileCall::Read,
                               FileCall::Write,     FileCall::Seek,   FileCall::Close,
                               FileCall::MakeFolder};
-    for (FileCall call : calls) {
-        for (FaultRepeat repeat : {FaultOnce, FaultFromThenOn}) {
-            for (long n = 0;; n++) {
-                HostileRun run = box.Run(exe, "", nullptr, [&] {
-                    ArmFileFault({call, n, DosErrAccessDenied, repeat});
-                });
-                bool fired = FileFaultsFired() > 0;
-                DisarmFileFaults();
-                if (!fired) break;
-                std::string what = "file call " + std::to_string(static_cast<int>(call)) + " " +
-                                   std::to_string(n) +
-                                   (repeat == FaultOnce ? " fails" : " on fail");
-                ExpectSafe(run, what);
-                ExpectNoDamagedFileUnreported(run, contents, what);
-                if (run.files.size() < SmallArchive.size()) {
-                    EXPECT_FALSE(run.shown.empty()) << what << ": a file is missing without a word";
+    // As the host makes the files, and where it makes no unnamed file (a temporary name then).
+    for (bool named : {false, true}) {
+        RefuseUnnamedFiles(named);
+        for (FileCall call : calls) {
+            for (FaultRepeat repeat : {FaultOnce, FaultFromThenOn}) {
+                for (long n = 0;; n++) {
+                    HostileRun run = box.Run(exe, "", nullptr, [&] {
+                        ArmFileFault({call, n, DosErrAccessDenied, repeat});
+                    });
+                    bool fired = FileFaultsFired() > 0;
+                    DisarmFileFaults();
+                    if (!fired) break;
+                    std::string what = "file call " + std::to_string(static_cast<int>(call)) + " " +
+                                       std::to_string(n) +
+                                       (repeat == FaultOnce ? " fails" : " on fail") +
+                                       (named ? " (named temporary files)" : "");
+                    ExpectSafe(run, what);
+                    ExpectNoDamagedFileUnreported(run, contents, what);
+                    if (run.files.size() < SmallArchive.size()) {
+                        EXPECT_FALSE(run.shown.empty())
+                            << what << ": a file is missing without a word";
+                    }
+                    if (HasFailure()) {
+                        RefuseUnnamedFiles(false);
+                        return;
+                    }
                 }
-                if (HasFailure()) return;
             }
         }
     }
+    RefuseUnnamedFiles(false);
     alarm(0);
 }
 

@@ -308,6 +308,7 @@ TEST_P(Unnamed, NamedOnlyWhenCommitted) {
     auto meanwhile = DestNow();
     EXPECT_EQ(meanwhile.count("new.txt"), 0u);
     EXPECT_EQ(meanwhile["old.txt"], before["old.txt"]);
+    EXPECT_EQ(meanwhile.size(), before.size() + (GetParam() ? 2 : 0));
     EXPECT_EQ(dos_commitfile(fresh, "D:\\dest\\new.txt"), 0);
     EXPECT_EQ(dos_commitfile(over, "D:\\dest\\old.txt"), 0);
     EXPECT_EQ(DestNow().size(), 2u);
@@ -370,17 +371,13 @@ INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) 
 // A process killed while it writes an unnamed file leaves nothing of it behind (on a host
 // without unnamed files, its temporary file would stay).
 TEST_F(Confined, AKilledProcessLeavesNoUnnamedFile) {
+    RefuseUnnamedFiles(false);  // the child learns afresh what the host can
     auto Made = [](const char* path, const std::string& bytes) {
         int16_t h = -1;
         if (dos_createunnamed(path, &h) != 0) return int16_t{-1};
         _lwrite(h, bytes.data(), static_cast<UINT>(bytes.size()));
         return h;
     };
-    // The first file of a process learns whether unnamed files can be named, under a
-    // temporary name: one before the one that is killed.
-    int16_t learn = Made("D:\\dest\\first.txt", "first");
-    ASSERT_GE(learn, 0);
-    ASSERT_EQ(dos_commitfile(learn, "D:\\dest\\first.txt"), 0);
     pid_t child = fork();
     if (child == 0) {
         if (Made("D:\\dest\\killed.txt", "partial") < 0) _exit(1);
@@ -391,8 +388,7 @@ TEST_F(Confined, AKilledProcessLeavesNoUnnamedFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     auto now = Snapshot(dir.path() + "/dest");
-    EXPECT_EQ(now.size(), 1u);
-    EXPECT_EQ(now.count("first.txt"), 1u);
+    EXPECT_TRUE(now.empty());
 }
 
 }  // namespace

@@ -79,6 +79,11 @@ int CreateTemporary(Unnamed& u) {
     return -1;
 }
 
+int OpenUnnamed(const Unnamed& u) {
+    return openat(u.dirFd, u.dir.empty() ? "." : u.dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC,
+                  0666);
+}
+
 Unnamed* UnnamedOf(int16_t handle) {
     return handle >= 0 && static_cast<size_t>(handle) < unnamed.size() && unnamed[handle].open
                ? &unnamed[handle]
@@ -113,12 +118,16 @@ int dos_createunnamed(const char* path, int16_t* handle) {
     }
     int fd = -1;
     if (linking != Linking::Fails) {
-        fd = openat(u.dirFd, u.dir.empty() ? "." : u.dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC,
-                    0666);
-        // The first one learns whether unnamed files can be named here: it takes a temporary
-        // name at once, and is committed by a rename as without them.
+        fd = OpenUnnamed(u);
+        // The first one learns whether unnamed files can be named here, from one of its own
+        // named for a moment.
         if (fd >= 0 && linking == Linking::Unknown) {
-            linking = LinkTemporary(fd, u, &u.temp) == 0 ? Linking::Works : Linking::Fails;
+            int probe = OpenUnnamed(u);
+            std::string name;
+            linking =
+                probe >= 0 && LinkTemporary(probe, u, &name) == 0 ? Linking::Works : Linking::Fails;
+            if (linking == Linking::Works) unlinkat(u.dirFd, (u.dir + name).c_str(), 0);
+            if (probe >= 0) close(probe);
             if (linking == Linking::Fails) {
                 close(fd);
                 fd = -1;
