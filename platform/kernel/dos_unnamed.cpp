@@ -119,6 +119,10 @@ int dos_createunnamed(const char* path, int16_t* handle) {
     int fd = -1;
     if (linking != Linking::Fails) {
         fd = OpenUnnamed(u);
+        // A file system (or kernel) without them says so: the run's later files go straight
+        // to a named one.
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            linking = Linking::Fails;
         // The first one learns whether unnamed files can be named here, from one of its own
         // named for a moment.
         if (fd >= 0 && linking == Linking::Unknown) {
