@@ -1,4 +1,4 @@
-// Block headers, stored blocks, and the trees of fixed and dynamic blocks.
+// Block headers, stored blocks, and the codes of fixed and dynamic blocks.
 #include "inflate/blocks.h"
 
 #include <cstring>
@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int CodeLengthSymbols = 19;
-constexpr int CodeLengthLookupBits = 7;
-constexpr int FixedLengthLookupBits = 7;
-constexpr int FixedDistanceLookupBits = 5;
 constexpr int MaxLengthCodes = 286;
 constexpr int MaxDistanceCodes = 30;
 constexpr int MaxDistance64Codes = 32;
@@ -77,63 +73,38 @@ int CopyStoredBlock(InflateState* s) {
 }
 
 int DecodeFixedBlock(InflateState* s) {
-    uint8_t lengths[MaxSymbols];
-    memset(lengths, 8, 144);
-    memset(lengths + 144, 9, 112);
-    memset(lengths + 256, 7, 24);
-    memset(lengths + 280, 8, 8);
-    DecodeEntry* lengthTree;
-    int lengthBits;
-    int r = BuildDecodeTable(lengths, MaxSymbols, 257, s->deflate64 ? Length64Base : LengthBase,
-                             s->deflate64 ? Length64Extra : LengthExtra, FixedLengthLookupBits,
-                             &lengthTree, &lengthBits);
-    if (r != 0) return r;
-
-    const int distanceCodes = s->deflate64 ? MaxDistance64Codes : MaxDistanceCodes;
-    memset(lengths, 5, distanceCodes);
-    DecodeEntry* distanceTree;
-    int distanceBits;
-    r = BuildDecodeTable(lengths, distanceCodes, 0, DistanceBase, DistanceExtra,
-                         FixedDistanceLookupBits, &distanceTree, &distanceBits);
-    if (r > 1) {
-        FreeDecodeTable(lengthTree);
-        return r;
-    }
-    // Result 1 is expected in deflate: distance symbols 30 and 31 have no place in its code.
     if (s->fastTables != FastTablesFixed) {
-        uint8_t fixedLengths[MaxSymbols];
-        memset(fixedLengths, 8, 144);
-        memset(fixedLengths + 144, 9, 112);
-        memset(fixedLengths + 256, 7, 24);
-        memset(fixedLengths + 280, 8, 8);
-        s->fastTables = BuildFastTables(s->fastLength, fixedLengths, MaxSymbols, s->fastDistance,
-                                        lengths, distanceCodes, s->deflate64)
-                            ? FastTablesFixed
-                            : FastTablesNone;
+        uint8_t lengths[MaxSymbols];
+        memset(lengths, 8, 144);
+        memset(lengths + 144, 9, 112);
+        memset(lengths + 256, 7, 24);
+        memset(lengths + 280, 8, 8);
+        // Deflate's 30 distance codes leave two patterns free, which decode as invalid codes.
+        uint8_t distanceLengths[MaxDistance64Codes];
+        memset(distanceLengths, 5, sizeof distanceLengths);
+        const int distanceCodes = s->deflate64 ? MaxDistance64Codes : MaxDistanceCodes;
+        if (!BuildFastTables(s->fastLength, lengths, MaxSymbols, s->fastDistance, distanceLengths,
+                             distanceCodes, s->deflate64))
+            return BlockBadLengths;
+        s->fastTables = FastTablesFixed;
     }
-    r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
-    FreeDecodeTable(lengthTree);
-    FreeDecodeTable(distanceTree);
-    return r != BlockOk ? BlockDataError : BlockOk;
+    return DecodeSymbols(s) != BlockOk ? BlockDataError : BlockOk;
 }
 
 namespace {
 
 // Reads the literal/length and distance code lengths of a dynamic block with the
-// code-length tree into lengths.
-int ReadCodeLengths(InflateState* s, const DecodeEntry* tree, int bits, uint8_t* lengths,
-                    int total) {
+// code-length code's table into lengths.
+int ReadCodeLengths(InflateState* s, const uint32_t* table, uint8_t* lengths, int total) {
     int filled = 0;
     uint8_t previous = 0;
     while (filled < total) {
-        if (!NeedBits(s, bits)) return BlockDataError;
+        if (!NeedBits(s, CodeLengthBits)) return BlockDataError;
         if (sfx.cancelRequested) return BlockStopped;
-        // An empty code-length code has no table: any lookup is an invalid code.
-        if (!tree) return BlockDataError;
-        const DecodeEntry& e = tree[LowBits(s, bits)];
-        if (e.op == OpInvalid) return BlockDataError;
-        DropBits(s, e.bits);
-        uint32_t symbol = e.value;
+        uint32_t e = table[LowBits(s, CodeLengthBits)];
+        if (e & FastInvalid) return BlockDataError;
+        DropBits(s, e & 0xFF);
+        uint32_t symbol = e >> 16;
         if (symbol < 16) {
             lengths[filled++] = static_cast<uint8_t>(symbol);
             previous = static_cast<uint8_t>(symbol);
@@ -184,42 +155,21 @@ int DecodeDynamicBlock(InflateState* s) {
         if (r != BlockOk) return r;
         codeLengths[CodeLengthOrder[i]] = static_cast<uint8_t>(length);
     }
-    DecodeEntry* tree;
-    int bits;
-    r = BuildDecodeTable(codeLengths, CodeLengthSymbols, CodeLengthSymbols, nullptr, nullptr,
-                         CodeLengthLookupBits, &tree, &bits);
-    if (r != 0) {
-        if (r == 1) FreeDecodeTable(tree);
-        return r;
-    }
-    r = ReadCodeLengths(s, tree, bits, lengths, lengthCount + distanceCount);
-    FreeDecodeTable(tree);
+    r = CheckCodeLengths(codeLengths, CodeLengthSymbols);
+    if (r != CodeComplete) return r;
+    uint32_t codeLengthTable[1 << CodeLengthBits];
+    BuildCodeLengthTable(codeLengthTable, codeLengths);
+    r = ReadCodeLengths(s, codeLengthTable, lengths, lengthCount + distanceCount);
     if (r != BlockOk) return r;
 
-    DecodeEntry* lengthTree;
-    int lengthBits;
-    r = BuildDecodeTable(lengths, lengthCount, 257, s->deflate64 ? Length64Base : LengthBase,
-                         s->deflate64 ? Length64Extra : LengthExtra, LiteralLookupBits, &lengthTree,
-                         &lengthBits);
-    if (r != 0) {
-        if (r == 1) FreeDecodeTable(lengthTree);
-        return r;
-    }
-    DecodeEntry* distanceTree;
-    int distanceBits;
-    r = BuildDecodeTable(lengths + lengthCount, distanceCount, 0, DistanceBase, DistanceExtra,
-                         DistanceLookupBits, &distanceTree, &distanceBits);
-    if (r != 0) {
-        if (r == 1) FreeDecodeTable(distanceTree);
-        FreeDecodeTable(lengthTree);
-        return r;
-    }
-    s->fastTables = BuildFastTables(s->fastLength, lengths, lengthCount, s->fastDistance,
-                                    lengths + lengthCount, distanceCount, s->deflate64)
-                        ? FastTablesDynamic
-                        : FastTablesNone;
-    r = DecodeSymbols(s, lengthTree, lengthBits, distanceTree, distanceBits);
-    FreeDecodeTable(lengthTree);
-    FreeDecodeTable(distanceTree);
-    return r != BlockOk ? BlockDataError : BlockOk;
+    r = CheckCodeLengths(lengths, lengthCount);
+    if (r == CodeComplete) r = CheckCodeLengths(lengths + lengthCount, distanceCount);
+    if (r != CodeComplete) return r;
+    // The fixed tables are overwritten.
+    s->fastTables = FastTablesNone;
+    if (!BuildFastTables(s->fastLength, lengths, lengthCount, s->fastDistance,
+                         lengths + lengthCount, distanceCount, s->deflate64))
+        return BlockBadLengths;
+    s->fastTables = FastTablesDynamic;
+    return DecodeSymbols(s) != BlockOk ? BlockDataError : BlockOk;
 }

@@ -1,4 +1,4 @@
-// The general heap as the decoder uses it: its state, its window and its table blocks.
+// The general heap as the decoder uses it: its state (with the tables) and its window.
 //
 // Test hook: after FailDecoderAllocationsAfter(n), the allocation n + 1 and every later one
 // fail until the hook is set again (-1: never fail). DecoderBlocksInUse counts the blocks

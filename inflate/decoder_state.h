@@ -32,8 +32,8 @@ struct InflateState {
     uint32_t windowSize;  // DeflateWindowSize or Deflate64WindowSize
     uint32_t bufferSize;  // windowSize + BufferRoom
     uint64_t outputPos;   // output-file offset of the next flush: the bytes written so far
-    // The fast path's tables of the current block, made from the same lengths as its trees;
-    // the fixed ones stay from one fixed block to the next.
+    // The tables of the current block's codes; the fixed ones stay from one fixed block to the
+    // next.
     uint8_t fastTables;  // FastTablesNone, FastTablesFixed or FastTablesDynamic
     uint32_t fastLength[FastLengthEntries];
     uint32_t fastDistance[FastDistanceEntries];

@@ -27,8 +27,8 @@ inline uint32_t Reverse(uint32_t c, int len) {
 using EntryMaker = uint32_t (*)(int symbol, uint32_t k, bool deflate64);
 
 uint32_t LengthEntry(int symbol, uint32_t k, bool deflate64) {
-    if (symbol < 256) return FastLiteral | static_cast<uint32_t>(symbol) << 16 | k;
-    if (symbol == 256) return FastEndOfBlock | k;
+    if (symbol < 256) return FastLiteral | static_cast<uint32_t>(symbol) << 16 | k << 8 | k;
+    if (symbol == 256) return FastEndOfBlock | k << 8 | k;
     if (symbol >= 286) return FastInvalid;
     const uint16_t* base = deflate64 ? Length64Base : LengthBase;
     const uint16_t* extra = deflate64 ? Length64Extra : LengthExtra;
@@ -117,6 +117,10 @@ bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* 
     return true;
 }
 
+uint32_t CodeLengthEntry(int symbol, uint32_t k, bool) {
+    return static_cast<uint32_t>(symbol) << 16 | k << 8 | k;
+}
+
 }  // namespace
 
 bool BuildFastTables(uint32_t* lengthTable, const uint8_t* lengths, int n, uint32_t* distanceTable,
@@ -125,4 +129,10 @@ bool BuildFastTables(uint32_t* lengthTable, const uint8_t* lengths, int n, uint3
                           deflate64) &&
            BuildFastTable(distanceTable, FastDistanceBits, FastDistanceEntries, distanceLengths, m,
                           DistanceEntry, deflate64);
+}
+
+void BuildCodeLengthTable(uint32_t* table, const uint8_t* lengths) {
+    // No code is longer than the first level, so there is no deeper table to run out of room.
+    BuildFastTable(table, CodeLengthBits, 1 << CodeLengthBits, lengths, CodeLengthSymbols,
+                   CodeLengthEntry, false);
 }

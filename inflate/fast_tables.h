@@ -1,5 +1,5 @@
-// Packed lookup tables for the fast symbol path, built beside the block's trees from the same
-// code lengths (after the trees accepted them), one 32-bit word an entry:
+// Packed lookup tables of a block's codes, built from its code lengths once CheckCodeLengths
+// accepted them, one 32-bit word an entry; both symbol paths decode through them:
 //
 //   bits 0-7    bits to drop when the entry is taken: the code's bits at this level plus the
 //               extra bits of a length or distance, which therefore leave in the same shift;
@@ -14,12 +14,15 @@
 //
 // A first-level table of 11 bits takes every literal/length code of 11 bits or fewer in one
 // lookup (8 bits for distances); the longer codes go through one deeper table, which follows
-// the first level in the same array.
+// the first level in the same array. The code-length code (7 bits at most) has a first level
+// only, its entries' values the symbols 0..18.
 #pragma once
 #include <cstdint>
 
 constexpr int FastLengthBits = 11;
 constexpr int FastDistanceBits = 8;
+constexpr int CodeLengthBits = 7;
+constexpr int CodeLengthSymbols = 19;
 // First level plus room for the deeper tables of any complete code: a deeper table of 2^j
 // entries under a complete code holds at least j + 1 codes, so 286 literal/length codes need
 // at most 286 * 16 / 5 deeper entries, and 32 distance codes at most 4 tables of 128.
@@ -36,6 +39,9 @@ enum : uint32_t {
 
 // The literal/length table of n lengths (symbols 286 and 287 invalid) and the distance table
 // of m lengths; deflate64 chooses its length symbol 285. False when a table would not fit,
-// which only a code the trees refuse can cause: the caller then decodes without them.
+// which only a code that CheckCodeLengths refuses can cause.
 bool BuildFastTables(uint32_t* lengthTable, const uint8_t* lengths, int n, uint32_t* distanceTable,
                      const uint8_t* distanceLengths, int m, bool deflate64);
+
+// The table of 2^CodeLengthBits entries of the code-length code's 19 lengths.
+void BuildCodeLengthTable(uint32_t* table, const uint8_t* lengths);

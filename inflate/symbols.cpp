@@ -7,7 +7,7 @@
 // stream's own next bits, so refilling them again is harmless), and copies matches in words that
 // may run past the match's end. At its end it hands the whole bytes it did not use back to the
 // input chunk, so the state's 32-bit buffer holds what it would have held. The careful path
-// decodes one symbol at a time through NeedBits and the block's trees, splitting copies where a
+// decodes one symbol at a time through NeedBits and the same tables, splitting copies where a
 // piece is complete; it serves the last bytes of each chunk and of the entry.
 //
 // The fast path is built for deflate and for Deflate64 apart, so that deflate's keeps its one
@@ -25,9 +25,6 @@
 namespace {
 
 constexpr int Continue = -1;  // a path stopped without a result: the other one goes on
-
-// What an empty tree decodes to: every lookup meets an invalid code.
-const DecodeEntry EmptyTree[1] = {{OpInvalid, 0, 0, nullptr}};
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -292,52 +289,48 @@ template <bool Deflate64> int FastSymbols(InflateState* s) {
     return FastSymbolsPlain<Deflate64>(s);
 }
 
-// Finds the entry of the code at the low bits, through deeper tables. 0, 1 for an invalid
-// code, 3 for a cancel; a dry source is a data error.
-int CarefulLookup(InflateState* s, const DecodeEntry* tree, int treeBits,
-                  const DecodeEntry** entry) {
-    if (!NeedBits(s, treeBits)) return BlockDataError;
+// Decodes the code at the low bits through a packed table of rootBits first-level bits and takes
+// its extra bits: *entry gets the entry, *value its base plus the extra bits (for a literal,
+// the byte in the low 8 bits). 0, 1 for an invalid code, 3 for a cancel; a dry source is a
+// data error. The first look takes rootBits though the code may be shorter: the zero bytes
+// behind the entry are enough for it, and a stream that reaches this far into them is cut
+// short anyway.
+int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, uint32_t* entry,
+                  uint32_t* value) {
+    if (!NeedBits(s, rootBits)) return BlockDataError;
     if (sfx.cancelRequested) return BlockStopped;
-    const DecodeEntry* e = &tree[LowBits(s, treeBits)];
-    while (e->op > OpLinkBase) {
-        if (e->op == OpInvalid) return BlockDataError;
-        DropBits(s, e->bits);
-        uint32_t more = e->op - OpLinkBase;
+    uint32_t e = table[LowBits(s, rootBits)];
+    if (e & FastLink) {
+        DropBits(s, e & 0xFF);
+        uint32_t more = (e >> 8) & 0xF;
         if (!NeedBits(s, more)) return BlockDataError;
         if (sfx.cancelRequested) return BlockStopped;
-        e = &e->table[LowBits(s, more)];
+        e = table[(e >> 16) + LowBits(s, more)];
     }
-    DropBits(s, e->bits);
+    if (e & FastInvalid) return BlockDataError;
+    uint32_t codeBits = (e >> 8) & 0xF;
+    DropBits(s, codeBits);
+    uint32_t extra = (e & 0xFF) - codeBits;
+    if (!NeedBits(s, extra)) return BlockDataError;
+    if (sfx.cancelRequested) return BlockStopped;
+    *value = (e >> 16) + LowBits(s, extra);
+    DropBits(s, extra);
     *entry = e;
     return BlockOk;
 }
 
-int CarefulExtra(InflateState* s, uint32_t n, uint32_t* value) {
-    if (!NeedBits(s, n)) return BlockDataError;
-    if (sfx.cancelRequested) return BlockStopped;
-    *value += LowBits(s, n);
-    DropBits(s, n);
-    return BlockOk;
-}
-
-int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                  const DecodeEntry* distanceTree, int distanceBits) {
-    const DecodeEntry* e;
-    int r = CarefulLookup(s, lengthTree, lengthBits, &e);
+int CarefulSymbol(InflateState* s) {
+    uint32_t e, length;
+    int r = CarefulDecode(s, s->fastLength, FastLengthBits, &e, &length);
     if (r != BlockOk) return r;
-    if (e->op == OpLiteral) {
+    if (e & FastLiteral) {
         // DecodeSymbols made room before this symbol.
-        s->window[s->windowPos++] = static_cast<uint8_t>(e->value);
+        s->window[s->windowPos++] = static_cast<uint8_t>(length);
         return Continue;
     }
-    if (e->op == OpEndOfBlock) return BlockOk;
-    uint32_t length = e->value;
-    r = CarefulExtra(s, e->op, &length);
-    if (r != BlockOk) return r;
-    r = CarefulLookup(s, distanceTree, distanceBits, &e);
-    if (r != BlockOk) return r;
-    uint32_t distance = e->value;
-    r = CarefulExtra(s, e->op, &distance);
+    if (e & FastEndOfBlock) return BlockOk;
+    uint32_t distance;
+    r = CarefulDecode(s, s->fastDistance, FastDistanceBits, &e, &distance);
     if (r != BlockOk) return r;
     if (distance > s->windowPos) return BlockDataError;
     r = CopyRuns(s, distance, length);
@@ -346,23 +339,12 @@ int CarefulSymbol(InflateState* s, const DecodeEntry* lengthTree, int lengthBits
 
 }  // namespace
 
-int DecodeSymbols(InflateState* s, const DecodeEntry* lengthTree, int lengthBits,
-                  const DecodeEntry* distanceTree, int distanceBits) {
-    if (!lengthTree) {
-        lengthTree = EmptyTree;
-        lengthBits = 0;
-    }
-    if (!distanceTree) {
-        distanceTree = EmptyTree;
-        distanceBits = 0;
-    }
+int DecodeSymbols(InflateState* s) {
     while (true) {
         if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
-        int r = Continue;
-        if (s->fastTables != FastTablesNone)
-            r = s->deflate64 ? FastSymbols<true>(s) : FastSymbols<false>(s);
+        int r = s->deflate64 ? FastSymbols<true>(s) : FastSymbols<false>(s);
         if (r != Continue) return r;
-        r = CarefulSymbol(s, lengthTree, lengthBits, distanceTree, distanceBits);
+        r = CarefulSymbol(s);
         if (r != Continue) return r;
     }
 }

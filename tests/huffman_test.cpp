@@ -1,40 +1,14 @@
-// The lookup tables of BuildDecodeTable: results, widths, where codes land, and the chain
-// of table blocks, including an allocation failure at every block of a tree.
+// The check of code lengths, and the packed lookup tables: where every code lands, through a
+// deeper table where it is longer than the first level.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "inflate/decoder_heap.h"
 #include "inflate/fast_tables.h"
 #include "inflate/huffman.h"
 
 namespace {
-
-struct Built {
-    int result;
-    DecodeEntry* table = nullptr;
-    int bits = -1;
-};
-
-Built Build(const std::vector<uint8_t>& lengths, int simple, const uint16_t* base,
-            const uint16_t* extra, int requested) {
-    Built b;
-    b.result = BuildDecodeTable(lengths.data(), static_cast<int>(lengths.size()), simple, base,
-                                extra, requested, &b.table, &b.bits);
-    return b;
-}
-
-// The entry a code reaches, walking the tables as the decoder does; code holds the code's
-// bits in stream order (first bit in bit 0).
-const DecodeEntry& Lookup(const DecodeEntry* table, int bits, uint32_t code) {
-    const DecodeEntry* e = &table[code & ((1u << bits) - 1)];
-    while (e->op > OpLinkBase && e->op != OpInvalid) {
-        code >>= e->bits;
-        e = &e->table[code & ((1u << (e->op - OpLinkBase)) - 1)];
-    }
-    return *e;
-}
 
 // The canonical code of symbol, reversed into stream order, for the given lengths.
 uint32_t StreamCode(const std::vector<uint8_t>& lengths, int symbol) {
@@ -61,159 +35,40 @@ std::vector<uint8_t> FixedLengths() {
     return l;
 }
 
-TEST(Huffman, AllLengthsZeroGiveAnEmptyTree) {
-    Built b = Build(std::vector<uint8_t>(30, 0), 0, DistanceBase, DistanceExtra, 6);
-    EXPECT_EQ(b.result, 0);
-    EXPECT_EQ(b.table, nullptr);
-    EXPECT_EQ(b.bits, 0);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-    EXPECT_EQ(FreeDecodeTable(nullptr), 0);
-}
-
-TEST(Huffman, OneCodeOfLengthOneIsComplete) {
-    std::vector<uint8_t> lengths(30, 0);
-    lengths[3] = 1;
-    Built b = Build(lengths, 0, DistanceBase, DistanceExtra, 6);
-    EXPECT_EQ(b.result, 0);
-    EXPECT_EQ(b.bits, 1);
-    EXPECT_EQ(b.table[0].op, 0);  // distance symbol 3: no extra bits, base 4
-    EXPECT_EQ(b.table[0].value, 4);
-    EXPECT_EQ(b.table[0].bits, 1);
-    EXPECT_EQ(b.table[1].op, OpInvalid);
-    EXPECT_EQ(DecoderBlocksInUse(), 1);
-    FreeDecodeTable(b.table);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-TEST(Huffman, OverSubscribedLengthsAllocateNothing) {
-    DecodeEntry* untouched = reinterpret_cast<DecodeEntry*>(0x1234);
-    Built b;
-    b.table = untouched;
-    std::vector<uint8_t> lengths = {1, 1, 1};
-    b.result = BuildDecodeTable(lengths.data(), 3, 3, nullptr, nullptr, 7, &b.table, &b.bits);
-    EXPECT_EQ(b.result, 2);
-    EXPECT_EQ(b.table, untouched);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-TEST(Huffman, FixedDistanceCodeIsIncompleteWithTwoFreePatterns) {
-    Built b = Build(std::vector<uint8_t>(30, 5), 0, DistanceBase, DistanceExtra, 5);
-    ASSERT_EQ(b.result, 1);
-    EXPECT_EQ(b.bits, 5);
-    EXPECT_EQ(b.table[0b01111].op, OpInvalid);  // 11110 in stream order
-    EXPECT_EQ(b.table[0b11111].op, OpInvalid);  // 11111
-    for (int symbol = 0; symbol < 30; symbol++) {
-        const DecodeEntry& e =
-            Lookup(b.table, b.bits, StreamCode(std::vector<uint8_t>(30, 5), symbol));
-        EXPECT_EQ(e.op, DistanceExtra[symbol]);
-        EXPECT_EQ(e.value, DistanceBase[symbol]);
-    }
-    FreeDecodeTable(b.table);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-TEST(Huffman, FixedLiteralLengthCodeUsesDeeperTables) {
-    std::vector<uint8_t> lengths = FixedLengths();
-    Built b = Build(lengths, 257, LengthBase, LengthExtra, 7);
-    ASSERT_EQ(b.result, 0);
-    EXPECT_EQ(b.bits, 7);
-    // Links from the first level: 1 further bit for the 8-bit codes, 2 for the 9-bit ones.
-    const DecodeEntry& eight = b.table[StreamCode(lengths, 0) & 0x7F];
-    EXPECT_EQ(eight.op, OpLinkBase + 1);
-    EXPECT_EQ(eight.bits, 7);
-    const DecodeEntry& nine = b.table[StreamCode(lengths, 200) & 0x7F];
-    EXPECT_EQ(nine.op, OpLinkBase + 2);
-    for (int symbol = 0; symbol < 288; symbol++) {
-        const DecodeEntry& e = Lookup(b.table, b.bits, StreamCode(lengths, symbol));
-        EXPECT_EQ(e.bits, lengths[symbol] > 7 ? lengths[symbol] - 7 : lengths[symbol]) << symbol;
-        if (symbol < 256) {
-            EXPECT_EQ(e.op, OpLiteral);
-            EXPECT_EQ(e.value, symbol);
-        } else if (symbol == 256) {
-            EXPECT_EQ(e.op, OpEndOfBlock);
-        } else if (symbol >= 286) {
-            EXPECT_EQ(e.op, OpInvalid) << symbol;
-        } else {
-            EXPECT_EQ(e.op, LengthExtra[symbol - 257]);
-            EXPECT_EQ(e.value, LengthBase[symbol - 257]);
-        }
-    }
-    FreeDecodeTable(b.table);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-TEST(Huffman, LookupBitsFollowTheShortestAndLongestCodes) {
-    // 288 codes of 10 bits: the first level takes 10 bits though 9 were asked.
-    Built wide = Build(std::vector<uint8_t>(288, 10), 257, LengthBase, LengthExtra, 9);
-    EXPECT_EQ(wide.result, 1);
-    EXPECT_EQ(wide.bits, 10);
-    FreeDecodeTable(wide.table);
-    // 64 codes of 6 bits: a 6-bit table.
-    Built narrow = Build(std::vector<uint8_t>(64, 6), 64, nullptr, nullptr, 9);
-    EXPECT_EQ(narrow.result, 0);
-    EXPECT_EQ(narrow.bits, 6);
-    FreeDecodeTable(narrow.table);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-TEST(Huffman, LongerCodesGoToADeeperTableOfTheRightWidth) {
-    std::vector<uint8_t> lengths = {1, 2, 3, 3};
-    Built b = Build(lengths, 4, nullptr, nullptr, 2);
-    ASSERT_EQ(b.result, 0);
-    EXPECT_EQ(b.bits, 2);
-    EXPECT_EQ(b.table[0].value, 0);
-    EXPECT_EQ(b.table[2].value, 0);
-    EXPECT_EQ(b.table[1].value, 1);
-    EXPECT_EQ(b.table[3].op, OpLinkBase + 1);
-    EXPECT_EQ(b.table[3].table[0].value, 2);
-    EXPECT_EQ(b.table[3].table[1].value, 3);
-    // The chain: the first-level block links to the deeper one, which ends it.
-    EXPECT_EQ((b.table - 1)->table, b.table[3].table);
-    EXPECT_EQ((b.table[3].table - 1)->table, nullptr);
-    EXPECT_EQ(DecoderBlocksInUse(), 2);
-    FreeDecodeTable(b.table);
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-// Every allocation of the fixed literal/length tree fails in turn: result 3, nothing left.
-TEST(Huffman, AllocationFailureLeavesNothingAllocated) {
-    std::vector<uint8_t> lengths = FixedLengths();
-    long n = 0;
-    while (true) {
-        FailDecoderAllocationsAfter(n);
-        Built b = Build(lengths, 257, LengthBase, LengthExtra, 7);
-        FailDecoderAllocationsAfter(-1);
-        if (b.result == 0) {
-            FreeDecodeTable(b.table);
-            break;
-        }
-        EXPECT_EQ(b.result, 3) << n;
-        EXPECT_EQ(DecoderBlocksInUse(), 0) << n;
-        n++;
-    }
-    EXPECT_GT(n, 1);  // the failure also struck deeper tables
-    EXPECT_EQ(DecoderBlocksInUse(), 0);
-}
-
-// Random complete and incomplete codes, with lookup bits down to 1 so that codes pass
-// through several deeper levels: every symbol decodes to itself through the tables.
-TEST(Huffman, EverySymbolOfRandomCodesDecodes) {
-    unsigned seed = 1;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-    for (int round = 0; round < 300; round++) {
-        int n = 2 + next() % 287;
-        std::vector<uint8_t> lengths(n);
-        for (uint8_t& l : lengths) l = next() % 3 == 0 ? 0 : 1 + next() % 15;
-        Built b = Build(lengths, n, nullptr, nullptr, 1 + next() % 9);
-        if (b.result >= 2) continue;
-        for (int symbol = 0; symbol < n; symbol++) {
-            if (!lengths[symbol]) continue;
-            const DecodeEntry& e = Lookup(b.table, b.bits, StreamCode(lengths, symbol));
-            ASSERT_EQ(e.value, symbol) << round;
-        }
-        FreeDecodeTable(b.table);
-        ASSERT_EQ(DecoderBlocksInUse(), 0);
-    }
+// What CheckCodeLengths says of whole lists of lengths.
+TEST(Huffman, CheckTellsCompleteIncompleteAndOverSubscribedCodes) {
+    auto repeat = [](int n, uint8_t length) { return std::vector<uint8_t>(n, length); };
+    std::vector<uint8_t> oneOfOne(30, 0);
+    oneOfOne[3] = 1;
+    // One code of each length 1..15 and one more of 15 fill the code space exactly.
+    std::vector<uint8_t> full;
+    for (uint8_t l = 1; l <= 15; l++) full.push_back(l);
+    full.push_back(15);
+    std::vector<uint8_t> short15(full.begin(), full.end() - 1), over15 = full;
+    over15.push_back(15);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> lengths;
+        int result;
+    } cases[] = {
+        {"all lengths zero", repeat(30, 0), CodeComplete},
+        {"one code of length 1", oneOfOne, CodeComplete},
+        {"two codes of length 1", {1, 0, 1}, CodeComplete},
+        {"three codes of length 1", {1, 1, 1}, CodeOverSubscribed},
+        {"the fixed literal/length code", FixedLengths(), CodeComplete},
+        {"deflate's fixed distance code", repeat(30, 5), CodeIncomplete},
+        {"Deflate64's fixed distance code", repeat(32, 5), CodeComplete},
+        {"288 codes of 10 bits", repeat(288, 10), CodeIncomplete},
+        {"64 codes of 6 bits", repeat(64, 6), CodeComplete},
+        {"1, 2, 3, 3", {1, 2, 3, 3}, CodeComplete},
+        {"1, 2, 3", {1, 2, 3}, CodeIncomplete},
+        {"one code of length 2", {0, 2}, CodeIncomplete},
+        {"lengths 1..15 and 15", full, CodeComplete},
+        {"short by one 15-bit pattern", short15, CodeIncomplete},
+        {"over by one 15-bit pattern", over15, CodeOverSubscribed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckCodeLengths(c.lengths.data(), int(c.lengths.size())), c.result) << c.what;
 }
 
 // The packed entry a code reaches (code in stream order), through a link where there is one;
@@ -243,9 +98,9 @@ TEST(FastTables, EverySymbolReachesItsEntry) {
                                       StreamCode(lengths, symbol), &level);
             uint32_t k = lengths[symbol] - level;
             if (symbol < 256) {
-                EXPECT_EQ(e, FastLiteral | uint32_t(symbol) << 16 | k) << symbol;
+                EXPECT_EQ(e, FastLiteral | uint32_t(symbol) << 16 | k << 8 | k) << symbol;
             } else if (symbol == 256) {
-                EXPECT_EQ(e, FastEndOfBlock | k);
+                EXPECT_EQ(e, FastEndOfBlock | k << 8 | k);
             } else if (symbol >= 286) {
                 EXPECT_TRUE(e & FastInvalid) << symbol;
             } else {
@@ -290,8 +145,47 @@ TEST(FastTables, EverySymbolReachesItsEntry) {
     for (int round = 0; round < 100; round++) {
         std::vector<uint8_t> lengths = randomCode(257 + next() % 30);
         std::vector<uint8_t> distances = randomCode(2 + next() % 29);
+        ASSERT_EQ(CheckCodeLengths(lengths.data(), int(lengths.size())), CodeComplete);
         check(lengths, distances, round % 2);
     }
+
+    // The degenerate distance codes a block may have: none at all, and one of one bit.
+    std::vector<uint8_t> none(30, 0), one(30, 0);
+    one[3] = 1;
+    check(FixedLengths(), none, false);
+    for (int i = 0; i < 1 << FastDistanceBits; i++) ASSERT_TRUE(distanceTable[i] & FastInvalid);
+    check(FixedLengths(), one, false);
+    for (int i = 0; i < 1 << FastDistanceBits; i++)
+        ASSERT_EQ(distanceTable[i] & FastInvalid, i % 2 ? FastInvalid : 0u) << i;
+}
+
+// Every symbol of random code-length codes (lengths up to 7, some codes incomplete) reaches
+// its own entry, and the free patterns of an incomplete one are invalid.
+TEST(FastTables, CodeLengthTableHoldsEverySymbol) {
+    unsigned seed = 3;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    std::vector<uint32_t> table(1 << CodeLengthBits);
+    int incomplete = 0;
+    for (int round = 0; round < 300; round++) {
+        std::vector<uint8_t> lengths(CodeLengthSymbols);
+        for (uint8_t& l : lengths) l = next() % 2 ? 0 : 1 + next() % 7;
+        if (CheckCodeLengths(lengths.data(), CodeLengthSymbols) == CodeOverSubscribed) continue;
+        BuildCodeLengthTable(table.data(), lengths.data());
+        std::vector<bool> reached(table.size());
+        for (int symbol = 0; symbol < CodeLengthSymbols; symbol++) {
+            if (!lengths[symbol]) continue;
+            uint32_t code = StreamCode(lengths, symbol);
+            uint32_t e = table[code];
+            ASSERT_EQ(e, uint32_t(symbol) << 16 | uint32_t(lengths[symbol]) * 0x101) << round;
+            for (uint32_t i = code; i < table.size(); i += 1u << lengths[symbol]) reached[i] = true;
+        }
+        for (size_t i = 0; i < table.size(); i++)
+            if (!reached[i]) {
+                ASSERT_TRUE(table[i] & FastInvalid) << round;
+                incomplete++;
+            }
+    }
+    EXPECT_GT(incomplete, 0);
 }
 
 }  // namespace

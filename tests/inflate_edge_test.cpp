@@ -358,7 +358,7 @@ TEST(InflateEdges, MemoryThatRunsOut) {
         EXPECT_EQ(run.output, "") << n;
         failures++;
     }
-    EXPECT_GT(failures, 3);  // state, window, and the blocks of the fixed trees
+    EXPECT_EQ(failures, 2);  // the state with its tables, and the window
 }
 
 TEST(InflateEdges, CancelStopsBeforeAnythingIsWritten) {
