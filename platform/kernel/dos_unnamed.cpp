@@ -84,6 +84,11 @@ int OpenUnnamed(const Unnamed& u) {
                   0666);
 }
 
+// Removes a name the file was given beside its own (a temporary name, or the probe's).
+void RemoveName(const Unnamed& u, const std::string& name) {
+    unlinkat(u.dirFd, (u.dir + name).c_str(), 0);
+}
+
 Unnamed* UnnamedOf(int16_t handle) {
     return handle >= 0 && static_cast<size_t>(handle) < unnamed.size() && unnamed[handle].open
                ? &unnamed[handle]
@@ -99,7 +104,7 @@ bool HandleIsUnnamed(int16_t handle) { return UnnamedOf(handle) != nullptr; }
 void DiscardUnnamed(int16_t handle) {
     Unnamed* u = UnnamedOf(handle);
     if (!u) return;
-    if (!u->temp.empty()) unlinkat(u->dirFd, (u->dir + u->temp).c_str(), 0);
+    if (!u->temp.empty()) RemoveName(*u, u->temp);
     *u = Unnamed{};
 }
 
@@ -130,7 +135,7 @@ int dos_createunnamed(const char* path, int16_t* handle) {
             std::string name;
             linking =
                 probe >= 0 && LinkTemporary(probe, u, &name) == 0 ? Linking::Works : Linking::Fails;
-            if (linking == Linking::Works) unlinkat(u.dirFd, (u.dir + name).c_str(), 0);
+            if (linking == Linking::Works) RemoveName(u, name);
             if (probe >= 0) close(probe);
             if (linking == Linking::Fails) {
                 close(fd);
@@ -150,7 +155,7 @@ int dos_createunnamed(const char* path, int16_t* handle) {
     }
     int16_t h = NewHandle(fd, false);
     if (h < 0) {
-        if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+        if (!u.temp.empty()) RemoveName(u, u.temp);
         return DosErrTooManyFiles;
     }
     if (unnamed.size() <= static_cast<size_t>(h)) unnamed.resize(h + 1);
@@ -188,7 +193,7 @@ int dos_commitfile(int16_t handle, const char* path) {
             NoteCreated(target.parent, target.leaf, target.dirFd);
         }
     }
-    if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+    if (!u.temp.empty()) RemoveName(u, u.temp);
     CloseHandle(handle);
     return named ? 0 : -1;
 }
