@@ -426,7 +426,10 @@ void MakeFolderEntry(Cursor* c) {
     }
     ClearPlace(path);
     MakeFolder(path);
-    c->written = true;  // whether or not the folder could be made
+    // Made now or already there; what stays in its place (a hidden file or link, which the
+    // delete leaves) fails the entry.
+    DosStat status;
+    c->written = dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false

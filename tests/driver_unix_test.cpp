@@ -345,3 +345,25 @@ INSTANTIATE_TEST_SUITE_P(Options, FolderOverFile, ::testing::ValuesIn(folderCase
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A folder entry whose place is taken by what the delete leaves (a hidden name)
+
+// With long names the delete leaves a hidden name in place (the short-name delete takes it).
+TEST_F(UnixTree, AFolderThatCannotBeMadeIsReported) {
+    setenv("W16_WINVER", "3.95", 1);
+    std::string zip = PythonZip("z.writestr('.hid/','')\nz.writestr('.new/','')\n");
+    fs::create_directories(dest.path() + "/outside");
+    ASSERT_EQ(symlink("../outside", (out + "/.hid").c_str()), 0);
+    Load(zip);
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        EXPECT_NE(s.describe().find(".hid"), std::string::npos) << s.describe();
+        s.clickButton("No");
+    });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(S_ISLNK(ModeOf(out + "/.hid")));
+    EXPECT_TRUE(S_ISDIR(ModeOf(out + "/.new")));
+    EXPECT_EQ(sfx.notExtractedCount, 1);
+}
