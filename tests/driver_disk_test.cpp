@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "archive/driver.h"
+#include "archive/sink.h"
 #include "archive/state.h"
 #include "platform/kernel/file_faults.h"
 #include "support/extraction.h"
@@ -85,6 +87,52 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     EXPECT_EQ(sfx.notExtractedCount, 2);
     EXPECT_STREQ(sfx.notExtracted[0].name, "big.bin");
     EXPECT_STREQ(sfx.notExtracted[1].reason, "its data is damaged");
+}
+
+// The disk fills in one write of a deflated entry written in pieces (three whole ones and a
+// short last one): the progress stops with the failed piece counted and none after it, the
+// question comes, and the file it would have replaced stays as it was, with nothing beside it.
+TEST_F(DriverDisk, AFullDiskInAMiddleOrTheLastPiece) {
+    constexpr LONG Piece = 32768;  // the decoder's unit of output
+    std::string text;
+    for (int i = 0; text.size() < 3 * Piece + 1696; i++)
+        text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    text.resize(3 * Piece + 1696);
+    content.Write("big.txt", text);
+    std::string zip = Zip("zip -q {} big.txt", "pieces.zip");
+    ASSERT_EQ(ReadZipEntries(zip)[0].method, 8);
+    struct Case {
+        const char* label;
+        long write;       // the failing write, from 0
+        LONG progressed;  // the bytes counted when the question comes
+    };
+    const Case cases[] = {{"a middle piece", 1, 2 * Piece},
+                          {"the last piece", 3, static_cast<LONG>(text.size())}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseArchive();
+        reports.clear();
+        fs::remove_all(out);
+        dest.Write("out/big.txt", "the good copy");
+        Load(zip);
+        ArmFileFault({FileCall::Write, c.write, DosErrDiskFull, FaultOnce, 100});
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            EXPECT_EQ(sfx.bytesDone, c.progressed);
+            LONG shown = -1;
+            for (const Report& r : reports)
+                if (r.message == WM_EXTRACT_STATUS) shown = r.value;
+            EXPECT_EQ(shown, PerMille(c.progressed, sfx.totalSize));
+            Question("big.txt", "the file's data is damaged or could not be written", "No")(s);
+        });
+        ExtractAll();
+        EXPECT_TRUE(user.finished());
+        EXPECT_EQ(FileFaultsFired(), 1);
+        EXPECT_EQ(ReadHostFile(out + "/big.txt"), "the good copy");
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        EXPECT_EQ(sfx.notExtractedCount, 1);
+        DisarmFileFaults();
+    }
 }
 
 // A destination that refuses new files: every file fails at creation with the question as the
