@@ -57,8 +57,9 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
 }
 
 // Copies a match whose source starts distance bytes before dst, in words, for a destination
-// with FastRoom bytes of room behind it. The copy may run up to 15 bytes past the match's end,
-// over bytes not yet written.
+// with FastRoom bytes of room behind it. The copy may run up to 29 bytes past the match's end,
+// over bytes not yet written: the first 32 bytes are moved whatever the length, so that most
+// matches take no loop branch.
 inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
     uint8_t* const end = dst + length;
     if (distance < 8) {
@@ -87,17 +88,15 @@ inline void CopyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
     // Every word read lies at least its own width behind the word written, so it is final.
     const uint8_t* src = dst - distance;
     if (distance >= 16) {
-        do {
-            Copy16(dst, src);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
+        Copy16(dst, src);
+        Copy16(dst + 16, src + 16);
+        for (dst += 32, src += 32; dst < end; dst += 16, src += 16) Copy16(dst, src);
     } else {
-        do {
-            Copy8(dst, src);
-            dst += 8;
-            src += 8;
-        } while (dst < end);
+        Copy8(dst, src);
+        Copy8(dst + 8, src + 8);
+        Copy8(dst + 16, src + 16);
+        Copy8(dst + 24, src + 24);
+        for (dst += 32, src += 32; dst < end; dst += 8, src += 8) Copy8(dst, src);
     }
 }
 
