@@ -505,7 +505,7 @@ Pass WriteFile(Cursor* c) {
                                              : CipherTraditional;
     int16_t result = ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
                                   c->info.compressedSize - header - CipherTrailerSize(*c),
-                                  c->info.uncompressedSize, cipher, true);
+                                  c->info.uncompressedSize, cipher);
     const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     // Made, then its data failed (or the user cancelled): damaged. A test makes no file.
     const bool made = sfx.outFile >= 0;

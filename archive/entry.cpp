@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int AnsiPathSize = 300;
-
 uint8_t copyBlock[StoredCopyBlock];  // in static storage: a block is too big for the stack
 
 // Copies a stored entry of inLimit bytes (inTotal counts them) from the archive's current
@@ -69,12 +67,11 @@ int16_t DecodeEntry(uint16_t method) {
 }  // namespace
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
-                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted,
-                     bool staged) {
+                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
-    if (sfx.runMode == RunExtract && staged) {
+    if (sfx.runMode == RunExtract) {
         // Files mostly go into a folder that exists by now: its folders are made only when
         // the file cannot be made for want of them.
         int16_t file = -1;
@@ -87,14 +84,6 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
         }
         if (error) return 0;
         sfx.outFile = file;
-    } else if (sfx.runMode == RunExtract) {
-        char folders[PathSize];
-        CopyString(folders, path, PathSize);
-        CreateParentFolders(folders);
-        char ansi[AnsiPathSize];
-        OemToAnsi(folders, ansi);
-        sfx.outFile = _lcreat(ansi, 0);
-        if (sfx.outFile < 0) return 0;
     }
 
     sfx.outputCrc = 0;
@@ -120,10 +109,6 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
             !(ReadEntryTail(code, AesCodeSize) && AesCodeMatches(code)))
             result = 0;
         ForgetAesKeys();
-    }
-    if (sfx.outFile >= 0 && !staged) {
-        _lclose(sfx.outFile);
-        sfx.outFile = -1;
     }
     sfx.outputSizeKnown = 0;
     return sfx.cancelRequested ? 0 : result;

@@ -6,8 +6,8 @@
 // one write each, each checksummed, counted and followed by a message pump in the sink.
 constexpr LONG StoredCopyBlock = 512 * 1024;
 
-// staged: the file is made without a name (dos_createunnamed) and stays open in `outFile`
-// for the caller to check, finish and commit or discard; else it is created as path and closed.
+// The file is made without a name (dos_createunnamed) and stays open in `outFile` for the
+// caller to check, finish and commit (dos_commitfile) or discard (_lclose); a test or a listing
+// makes none (`outFile` -1).
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
-                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted,
-                     bool staged = false);
+                     int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted);

@@ -243,6 +243,8 @@ int main(int argc, char** argv) {
             ok &= ExtractEntry(Dos(outputFile).c_str(), sfx.archiveFile, 0, 0,
                                static_cast<LONG>(total), static_cast<LONG>(total),
                                static_cast<int16_t>(encrypted)) == 1;
+            if (sfx.outFile >= 0) ok &= dos_commitfile(sfx.outFile, Dos(outputFile).c_str()) == 0;
+            sfx.outFile = -1;
             storedTime[encrypted] = std::min(storedTime[encrypted], Seconds(t));
             dos_close(sfx.archiveFile);
         }

@@ -94,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfx.sizesKnown = 1;
     int16_t result = ExtractEntry(OutputDos, archive, HeaderSize, method,
                                   static_cast<int64_t>(size) - HeaderSize, declared, 0);
+    // Named whatever the result, so that every byte the entry wrote is checked.
+    if (sfx.outFile >= 0) dos_commitfile(sfx.outFile, OutputDos);
+    sfx.outFile = -1;
     dos_close(archive);
     sfx.archiveFile = -1;
     FUZZ_CHECK(result == 0 || result == 1, "ExtractEntry returned %d", result);

@@ -11,6 +11,7 @@
 #include "archive/entry.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/settings.h"
 #include "platform/windows.h"
 #include "support/scripted_user.h"
@@ -83,10 +84,18 @@ class Entry : public HeadlessTest {
         sfx.archiveSize = static_cast<LONG>(bytes.size());
         sfx.moreVolumes = static_cast<uint8_t>(bytes.size() > 0x1E2 ? bytes[0x1E2] : 0);
     }
-    // size: compressed bytes; written: the uncompressed size the headers would give.
+    // size: compressed bytes; written: the uncompressed size the headers would give. The
+    // file is named whatever the result (the driver discards a failed one), so that what the
+    // entry wrote can be read.
     int16_t Extract(LONG offset, uint16_t method, LONG size, LONG written, int16_t encrypted = 0,
                     const char* path = "D:\\out\\sub\\file.bin") {
-        return ExtractEntry(path, sfx.archiveFile, offset, method, size, written, encrypted);
+        int16_t result =
+            ExtractEntry(path, sfx.archiveFile, offset, method, size, written, encrypted);
+        if (sfx.outFile >= 0) {
+            EXPECT_EQ(dos_commitfile(sfx.outFile, path), 0);
+            sfx.outFile = -1;
+        }
+        return result;
     }
     std::string Output() { return dir.Read("out/sub/file.bin"); }
     // A window whose message makes the user's cancel, posted so the sink's pump delivers it.
@@ -116,7 +125,6 @@ TEST_F(Entry, StoredCopiesExactlyTheEntry) {
         EXPECT_TRUE(Output() == data) << size;
         EXPECT_EQ(sfx.outputCrc, Crc(data)) << size;
         EXPECT_EQ(sfx.bytesDone, static_cast<LONG>(size)) << size;  // counted as progress
-        EXPECT_EQ(sfx.outFile, -1);
         dos_close(sfx.archiveFile);
         sfx.archiveFile = -1;
     }
@@ -162,8 +170,10 @@ TEST_F(Entry, FullDiskFailsBothMethods) {
     std::string data = Pattern(50000, 4);
     std::string stream = Deflated(data);
     OpenArchive(data + stream);
-    EXPECT_EQ(Extract(0, 0, 50000, 50000, 0, "C:\\dev\\full"), 0);
-    EXPECT_EQ(Extract(50000, 8, static_cast<LONG>(stream.size()), 50000, 0, "C:\\dev\\full"), 0);
+    ArmFileFault({FileCall::Write, 0, DosErrDiskFull});
+    EXPECT_EQ(Extract(0, 0, 50000, 50000), 0);
+    EXPECT_EQ(Extract(50000, 8, static_cast<LONG>(stream.size()), 50000), 0);
+    DisarmFileFaults();
 }
 
 TEST_F(Entry, CancelBeforeAndDuringTheEntry) {
