@@ -15,7 +15,9 @@ w16_library(w16_codepage ${W16_DIR}/kernel/codepage.cpp)
 file(GLOB W16_KERNEL_SOURCES CONFIGURE_DEPENDS ${W16_DIR}/kernel/*.cpp)
 list(FILTER W16_KERNEL_SOURCES EXCLUDE REGEX ".*/codepage\\.cpp$")
 w16_library(w16_kernel ${W16_KERNEL_SOURCES})
-target_link_libraries(w16_kernel PUBLIC w16_codepage)
+# The unnamed files made ahead come from a thread of their own.
+find_package(Threads REQUIRED)
+target_link_libraries(w16_kernel PUBLIC w16_codepage Threads::Threads)
 
 file(GLOB W16_PRESENT_SOURCES CONFIGURE_DEPENDS ${W16_DIR}/present/*.cpp)
 w16_library(w16_present ${W16_PRESENT_SOURCES})

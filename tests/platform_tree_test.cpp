@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/kernel/dos.h"
@@ -362,6 +363,44 @@ TEST_P(Unnamed, AMissingFolderIsSaidSo) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(dos_commitfile(h, "D:\\dest\\gone\\b.txt"), 0);
     EXPECT_EQ(ReadHostFile(Dest("gone/b.txt")), "b");
+}
+
+// Enough files in one folder that the host's files are made ahead for it, then another
+// folder, the first again, and the first removed while files are ready for it.
+TEST_P(Unnamed, ManyFilesInOneFolder) {
+    ASSERT_EQ(dos_mkdir("D:\\dest\\many"), 0);
+    ASSERT_EQ(dos_mkdir("D:\\dest\\other"), 0);
+    std::map<std::string, std::string> expected;
+    auto make = [&](const std::string& folder, int i) {
+        std::string name = folder + "/f" + std::to_string(i) + ".txt";
+        std::string path = "D:\\dest\\" + folder + "\\f" + std::to_string(i) + ".txt";
+        int16_t h = Made(path.c_str(), "file " + name);
+        ASSERT_GE(h, 0) << name;
+        ASSERT_EQ(dos_commitfile(h, path.c_str()), 0) << name;
+        expected[name] = "file " + name;
+    };
+    for (int i = 0; i < 700; i++) make(i < 400 || i >= 403 ? "many" : "other", i);
+    std::map<std::string, std::string> found;
+    std::set<mode_t> modes;
+    for (auto& entry : fs::recursive_directory_iterator(dir.path() + "/dest")) {
+        if (!entry.is_regular_file()) continue;
+        found[entry.path().lexically_relative(dir.path() + "/dest").string()] =
+            ReadHostFile(entry.path().string());
+        struct stat st;
+        lstat(entry.path().c_str(), &st);
+        modes.insert(st.st_mode);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(modes.size(), 1u);  // every file as the host makes it on the spot
+    // Removed while files may be ready there: made again, as a folder never stocked.
+    fs::remove_all(Dest("many"));
+    int16_t h = -1;
+    EXPECT_EQ(dos_createunnamed("D:\\dest\\many\\late.txt", &h), DosErrPathNotFound);
+    ASSERT_EQ(dos_mkdir("D:\\dest\\many"), 0);
+    h = Made("D:\\dest\\many\\late.txt", "late");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\many\\late.txt"), 0);
+    EXPECT_EQ(ReadHostFile(Dest("many/late.txt")), "late");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) {

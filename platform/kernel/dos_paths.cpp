@@ -22,6 +22,7 @@
 #include "platform/kernel/dos.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/settings.h"
+#include "platform/kernel/unnamed_stock.h"
 
 namespace {
 
@@ -297,7 +298,10 @@ int HostPath::at() const { return confined() ? dirFd : AT_FDCWD; }
 int HostPath::noFollowOpen() const { return confined() ? O_NOFOLLOW : 0; }
 int HostPath::noFollowAt() const { return confined() ? AT_SYMLINK_NOFOLLOW : 0; }
 
-void EndConfinement() { L().confinement = Confinement{}; }
+void EndConfinement() {
+    StopStock();
+    L().confinement = Confinement{};
+}
 
 void ForgetConfinedFolders() { L().confinement.chain.clear(); }
 

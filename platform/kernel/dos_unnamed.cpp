@@ -17,6 +17,7 @@
 #include "platform/kernel/dos.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
+#include "platform/kernel/unnamed_stock.h"
 
 namespace {
 
@@ -122,7 +123,11 @@ int dos_createunnamed(const char* path, int16_t* handle) {
         u.dir = target.parent == "/" ? "/" : target.parent + "/";
     }
     int fd = -1;
-    if (linking != Linking::Fails) {
+    // Where unnamed files are known to work, one made ahead serves (not while faults are
+    // played, which count every creation).
+    if (linking == Linking::Works && target.confined() && !fileFaultsArmed)
+        fd = TakeStockedFile(u.folder);
+    if (fd < 0 && linking != Linking::Fails) {
         fd = OpenUnnamed(u);
         // A file system (or kernel) without them says so: the run's later files go straight
         // to a named one.
