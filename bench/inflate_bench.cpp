@@ -4,14 +4,23 @@
 //   ours        InflateEntry reading each stream from a file through the input source
 //               (5000-byte reads) and writing 32 KiB windows through the sink (CRC-32
 //               included) into one output file, on tmpfs where there is one
-//   zlib        inflate fed the same 5000-byte chunks, 32 KiB of output at a time
-//   libdeflate  one call per stream on whole buffers
+//   zlib        inflate fed the same 5000-byte chunks, 32 KiB of output at a time, no CRC-32
+//   libdeflate  one call per stream on whole buffers in memory, no CRC-32
 //
-// Each figure is the best of several rounds, the three decoders taking turns. Also: the
-// stored copy through ExtractEntry, plain and deciphered, beside the cipher alone on a buffer
-// in memory (its per-byte rule is one chain of dependent steps, which bounds it).
+// and, like for like (both decode and check the CRC-32, neither writes a file):
+//
+//   ours, no file         the same InflateEntry in test mode: the same reads from the
+//                         stream files, the sink counts and checksums each window, writes none
+//   libdeflate, with crc  one call per stream on whole buffers, then libdeflate_crc32 of the
+//                         output
+//
+// Each figure is the best of several rounds, the decoders taking turns. Also: the CRC-32
+// alone on one megabyte in the cache, 64 times over in 32 KiB pieces (as the sink gets them), ours
+// beside zlib's and libdeflate's; the stored copy through ExtractEntry, plain and deciphered,
+// beside the cipher alone on a buffer in memory (its per-byte rule is one chain of dependent steps,
+// which bounds it).
 // Usage: inflate_bench [megabytes]; BENCH_ROUNDS=n sets the rounds (7), BENCH_OURS_ONLY=1
-// leaves the peers out (for profiling).
+// leaves the peers and the test-mode run out (for profiling).
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -26,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/entry.h"
 #include "archive/state.h"
 #include "inflate/inflate.h"
@@ -43,6 +53,7 @@ struct Sample {
     std::string data;
     std::string stream;
     std::string file;  // the stream on disk
+    uint32_t crc;      // of data, by zlib
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -105,7 +116,8 @@ std::string Dos(const std::string& host) {
 // Opening the files is the platform's part and stays out of the time. The one output file
 // stays open and is written over and over, so the time holds the sink's seeks and writes
 // but not the file system's allocation of fresh pages.
-bool RunOurs(const Sample& s, double* seconds) {
+bool RunOurs(const Sample& s, int16_t runMode, double* seconds) {
+    sfx.runMode = runMode;
     sfx.archiveFile = dos_open(Dos(s.file).c_str());
     sfx.inLimit = static_cast<LONG>(s.stream.size());
     sfx.inTotal = 0;
@@ -117,8 +129,7 @@ bool RunOurs(const Sample& s, double* seconds) {
     int16_t r = InflateEntry();
     *seconds += Seconds(t);
     dos_close(sfx.archiveFile);
-    return r == 1 && sfx.outputCrc == crc32(0, reinterpret_cast<const Bytef*>(s.data.data()),
-                                            static_cast<uInt>(s.data.size()));
+    return r == 1 && sfx.outputCrc == s.crc;
 }
 
 bool RunZlib(const Sample& s) {
@@ -151,6 +162,13 @@ bool RunLibdeflate(libdeflate_decompressor* d, const Sample& s, std::string* out
            actual == s.data.size();
 }
 
+// libdeflate's decoding followed by its CRC-32 of the output, checked as ours checks.
+bool RunLibdeflateWithCrc(libdeflate_decompressor* d, const Sample& s, std::string* out) {
+    return RunLibdeflate(d, s, out) && libdeflate_crc32(0, out->data(), s.data.size()) ==
+                                           crc32(0, reinterpret_cast<const Bytef*>(s.data.data()),
+                                                 static_cast<uInt>(s.data.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +193,8 @@ int main(int argc, char** argv) {
         Sample s;
         s.data = std::move(files[i]);
         s.stream = Deflate(s.data);
+        s.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data.data()),
+                                            static_cast<uInt>(s.data.size())));
         s.file = folder + "/" + std::to_string(i) + ".deflate";
         std::ofstream(s.file, std::ios::binary) << s.stream;
         inputBytes += s.stream.size();
@@ -187,29 +207,38 @@ int main(int argc, char** argv) {
     sfx.outFile = _lcreat(Dos(outputFile).c_str(), 0);
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     std::string out(8u << 20, 0);
-    double best[3] = {1e9, 1e9, 1e9};
+    // ours, zlib, libdeflate; ours in test mode, libdeflate with its CRC-32
+    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
     bool ok = true;
+    auto fail = [&ok](const char* who, const Sample& s) {
+        if (ok) printf("%s failed on %s\n", who, s.file.c_str());
+        ok = false;
+    };
     int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 7;
     for (int round = 0; round < rounds; round++) {
         double ours = 0;
         for (const Sample& s : samples)
-            if (!RunOurs(s, &ours)) {
-                if (ok) printf("ours failed on %s\n", s.file.c_str());
-                ok = false;
-            }
+            if (!RunOurs(s, RunExtract, &ours)) fail("ours", s);
         best[0] = std::min(best[0], ours);
         if (getenv("BENCH_OURS_ONLY")) continue;
         auto t = std::chrono::steady_clock::now();
         for (const Sample& s : samples)
-            if (!RunZlib(s)) {
-                if (ok) printf("zlib failed on %s\n", s.file.c_str());
-                ok = false;
-            }
+            if (!RunZlib(s)) fail("zlib", s);
         best[1] = std::min(best[1], Seconds(t));
         t = std::chrono::steady_clock::now();
-        for (const Sample& s : samples) ok &= RunLibdeflate(d, s, &out);
+        for (const Sample& s : samples)
+            if (!RunLibdeflate(d, s, &out)) fail("libdeflate", s);
         best[2] = std::min(best[2], Seconds(t));
+        double tested = 0;
+        for (const Sample& s : samples)
+            if (!RunOurs(s, RunTest, &tested)) fail("ours, no file", s);
+        best[3] = std::min(best[3], tested);
+        t = std::chrono::steady_clock::now();
+        for (const Sample& s : samples)
+            if (!RunLibdeflateWithCrc(d, s, &out)) fail("libdeflate with crc", s);
+        best[4] = std::min(best[4], Seconds(t));
     }
+    sfx.runMode = RunExtract;
     libdeflate_free_decompressor(d);
     _lclose(sfx.outFile);
     if (!ok) printf("MISMATCH: a decoder failed or its output differs\n");
@@ -220,6 +249,11 @@ int main(int argc, char** argv) {
         printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
         printf("ours / zlib       %.2fx\n", best[1] / best[0]);
         printf("ours / libdeflate %.2fx   (goal >= 0.8, stretch 1.0)\n", best[2] / best[0]);
+        printf("ours, no file         %7.1f MB/s   (test mode: CRC-32 checked, nothing written)\n",
+               mb / best[3]);
+        printf("libdeflate, with crc  %7.1f MB/s   (whole buffers, then libdeflate_crc32)\n",
+               mb / best[4]);
+        printf("decode and check, no file: ours/libdeflate %.2fx\n", best[4] / best[3]);
     }
 
     // The stored copy with and without deciphering, on one 64 MB entry.
@@ -255,6 +289,37 @@ int main(int argc, char** argv) {
     printf("stored copy              %7.1f MB/s\n", total / 1e6 / storedTime[0]);
     printf("stored copy, deciphered  %7.1f MB/s\n", total / 1e6 / storedTime[1]);
     printf("cipher alone, in memory  %7.1f MB/s\n", total / 1e6 / cipherTime);
+    // The CRC-32 alone over 64 MB: the first megabyte of the data 64 times over in the sink's
+    // 32 KiB pieces, in the cache as the windows the sink checksums are.
+    {
+        std::string first = ReadFile(stored).substr(0, 1u << 20);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(first.data());
+        const size_t length = 64 * first.size();
+        double crcTime[3] = {1e9, 1e9, 1e9};
+        uint32_t crc[3] = {};
+        for (int round = 0; round < 5; round++) {
+            for (int who = 0; who < 3; who++) {
+                uint32_t c = 0;
+                auto since = std::chrono::steady_clock::now();
+                for (size_t done = 0; done < length; done += 32768) {
+                    const uint8_t* p = bytes + done % first.size();
+                    if (who == 0) c = Crc32Update(c, p, 32768);
+                    if (who == 1) c = static_cast<uint32_t>(crc32(c, p, 32768));
+                    if (who == 2) c = libdeflate_crc32(c, p, 32768);
+                }
+                crcTime[who] = std::min(crcTime[who], Seconds(since));
+                crc[who] = c;
+            }
+        }
+        if (crc[0] != crc[1] || crc[0] != crc[2]) {
+            printf("MISMATCH: the CRC-32s differ\n");
+            ok = false;
+        }
+        printf("crc-32 alone, ours       %7.1f MB/s   (1 MB in the cache, 32 KiB pieces)\n",
+               length / 1e6 / crcTime[0]);
+        printf("crc-32 alone, zlib       %7.1f MB/s\n", length / 1e6 / crcTime[1]);
+        printf("crc-32 alone, libdeflate %7.1f MB/s\n", length / 1e6 / crcTime[2]);
+    }
     fs::remove_all(folder);
     fs::remove(outputFile);
     return ok ? 0 : 1;
