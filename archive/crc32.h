@@ -1,6 +1,6 @@
 // CRC-32 of the bytes written for an entry (by carry-less multiplication where the processor
-// has it, else sixteen bytes a step by tables), and the byte-at-a-time table the traditional
-// cipher's keys use.
+// has it, 128, 256 or 512 bits at a time, else sixteen bytes a step by tables), and the
+// byte-at-a-time table the traditional cipher's keys use.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -23,4 +23,11 @@ inline uint32_t Crc32Step(uint32_t crc, uint8_t b) {
 }
 
 // The CRC-32 of the bytes seen so far (crc, 0 for none) extended over size more bytes.
+// Takes the widest way this processor offers.
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size);
+
+// The ways to the same result, narrowest first, each only where the processor has its
+// instructions; Crc32UpdateBy takes the one given (for tests and measurements).
+enum class Crc32Way { Tables, Fold128, Fold256, Fold512 };
+bool Crc32WayAvailable(Crc32Way way);
+uint32_t Crc32UpdateBy(Crc32Way way, uint32_t crc, const uint8_t* data, size_t size);

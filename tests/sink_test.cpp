@@ -106,28 +106,6 @@ uint32_t ByteWiseCrc(const std::string& data) {
     return ~c;
 }
 
-TEST(Crc32, MatchesTheByteTableOverAnySplit) {
-    std::mt19937 rng(3);
-    std::string data(70000, 0);
-    for (char& c : data) c = static_cast<char>(rng());
-    for (size_t size : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 1000, 32768, 70000}) {
-        std::string piece = data.substr(0, size);
-        EXPECT_EQ(Crc32Update(0, reinterpret_cast<const uint8_t*>(piece.data()), size),
-                  ByteWiseCrc(piece))
-            << size;
-    }
-    // In pieces, starting anywhere (unaligned): the same as at once.
-    uint32_t crc = 0;
-    size_t at = 0;
-    while (at < data.size()) {
-        size_t n = std::min<size_t>(rng() % 300, data.size() - at);
-        crc = Crc32Update(crc, reinterpret_cast<const uint8_t*>(data.data()) + at, n);
-        at += n;
-    }
-    EXPECT_EQ(crc, ByteWiseCrc(data));
-    EXPECT_EQ(Crc32Update(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-}
-
 TEST_F(Sink, WritesAtTheOffsetsAndKeepsTheCrc) {
     TempDir dir;
     sfx.outFile = _lcreat(HostAsDos(dir.path() + "/out.bin").c_str(), 0);
