@@ -182,6 +182,7 @@ __attribute__((target(SFX_CRC_WIDE256))) uint32_t FoldUpdate256(uint32_t c, cons
     }
     __m128i y =
         _mm_xor_si128(Fold(_mm256_castsi256_si128(x), Pair(By128)), _mm256_extracti128_si256(x, 1));
+    _mm256_zeroupper();  // else the SSE code after this one pays for the upper halves
     return FoldTail(y, data, size);
 }
 
@@ -230,6 +231,7 @@ __attribute__((target(SFX_CRC_WIDE512))) uint32_t FoldUpdate512(uint32_t c, cons
     // The four pieces left stand for all the data so far, as if read from a zero register.
     alignas(64) uint8_t pieces[64];
     _mm512_store_si512(pieces, x);
+    _mm256_zeroupper();
     return SliceUpdate(FoldUpdate(0, pieces, 64), data, size);
 }
 
