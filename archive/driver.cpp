@@ -344,13 +344,23 @@ void TakeHostValues(Cursor* c) {
     // The extra field read with the headers: the central one, or in a set the local one.
     FindExtraTime(c->extra, c->extraLength, &c->info.utc);
     if (sfx.multiVolume) return;
-    uint8_t extra[ExtraCapacity];
-    uint16_t n = c->local.extraLength < sizeof extra ? c->local.extraLength : sizeof extra;
-    const int64_t at = c->central.localHeaderOffset + LocalFileHeaderSize + c->local.nameLength;
-    if (n && dos_seek(sfx.archiveFile, at, 0) == at) {
-        int16_t got = dos_read(sfx.archiveFile, extra, n);
-        if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
+    // The local name and extra field follow the local header just read: read on, without a
+    // seek (each one that moves asks the host for the file's size), which leaves the archive
+    // where the entry's data begins.
+    uint8_t bytes[PathSize + ExtraCapacity];
+    const uint16_t name = c->local.nameLength;
+    const uint16_t n = c->local.extraLength < ExtraCapacity ? c->local.extraLength : ExtraCapacity;
+    if (name + n == 0) return;
+    const uint8_t* extra = bytes + name;
+    int got = 0;
+    if (name + n <= static_cast<int>(sizeof bytes)) {
+        got = dos_read(sfx.archiveFile, bytes, static_cast<uint16_t>(name + n)) - name;
+    } else if (n) {
+        const int64_t at = c->central.localHeaderOffset + LocalFileHeaderSize + name;
+        extra = bytes;
+        if (dos_seek(sfx.archiveFile, at, 0) == at) got = dos_read(sfx.archiveFile, bytes, n);
     }
+    if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
 }
 
 // The local header (single volume) and the values the entry is extracted by; multi-volume,
