@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -123,6 +122,7 @@ int TakeStockedFile(const std::shared_ptr<FolderFd>& folder) {
     if (++stock.asked < StartAfter) return -1;
     if (!stock.thread) {
         StartStock(folder->fd);
+        if (!stock.thread) stock.asked = 0;  // not started: tried again after as many files
         return -1;
     }
     // A folder removed since it was opened takes no file, as the host makes none there.
