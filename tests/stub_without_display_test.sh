@@ -10,6 +10,10 @@ unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 mkdir -p "$work/sample/docs"
 echo "Hello from the test without a display." > "$work/sample/readme.txt"
 seq 1 50000 > "$work/sample/docs/numbers.txt"
+# Enough files in one folder that the stub makes their unnamed files ahead on a second thread,
+# which the run must end cleanly.
+mkdir -p "$work/sample/docs/many"
+for i in $(seq 1 400); do echo "file $i" > "$work/sample/docs/many/f$i.txt"; done
 # Without extended timestamps (-X) unzip sets the DOS times, as the stub does.
 (cd "$work/sample" && zip -q -X -r ../plain.zip readme.txt docs)
 cp "$work/plain.zip" "$work/locked.zip"
