@@ -351,13 +351,13 @@ void TakeHostValues(Cursor* c) {
     const uint16_t name = c->local.nameLength;
     const uint16_t n = c->local.extraLength < ExtraCapacity ? c->local.extraLength : ExtraCapacity;
     if (name + n == 0) return;
-    const uint8_t* extra = bytes + name;
+    const uint8_t* extra = bytes;
     int got = 0;
     if (name + n <= static_cast<int>(sizeof bytes)) {
         got = dos_read(sfx.archiveFile, bytes, static_cast<uint16_t>(name + n)) - name;
+        extra = bytes + name;
     } else if (n) {
         const int64_t at = c->central.localHeaderOffset + LocalFileHeaderSize + name;
-        extra = bytes;
         if (dos_seek(sfx.archiveFile, at, 0) == at) got = dos_read(sfx.archiveFile, bytes, n);
     }
     if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
