@@ -11,11 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -31,9 +27,11 @@ void CloseAll(std::vector<int>& fds) {
     fds.clear();
 }
 
+// POSIX threads rather than the C++ library's: the static stub stays smaller by what the
+// library's thread, exception and clock support would bring in.
 struct Stock {
-    std::mutex lock;
-    std::condition_variable wake;
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
     // Under the lock:
     int dir = -1;            // the stocked folder, the thread's own duplicate; -1: none
     std::vector<int> ready;  // unnamed files in dir
@@ -42,8 +40,8 @@ struct Stock {
     // The caller's alone:
     std::shared_ptr<FolderFd> folder;  // the folder of the last files asked for
     size_t asked = 0;                  // files asked for there in a row
-    std::unique_ptr<std::thread> thread;
-    bool forked = false;  // a forked child, where the thread does not run: the stock is off
+    bool running = false;              // thread is the stock's
+    pthread_t thread{};
 
     void CloseEverything() {
         if (dir >= 0) close(dir);
@@ -55,15 +53,15 @@ struct Stock {
 };
 Stock stock;
 
-void Fill() {
-    std::unique_lock<std::mutex> held(stock.lock);
+void* Fill(void*) {
+    pthread_mutex_lock(&stock.lock);
     while (!stock.stop) {
         if (stock.dir >= 0 && !stock.paused && stock.ready.size() < StockSize) {
             // dir stays open meanwhile: only StopStock closes it, after the join.
             const int dir = stock.dir;
-            held.unlock();
+            pthread_mutex_unlock(&stock.lock);
             int fd = openat(dir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
-            held.lock();
+            pthread_mutex_lock(&stock.lock);
             if (fd >= 0) {
                 stock.ready.push_back(fd);
             } else {
@@ -72,46 +70,32 @@ void Fill() {
                 stock.paused = true;
             }
         } else {
-            stock.wake.wait(held);
+            pthread_cond_wait(&stock.wake, &stock.lock);
         }
     }
-}
-
-// A forked child has copies of the stock's descriptors but not its thread: it closes them and
-// makes its own files. The lock is held across the fork, so the child finds the record whole.
-void BeforeFork() { stock.lock.lock(); }
-void AfterForkInParent() { stock.lock.unlock(); }
-void AfterForkInChild() {
-    stock.CloseEverything();
-    stock.thread.release();  // NOLINT: the child has no such thread to join or destroy
-    stock.forked = true;
-    stock.lock.unlock();
+    pthread_mutex_unlock(&stock.lock);
+    return nullptr;
 }
 
 // Stocks the folder: the thread gets a duplicate of its descriptor, which keeps the folder
 // the same whatever becomes of the caller's.
 void StartStock(int dirFd) {
-    static bool forkHandled = pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
-    if (!forkHandled) return;
     stock.dir = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (stock.dir < 0) return;
-    try {
-        stock.thread = std::make_unique<std::thread>(Fill);
-    } catch (const std::system_error&) {
-        stock.CloseEverything();
-    }
+    stock.running = pthread_create(&stock.thread, nullptr, Fill, nullptr) == 0;
+    if (!stock.running) stock.CloseEverything();
 }
 
 // The thread is woken for a burst of work, never for a single file: a wake-up costs the
 // caller about what a creation does. Under the lock.
 void WakeForWork() {
-    if (!stock.paused && stock.ready.size() <= StockSize / 4) stock.wake.notify_one();
+    if (!stock.paused && stock.ready.size() <= StockSize / 4) pthread_cond_signal(&stock.wake);
 }
 
 }  // namespace
 
 int TakeStockedFile(const std::shared_ptr<FolderFd>& folder) {
-    if (stock.forked || !folder) return -1;
+    if (!folder) return -1;
     // Only a folder that takes many files in a row is stocked, and only while it does: the
     // thread ends when the files go elsewhere, so most runs never have one (a process with a
     // second thread pays more for every host call on a descriptor).
@@ -120,15 +104,15 @@ int TakeStockedFile(const std::shared_ptr<FolderFd>& folder) {
         stock.folder = folder;
     }
     if (++stock.asked < StartAfter) return -1;
-    if (!stock.thread) {
+    if (!stock.running) {
         StartStock(folder->fd);
-        if (!stock.thread) stock.asked = 0;  // not started: tried again after as many files
+        if (!stock.running) stock.asked = 0;  // not started: tried again after as many files
         return -1;
     }
     // A folder removed since it was opened takes no file, as the host makes none there.
     struct stat st;
     if (fstat(folder->fd, &st) != 0 || st.st_nlink == 0) return -1;
-    std::lock_guard<std::mutex> held(stock.lock);
+    pthread_mutex_lock(&stock.lock);
     int fd = -1;
     if (!stock.ready.empty()) {
         fd = stock.ready.back();
@@ -136,20 +120,20 @@ int TakeStockedFile(const std::shared_ptr<FolderFd>& folder) {
     }
     stock.paused = false;
     WakeForWork();
+    pthread_mutex_unlock(&stock.lock);
     return fd;
 }
 
 void StopStock() {
     stock.folder.reset();
     stock.asked = 0;
-    if (!stock.thread) return;
-    {
-        std::lock_guard<std::mutex> held(stock.lock);
-        stock.stop = true;
-    }
-    stock.wake.notify_one();
-    stock.thread->join();
-    stock.thread.reset();
+    if (!stock.running) return;
+    pthread_mutex_lock(&stock.lock);
+    stock.stop = true;
+    pthread_cond_signal(&stock.wake);
+    pthread_mutex_unlock(&stock.lock);
+    pthread_join(stock.thread, nullptr);
+    stock.running = false;
     stock.CloseEverything();
     stock.stop = false;
     stock.paused = false;

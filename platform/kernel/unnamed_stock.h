@@ -12,4 +12,7 @@ struct FolderFd;
 int TakeStockedFile(const std::shared_ptr<FolderFd>& folder);
 
 // Stops the thread and closes what it made: at the end of a run, and by itself at exit.
+// While the thread runs the process must not fork (a child would find the stock's lock as the
+// thread left it); the program starts others only by posix_spawn, which executes at once, and
+// the stock's descriptors are close-on-exec.
 void StopStock();
