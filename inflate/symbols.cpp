@@ -343,6 +343,8 @@ int DecodeSymbols(InflateState* s) {
         if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
         int r = s->deflate64 ? FastSymbols<true>(s) : FastSymbols<false>(s);
         if (r != Continue) return r;
+        // A Deflate64 match copied in runs may have filled the buffer to its end.
+        if (NeedsRoom(s) && MakeRoom(s) != BlockOk) return BlockStopped;
         r = CarefulSymbol(s);
         if (r != Continue) return r;
     }
