@@ -438,8 +438,7 @@ void MakeFolderEntry(Cursor* c) {
     MakeFolder(path);
     // Made now or already there; what stays in its place (a hidden file or link, which the
     // delete leaves) fails the entry.
-    DosStat status;
-    c->written = dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
+    c->written = FolderExists(path);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false

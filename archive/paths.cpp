@@ -24,11 +24,15 @@ bool ParentFolderExists(const char* path) {
     parent[length] = 0;
     char shortParent[ShortBufferSize];
     ShortenPath(parent, shortParent);
-    DosStat status;
-    return dos_stat(shortParent, &status) == 0 && (status.attributes & DosDirectory);
+    return FolderExists(shortParent);
 }
 
 }  // namespace
+
+bool FolderExists(const char* path) {
+    DosStat status;
+    return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
+}
 
 void CreateParentFolders(char* path) {
     if (strlen(path) < 4) return;

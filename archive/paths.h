@@ -14,6 +14,7 @@ void CreateParentFolders(char* path);
 void CreateFolderChain(const char* path);
 int CreateFolderWithParents(const char* path);              // 1 when the folder itself was made
 int MakeFolder(const char* path);                           // 0 or -1
+bool FolderExists(const char* path);                        // a folder stands at the short path
 int RemoveFile(const char* path);                           // 0 or -1
 int ShortPathOf(const char* path, char* output, int size);  // length, or 0 on failure
 int DosLfnCall(uint16_t function, DosRegs* regs, DosSegRegs* segs);  // carry: 0 success
