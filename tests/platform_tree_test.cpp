@@ -295,6 +295,19 @@ class Unnamed : public Confined, public ::testing::WithParamInterface<bool> {
         return h;
     }
     std::map<std::string, std::string> DestNow() { return Snapshot(dir.path() + "/dest"); }
+    // The folder of dest removed since the last path found it: a file there is said to want
+    // its folder, and once the folder is made again the file goes into it.
+    void RemovedThenMadeAgain(const std::string& folder) {
+        fs::remove_all(Dest(folder));
+        const std::string path = "D:\\dest\\" + folder + "\\late.txt";
+        int16_t h = -1;
+        EXPECT_EQ(dos_createunnamed(path.c_str(), &h), DosErrPathNotFound);
+        ASSERT_EQ(dos_mkdir(("D:\\dest\\" + folder).c_str()), 0);
+        h = Made(path.c_str(), "late");
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(dos_commitfile(h, path.c_str()), 0);
+        EXPECT_EQ(ReadHostFile(Dest(folder + "/late.txt")), "late");
+    }
 };
 
 TEST_P(Unnamed, NamedOnlyWhenCommitted) {
@@ -356,13 +369,7 @@ TEST_P(Unnamed, AMissingFolderIsSaidSo) {
     int16_t first = Made("D:\\dest\\gone\\a.txt", "a");
     ASSERT_GE(first, 0);
     dos_close(first);
-    fs::remove(Dest("gone"));
-    EXPECT_EQ(dos_createunnamed("D:\\dest\\gone\\b.txt", &h), DosErrPathNotFound);
-    ASSERT_EQ(dos_mkdir("D:\\dest\\gone"), 0);
-    h = Made("D:\\dest\\gone\\b.txt", "b");
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\gone\\b.txt"), 0);
-    EXPECT_EQ(ReadHostFile(Dest("gone/b.txt")), "b");
+    RemovedThenMadeAgain("gone");
 }
 
 // Enough files in one folder that the host's files are made ahead for it, then another
@@ -393,14 +400,7 @@ TEST_P(Unnamed, ManyFilesInOneFolder) {
     EXPECT_EQ(found, expected);
     EXPECT_EQ(modes.size(), 1u);  // every file as the host makes it on the spot
     // Removed while files may be ready there: made again, as a folder never stocked.
-    fs::remove_all(Dest("many"));
-    int16_t h = -1;
-    EXPECT_EQ(dos_createunnamed("D:\\dest\\many\\late.txt", &h), DosErrPathNotFound);
-    ASSERT_EQ(dos_mkdir("D:\\dest\\many"), 0);
-    h = Made("D:\\dest\\many\\late.txt", "late");
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\many\\late.txt"), 0);
-    EXPECT_EQ(ReadHostFile(Dest("many/late.txt")), "late");
+    RemovedThenMadeAgain("many");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) {
