@@ -164,9 +164,7 @@ bool RunLibdeflate(libdeflate_decompressor* d, const Sample& s, std::string* out
 
 // libdeflate's decoding followed by its CRC-32 of the output, checked as ours checks.
 bool RunLibdeflateWithCrc(libdeflate_decompressor* d, const Sample& s, std::string* out) {
-    return RunLibdeflate(d, s, out) && libdeflate_crc32(0, out->data(), s.data.size()) ==
-                                           crc32(0, reinterpret_cast<const Bytef*>(s.data.data()),
-                                                 static_cast<uInt>(s.data.size()));
+    return RunLibdeflate(d, s, out) && libdeflate_crc32(0, out->data(), s.data.size()) == s.crc;
 }
 
 }  // namespace
