@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "archive/ahead.h"
 #include "archive/entry.h"
 #include "archive/entry_names.h"
 #include "archive/methods.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-constexpr int AnsiPathSize = 300;    // a path converted for the kernel's file calls
-constexpr int ExtraCapacity = 1024;  // bytes of an entry's extra field the driver reads
+constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
 
 const char CopyingText[] = " Copying: %s";
 const char CanceledText[] = " Copy Canceled";
@@ -248,6 +248,7 @@ void StartRun(Cursor* c) {
     sfx.extractionEnded = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
     if (sfx.runMode == RunExtract) ConfineToDestination();
+    if (!sfx.multiVolume && sfx.runMode != RunList) StartDecodingAhead();
 }
 
 // The next entry's header and name: the central header (single volume), or the local header
@@ -512,9 +513,12 @@ Pass WriteFile(Cursor* c) {
     const int16_t cipher = !c->encrypted     ? CipherNone
                            : c->aes.strength ? CipherAes
                                              : CipherTraditional;
+    const int64_t compressed = c->info.compressedSize - header - CipherTrailerSize(*c);
+    if (cipher == CipherNone && sfx.sizesKnown)
+        sfx.decodedAhead = TakeDecodedEntry(c->index, c->dataOffset, c->info.method, compressed,
+                                            c->info.uncompressedSize);
     int16_t result = ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
-                                  c->info.compressedSize - header - CipherTrailerSize(*c),
-                                  c->info.uncompressedSize, cipher);
+                                  compressed, c->info.uncompressedSize, cipher);
     const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     // Made, then its data failed (or the user cancelled): damaged. A test makes no file.
     const bool made = sfx.outFile >= 0;
@@ -699,6 +703,7 @@ Pass Advance(Cursor* c, bool retry) {
 // The one end of every run: the cancellation report where the run ends by a cancel,
 // `destDir` back to the folder alone, and the completion report unless cancelled.
 void EndRun(const Cursor& c, Pass end) {
+    StopDecodingAhead();
     StampFolders();
     unix_release();
     if (end == Pass::Cancel) {

@@ -7,6 +7,7 @@
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "codecs/codecs.h"
+#include "inflate/decoder_state.h"
 #include "inflate/inflate.h"
 #include "inflate/input_source.h"
 #include "platform/kernel/dos.h"
@@ -64,10 +65,34 @@ int16_t DecodeEntry(uint16_t method) {
     }
 }
 
+// An entry read or decoded ahead, through the sink in the pieces the stored copy or the
+// decoder hands it. 1 when all of it was written.
+int16_t WriteDecodedEntry(const uint8_t* bytes, int64_t size, uint16_t method) {
+    if (method == 0) {
+        // The copy's blocks; a cancel during any of them fails the entry.
+        for (int64_t at = 0; at < size; at += StoredCopyBlock) {
+            const LONG n =
+                size - at < StoredCopyBlock ? static_cast<LONG>(size - at) : StoredCopyBlock;
+            if (WriteOutput(bytes + at, at, n) != n || sfx.cancelRequested) return 0;
+        }
+        return 1;
+    }
+    // The decoder's whole pieces, a cancel stopping before the next, then the rest (even when
+    // empty).
+    int64_t at = 0;
+    for (; size - at >= FlushPiece; at += FlushPiece) {
+        if (WriteOutput(bytes + at, at, FlushPiece) != FlushPiece || sfx.cancelRequested) return 0;
+    }
+    const LONG rest = static_cast<LONG>(size - at);
+    return WriteOutput(bytes + at, at, rest) == rest ? 1 : 0;
+}
+
 }  // namespace
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
+    const uint8_t* decoded = sfx.decodedAhead;
+    sfx.decodedAhead = nullptr;
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
@@ -95,7 +120,9 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     // A seek that does not land would copy or decode the wrong bytes.
     sfx.inFill = 0;
     sfx.inIndex = 0;
-    if (dos_seek(archive, dataOffset, 0) == dataOffset) {
+    if (decoded) {
+        if (!sfx.cancelRequested) result = WriteDecodedEntry(decoded, uncompressedSize, method);
+    } else if (dos_seek(archive, dataOffset, 0) == dataOffset) {
         if (method == 0)
             result = CopyStoredEntry(archive);
         else if (!sfx.cancelRequested)

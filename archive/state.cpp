@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-SfxState sfx;
+__thread SfxState sfx;
 
 void ResetState() {
     // Scrub first: the record holds the password.

@@ -79,6 +79,13 @@ struct SfxState {
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
     int16_t memoryRefused;    // the entry's decoder needs more memory than it is allowed
+    // The current entry decoded ahead (ahead.h): ExtractEntry writes these bytes instead of
+    // decoding the entry. Set by the driver for one entry; null otherwise.
+    const uint8_t* decodedAhead;
+    // A thread decoding ahead: its source reads the archive at aheadPos, its sink fills
+    // aheadOutput. Null in the run's own record.
+    uint8_t* aheadOutput;
+    int64_t aheadPos;
 
     CipherKeys keys;
 
@@ -116,7 +123,9 @@ enum : int16_t {
     RunList = 2,     // entries' headers reported; no data read, nothing written
 };
 
-extern SfxState sfx;
+// The run's record is the main thread's. A thread that decodes entries ahead of the run has a
+// record of its own, of which its decoder uses the input source and sink fields alone.
+extern __thread SfxState sfx;
 
 // Every field 0 or empty, except archiveFile (-1) and volumeIndex (1). Clears the password.
 void ResetState();

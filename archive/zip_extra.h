@@ -12,6 +12,8 @@
 #pragma once
 #include "platform/w16types.h"
 
+constexpr int ExtraCapacity = 1024;  // bytes of an entry's extra field a run reads
+
 // A time found in extra data, by the field it came from (the extended timestamp ranks
 // first, then the Unix field, then NTFS).
 struct ExtraTime {

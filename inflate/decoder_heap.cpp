@@ -1,11 +1,13 @@
 #include "inflate/decoder_heap.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
-// Test hooks only; the program itself never sets the countdown.
+// Test hooks only; the program itself never sets the countdown. The count is shared with
+// the threads that decode ahead.
 long allocationsLeft = -1;
-long blocksInUse = 0;
+std::atomic<long> blocksInUse{0};
 }  // namespace
 
 void* AllocateDecoderBlock(size_t size) {
@@ -25,3 +27,5 @@ void ReleaseDecoderBlock(void* block) {
 void FailDecoderAllocationsAfter(long count) { allocationsLeft = count; }
 
 long DecoderBlocksInUse() { return blocksInUse; }
+
+bool DecoderAllocationsLimited() { return allocationsLeft >= 0; }

@@ -11,3 +11,4 @@ void ReleaseDecoderBlock(void* block);    // nullptr is ignored
 
 void FailDecoderAllocationsAfter(long count);
 long DecoderBlocksInUse();
+bool DecoderAllocationsLimited();  // the countdown is set

@@ -24,6 +24,9 @@ enum : uint16_t {
 int16_t dos_open(const char* path);  // 3Dh, read-only binary; handle or -1
 // 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
+// count bytes at offset, leaving the handle's position and read-ahead as they are; from any
+// thread while the handle stays open. The count read (short only at the file's end), or -1.
+int32_t dos_readat(int16_t handle, int64_t offset, void* buffer, int32_t count);
 // 42h; origin 0 start, 1 current, 2 end; -1 on failure. Offsets are 64-bit on this host, so
 // archives and files past the 2 GiB of the classic call are reachable.
 int64_t dos_seek(int16_t handle, int64_t offset, int origin);

@@ -431,6 +431,21 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
     return static_cast<int16_t>(HandleRead(handle, buffer, count > 0x7FFF ? 0x7FFF : count));
 }
 
+int32_t dos_readat(int16_t handle, int64_t offset, void* buffer, int32_t count) {
+    int fd = HandleFd(handle);
+    if (fd < 0 || offset < 0 || count < 0) return -1;
+    char* out = static_cast<char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
 int64_t dos_seek(int16_t handle, int64_t offset, int origin) {
     int fd = HandleFd(handle);
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
