@@ -8,8 +8,9 @@
 #pragma once
 #include <cstdint>
 
-// At the start of a single archive's extraction or test; decodes nothing where the machine
-// has one processor or the test hooks of files or decoder memory are armed.
+// At the start of a single archive's extraction or test. The threads start when the run first
+// takes an entry they could have decoded; none where the machine has one processor or the
+// test hooks of files or decoder memory are armed.
 void StartDecodingAhead();
 
 // At the end of the run: the threads stop (an entry being decoded is abandoned) and every
@@ -26,3 +27,10 @@ const uint8_t* TakeDecodedEntry(int64_t index, int64_t dataOffset, uint16_t meth
 // The sink of a thread decoding ahead: count bytes at offset into the entry's memory; the
 // count, or 0 past the entry's size or when the threads are stopping.
 int32_t KeepDecodedBytes(const uint8_t* buffer, int64_t offset, int32_t count);
+
+// Test hooks. DecodeAheadForTests: threads of them whatever the machine has (-1: as the
+// machine allows), and with wait the run waits for them to look at each entry before it
+// decodes one itself, so that every entry they can take is taken. EntriesTakenAhead: the
+// entries handed out so far.
+void DecodeAheadForTests(int threads, bool wait);
+long EntriesTakenAhead();

@@ -65,20 +65,10 @@ int16_t DecodeEntry(uint16_t method) {
     }
 }
 
-// An entry read or decoded ahead, through the sink in the pieces the stored copy or the
-// decoder hands it. 1 when all of it was written.
-int16_t WriteDecodedEntry(const uint8_t* bytes, int64_t size, uint16_t method) {
-    if (method == 0) {
-        // The copy's blocks; a cancel during any of them fails the entry.
-        for (int64_t at = 0; at < size; at += StoredCopyBlock) {
-            const LONG n =
-                size - at < StoredCopyBlock ? static_cast<LONG>(size - at) : StoredCopyBlock;
-            if (WriteOutput(bytes + at, at, n) != n || sfx.cancelRequested) return 0;
-        }
-        return 1;
-    }
-    // The decoder's whole pieces, a cancel stopping before the next, then the rest (even when
-    // empty).
+// An entry decoded ahead, through the sink in the pieces the decoder hands it: whole pieces,
+// a cancel stopping before the next, then the rest (even when empty). 1 when all of it was
+// written.
+int16_t WriteDecodedEntry(const uint8_t* bytes, int64_t size) {
     int64_t at = 0;
     for (; size - at >= FlushPiece; at += FlushPiece) {
         if (WriteOutput(bytes + at, at, FlushPiece) != FlushPiece || sfx.cancelRequested) return 0;
@@ -121,7 +111,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     sfx.inFill = 0;
     sfx.inIndex = 0;
     if (decoded) {
-        if (!sfx.cancelRequested) result = WriteDecodedEntry(decoded, uncompressedSize, method);
+        if (!sfx.cancelRequested) result = WriteDecodedEntry(decoded, uncompressedSize);
     } else if (dos_seek(archive, dataOffset, 0) == dataOffset) {
         if (method == 0)
             result = CopyStoredEntry(archive);
