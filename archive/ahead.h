@@ -4,7 +4,8 @@
 // sink in the decoder's own pieces (the same progress, checksum, writes and cancel points);
 // an entry that could not be decoded ahead, or whose headers the run reads differently, is
 // decoded by the run as if nothing had been done for it. Only plain deflated entries of one
-// archive (not a set), small enough to keep in memory, are decoded ahead.
+// archive (not a set) are decoded ahead; one too large to keep whole in memory is streamed to
+// the run piece by piece.
 #pragma once
 #include <cstdint>
 
@@ -17,15 +18,29 @@ void StartDecodingAhead();
 // decoded entry is dropped.
 void StopDecodingAhead();
 
-// The entry's bytes (uncompressedSize of them) when the index-th entry of the directory was
-// decoded ahead from the data at dataOffset with the same method and sizes, else null. Waits
-// while the entry is being decoded. The bytes stay until the next call or the run's end; each
-// entry is handed out once (a retry decodes it again). Entries before it are dropped.
-const uint8_t* TakeDecodedEntry(int64_t index, int64_t dataOffset, uint16_t method,
-                                int64_t compressedSize, int64_t uncompressedSize);
+// True when the index-th entry of the directory is being or was decoded ahead from the data
+// at dataOffset with the same method and sizes: it is then the run's, its pieces come from
+// NextDecodedPiece until LeaveDecodedEntry. Waits while an entry that is kept whole is being
+// decoded. Each entry is handed out once (a retry decodes it again); entries before it are
+// dropped.
+bool TakeDecodedEntry(int64_t index, int64_t dataOffset, uint16_t method, int64_t compressedSize,
+                      int64_t uncompressedSize);
 
-// The sink of a thread decoding ahead: count bytes at offset into the entry's memory; the
-// count, or 0 past the entry's size or when the threads are stopping.
+// The piece of the entry taken that begins at offset, in the decoder's pieces (FlushPiece
+// bytes, the last one shorter), once the bytes before it are written: waits for it, and gives
+// its bytes and count, or count 0 and a pointer that is not null after the last piece; null
+// when the decode failed there, as it would have for the run.
+const uint8_t* NextDecodedPiece(int64_t offset, int32_t* count);
+
+// The run is done with the entry taken (written, failed or cancelled): a thread still
+// decoding it stops.
+void LeaveDecodedEntry();
+
+// The source and the sink of a thread decoding ahead. ReadAheadChunk: up to count bytes of
+// the entry's data into buffer, the count read, or -1 when the read failed or the entry was
+// given up. KeepDecodedBytes: count bytes at offset; the count, or 0 past the entry's size or
+// when the entry was given up.
+int32_t ReadAheadChunk(uint8_t* buffer, int32_t count);
 int32_t KeepDecodedBytes(const uint8_t* buffer, int64_t offset, int32_t count);
 
 // Test hooks. DecodeAheadForTests: threads of them whatever the machine has (-1: as the

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "archive/ahead.h"
 #include "archive/paths.h"
 #include "archive/sink.h"
 #include "archive/state.h"
 #include "codecs/codecs.h"
-#include "inflate/decoder_state.h"
 #include "inflate/inflate.h"
 #include "inflate/input_source.h"
 #include "platform/kernel/dos.h"
@@ -65,24 +65,26 @@ int16_t DecodeEntry(uint16_t method) {
     }
 }
 
-// An entry decoded ahead, through the sink in the pieces the decoder hands it: whole pieces,
-// a cancel stopping before the next, then the rest (even when empty). 1 when all of it was
-// written.
-int16_t WriteDecodedEntry(const uint8_t* bytes, int64_t size) {
-    int64_t at = 0;
-    for (; size - at >= FlushPiece; at += FlushPiece) {
-        if (WriteOutput(bytes + at, at, FlushPiece) != FlushPiece || sfx.cancelRequested) return 0;
+// An entry decoded ahead, through the sink in the decoder's pieces, each as it comes; a
+// cancel stops before the next. 1 when all of it was written, -1 when the decode failed
+// before its first piece (then the entry is decoded here).
+int16_t WriteDecodedEntry() {
+    for (int64_t at = 0;;) {
+        int32_t count = 0;
+        const uint8_t* piece = NextDecodedPiece(at, &count);
+        if (!piece) return at == 0 ? -1 : 0;
+        if (count == 0) return 1;
+        if (WriteOutput(piece, at, count) != count || sfx.cancelRequested) return 0;
+        at += count;
     }
-    const LONG rest = static_cast<LONG>(size - at);
-    return WriteOutput(bytes + at, at, rest) == rest ? 1 : 0;
 }
 
 }  // namespace
 
 int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint16_t method,
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
-    const uint8_t* decoded = sfx.decodedAhead;
-    sfx.decodedAhead = nullptr;
+    const bool decodedAhead = sfx.decodedAhead;
+    sfx.decodedAhead = 0;
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
@@ -106,17 +108,23 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     sfx.outputSizeKnown = sfx.sizesKnown;
     sfx.inTotal = 0;
     sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;
-    int16_t result = 0;
-    // A seek that does not land would copy or decode the wrong bytes.
     sfx.inFill = 0;
     sfx.inIndex = 0;
-    if (decoded) {
-        if (!sfx.cancelRequested) result = WriteDecodedEntry(decoded, uncompressedSize);
-    } else if (dos_seek(archive, dataOffset, 0) == dataOffset) {
-        if (method == 0)
-            result = CopyStoredEntry(archive);
-        else if (!sfx.cancelRequested)
-            result = DecodeEntry(method);
+    // Taken from the threads, unless their decode failed before its first piece.
+    int16_t result = -1;
+    if (decodedAhead) {
+        result = sfx.cancelRequested ? 0 : WriteDecodedEntry();
+        LeaveDecodedEntry();
+    }
+    if (result < 0) {
+        result = 0;
+        // A seek that does not land would copy or decode the wrong bytes.
+        if (dos_seek(archive, dataOffset, 0) == dataOffset) {
+            if (method == 0)
+                result = CopyStoredEntry(archive);
+            else if (!sfx.cancelRequested)
+                result = DecodeEntry(method);
+        }
     }
     if (encrypted == CipherAes) {
         // The authentication code behind the data decides: a mismatch is damaged data (or a

@@ -35,7 +35,7 @@ void AddProgress(LONG count) {
 }
 
 LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
-    if (sfx.aheadOutput) return KeepDecodedBytes(buffer, offset, count);
+    if (sfx.decodingAhead) return KeepDecodedBytes(buffer, offset, count);
     // Data beyond the size the headers give is damage, or a bomb that would fill the disk.
     if (sfx.outputSizeKnown && static_cast<uint64_t>(offset + count) > sfx.outputSize) return 0;
     AddProgress(count);

@@ -79,12 +79,12 @@ struct SfxState {
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
     int16_t memoryRefused;    // the entry's decoder needs more memory than it is allowed
-    // The current entry decoded ahead (ahead.h): ExtractEntry writes these bytes instead of
-    // decoding the entry. Set by the driver for one entry; null otherwise.
-    const uint8_t* decodedAhead;
-    // A thread decoding ahead: its source reads the archive at aheadPos, its sink fills
-    // aheadOutput. Null in the run's own record.
-    uint8_t* aheadOutput;
+    // The current entry is decoded ahead (ahead.h): ExtractEntry writes its pieces instead of
+    // decoding it. Set by the driver for one entry.
+    int16_t decodedAhead;
+    // A thread decoding ahead: its source reads the archive at aheadPos, its sink keeps the
+    // bytes for the run. 0 in the run's own record.
+    int16_t decodingAhead;
     int64_t aheadPos;
 
     CipherKeys keys;

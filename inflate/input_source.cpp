@@ -1,6 +1,6 @@
 #include "inflate/input_source.h"
 
-#include "platform/kernel/dos.h"
+#include "archive/ahead.h"
 #include "volumes/cipher.h"
 #include "volumes/volume.h"
 
@@ -9,14 +9,9 @@ namespace {
 // The next chunk into inBuffer, deciphered. False when the read failed; the next request
 // tries again, inIndex staying as it was.
 bool ReadChunk() {
-    if (sfx.aheadOutput) {
-        // Decoding ahead: at a position of its own, leaving the archive's handle as it is.
-        sfx.inFill = static_cast<int16_t>(
-            dos_readat(sfx.archiveFile, sfx.aheadPos, sfx.inBuffer, InputBufferSize));
-        if (sfx.inFill > 0) sfx.aheadPos += sfx.inFill;
-    } else {
-        sfx.inFill = ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
-    }
+    sfx.inFill = sfx.decodingAhead
+                     ? static_cast<int16_t>(ReadAheadChunk(sfx.inBuffer, InputBufferSize))
+                     : ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
     if (sfx.inFill <= 0) return false;
     sfx.inIndex = 0;
     if (sfx.continuationSize != 0) {

@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Entries on both sides of every size that decides how an entry goes through the sink (the
-// decoder's 32 KiB pieces, the stored copy's 512 KiB blocks, which are also the size beyond
-// which the run decodes an entry itself), many small ones to wrap the threads' table, a folder, an
-// encrypted entry (the run's alone), and two damaged ones: a wrong CRC-32 and a stream broken
-// in its middle.
+// decoder's 32 KiB pieces, the stored copy's 512 KiB blocks, the 512 KiB beyond which an entry
+// is streamed to the run), many small ones to wrap the threads' table, a folder, and three
+// damaged ones: a wrong CRC-32, and streams broken in their middle, one of them streamed.
 const char MakeZip[] = R"(
 import random, sys, zipfile, zlib
 random.seed(7)
@@ -44,6 +43,7 @@ for i in range(150):
     z.writestr('many/%03d.txt' % i, text(random.randint(1, 3000)), zipfile.ZIP_DEFLATED)
     if i == 70: z.writestr('many/wrong-crc.txt', text(5000), zipfile.ZIP_DEFLATED)
     if i == 90: z.writestr('many/broken.txt', text(40000), zipfile.ZIP_DEFLATED)
+    if i == 110: z.writestr('many/broken-large.txt', text(900000), zipfile.ZIP_DEFLATED)
 z.writestr('last.txt', 'the last entry', zipfile.ZIP_DEFLATED)
 z.close()
 data = bytearray(open(sys.argv[1], 'rb').read())
@@ -61,6 +61,7 @@ def broken(local, central):
     for at in range(start + size // 2, start + size // 2 + 64): data[at] = 0xFF
 damage(b'many/wrong-crc.txt', wrong_crc)
 damage(b'many/broken.txt', broken)
+damage(b'many/broken-large.txt', broken)
 open(sys.argv[1], 'wb').write(bytes(data))
 )";
 
@@ -124,7 +125,7 @@ TEST_F(Ahead, ARunTellsAndWritesWhatItWouldWithoutThem) {
     ASSERT_TRUE(RunPython(MakeZip, Quote(zip)));
     for (int16_t mode : {RunExtract, RunTest}) {
         SCOPED_TRACE(mode == RunExtract ? "extract" : "test");
-        const int questions = mode == RunExtract ? 2 : 0;
+        const int questions = mode == RunExtract ? 3 : 0;
         Outcome alone = Run(zip, 0, mode, questions);
         const long before = EntriesTakenAhead();
         Outcome ahead = Run(zip, 3, mode, questions);
@@ -134,37 +135,47 @@ TEST_F(Ahead, ARunTellsAndWritesWhatItWouldWithoutThem) {
         EXPECT_EQ(alone.listed, ahead.listed);
         EXPECT_EQ(alone.failed, ahead.failed);
         if (mode == RunExtract) {
-            EXPECT_EQ(alone.notExtracted, 2);  // the damaged two, after a No each
+            EXPECT_EQ(alone.notExtracted, 3);  // the damaged three, after a No each
             ExpectSameUnixTree(alone.tree, ahead.tree);
             EXPECT_EQ(ReadHostFile(ahead.tree + "/last.txt"), "the last entry");
         } else {
-            EXPECT_EQ(alone.failed, 2);
+            EXPECT_EQ(alone.failed, 3);
         }
     }
 }
 
 // A cancel inside an entry taken from the threads stops before its next piece, as inside one
-// the run decodes: the same reports up to the end, no file under its name, nothing after.
+// the run decodes: the same reports up to the end, no file under its name, nothing after. The
+// streamed entry is cancelled once its pieces have gone round its room.
 TEST_F(Ahead, ACancelInsideAnEntryStopsAtTheSamePiece) {
     std::string zip = work.path() + "/varied.zip";
     ASSERT_TRUE(RunPython(MakeZip, Quote(zip)));
-    std::vector<Outcome> runs;
-    for (int threads : {0, 3}) {
-        int seen = 0;
-        onReport = [&seen](const Report& r) {
-            // The third progress step of the 300000-byte text (its pieces are 32 KiB).
-            if (r.message == WM_EXTRACT_STATUS && r.text.find("300000.txt") != std::string::npos)
-                seen = 1;
-            else if (seen && r.text.empty() && ++seen == 4)
-                sfx.cancelRequested = 1;
-        };
-        runs.push_back(Run(zip, threads, RunExtract, 0));
-        onReport = nullptr;
-        EXPECT_EQ(sfx.cancelRequested, 1);
-        EXPECT_FALSE(fs::exists(runs.back().tree + "/deflated/300000.txt"));
-        EXPECT_FALSE(fs::exists(runs.back().tree + "/last.txt"));
+    struct Case {
+        const char* name;
+        int step;  // the entry's progress step at which the user cancels
+    };
+    for (const Case& c : {Case{"deflated/300000.txt", 3}, Case{"deflated/1500000.txt", 12}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Outcome> runs;
+        for (int threads : {0, 3}) {
+            int seen = 0;
+            std::string name = c.name;
+            name.replace(name.find('/'), 1, "\\");
+            const int step = c.step;
+            onReport = [&seen, name, step](const Report& r) {
+                if (r.message == WM_EXTRACT_STATUS && !r.text.empty())
+                    seen = r.text.find(name) != std::string::npos ? 1 : 0;
+                else if (seen && ++seen == step + 1)
+                    sfx.cancelRequested = 1;
+            };
+            runs.push_back(Run(zip, threads, RunExtract, 0));
+            onReport = nullptr;
+            EXPECT_EQ(sfx.cancelRequested, 1);
+            EXPECT_FALSE(fs::exists(runs.back().tree + "/" + c.name));
+            EXPECT_FALSE(fs::exists(runs.back().tree + "/last.txt"));
+        }
+        ExpectSameReports(runs[0], runs[1]);
     }
-    ExpectSameReports(runs[0], runs[1]);
 }
 
 }  // namespace

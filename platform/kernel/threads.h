@@ -13,7 +13,7 @@ bool unix_startthread(void (*run)(void*), void* arg);
 // Waits for every thread started here to return.
 void unix_jointhreads();
 
-// The one lock, and the conditions waited on under it (0 or 1).
+// The one lock, and the conditions waited on under it (0 to 2).
 void unix_lock();
 void unix_unlock();
 void unix_wait(int condition);
