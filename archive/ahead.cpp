@@ -441,7 +441,9 @@ int32_t KeepDecodedBytes(const uint8_t* buffer, int64_t offset, int32_t count) {
         memcpy(e->bytes + offset, buffer, static_cast<size_t>(count));
         return count;
     }
-    // The pieces begin at multiples of FlushPiece, so none crosses the end of the room.
+    // The decoder's pieces begin at multiples of FlushPiece, so none crosses the end of the
+    // room; anything else is refused rather than written past it.
+    if (offset % FlushPiece != 0 || count > static_cast<int32_t>(FlushPiece)) return 0;
     unix_lock();
     while (offset + count - e->written > StreamRoom && !GivenUp(e)) {
         ahead.waitingForRoom++;
