@@ -372,6 +372,23 @@ TEST_P(Unnamed, AMissingFolderIsSaidSo) {
     RemovedThenMadeAgain("gone");
 }
 
+// A folder made again where the last path had folders below it (removed behind the layer's
+// back): what is made below the new one goes into it, not into the old ones.
+TEST_P(Unnamed, AFolderMadeAgainKeepsNothingOfTheOldOneBelowIt) {
+    for (const char* folder : {"D:\\dest\\x", "D:\\dest\\x\\y", "D:\\dest\\x\\y\\z"})
+        ASSERT_EQ(dos_mkdir(folder), 0);
+    int16_t first = Made("D:\\dest\\x\\y\\z\\a.txt", "a");
+    ASSERT_GE(first, 0);
+    dos_close(first);
+    fs::remove_all(Dest("x/y"));
+    ASSERT_EQ(dos_mkdir("D:\\dest\\x\\y"), 0);
+    ASSERT_EQ(dos_mkdir("D:\\dest\\x\\y\\z"), 0);
+    int16_t h = Made("D:\\dest\\x\\y\\z\\b.txt", "b");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_commitfile(h, "D:\\dest\\x\\y\\z\\b.txt"), 0);
+    EXPECT_EQ(ReadHostFile(Dest("x/y/z/b.txt")), "b");
+}
+
 // Enough files in one folder that the host's files are made ahead for it, then another
 // folder, the first again, and the first removed while files are ready for it.
 TEST_P(Unnamed, ManyFilesInOneFolder) {

@@ -340,6 +340,10 @@ void SetHostAttributes(const HostPath& path, uint16_t attributes) {
         // Set through a descriptor of the file itself; a link (or a name turned into one
         // meanwhile) is left alone.
         if (S_ISLNK(st.st_mode)) return;
+        // A folder's one attribute on the host is the extended one: nothing to do where it is
+        // known to hold the wanted value (a folder this run made or set).
+        const uint16_t* kept = KnownKept(st);
+        if (kept && *kept == (attributes & KeptAttributes)) return;
         int fd = openat(path.dirFd, path.leaf.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return;
@@ -402,7 +406,7 @@ uint16_t MakeHostFolder(const char* path) {
     NoteCreated(target.parent, target.leaf, target.dirFd);
     // A folder kept from an earlier path may have stood at this name (removed behind the
     // layer's back): the next path opens the new one.
-    if (target.confined()) ForgetConfinedFolders();
+    if (target.confined()) ForgetFoldersAt(target);
     struct stat st;
     if (fstatat(target.at(), target.name(), &st, target.noFollowAt()) == 0 && S_ISDIR(st.st_mode)) {
         NoteFolderMade(target.host, st);

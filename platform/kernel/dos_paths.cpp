@@ -305,6 +305,21 @@ void EndConfinement() {
 
 void ForgetConfinedFolders() { L().confinement.chain.clear(); }
 
+void ForgetFoldersAt(const HostPath& made) {
+    std::vector<Level>& chain = L().confinement.chain;
+    // The path's folders are the chain's first levels, up to the one that holds its leaf.
+    size_t depth = 0;
+    if (made.folder != layer.confinement.folder) {
+        while (depth < chain.size() && chain[depth].folder != made.folder) depth++;
+        if (depth == chain.size()) {
+            chain.clear();
+            return;
+        }
+        depth++;
+    }
+    if (depth < chain.size() && chain[depth].given == made.leaf) chain.resize(depth);
+}
+
 uint16_t ConfineTo(const char* folder, CodePage page) {
     EndConfinement();
     HostPath target;

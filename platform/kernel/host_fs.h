@@ -63,6 +63,10 @@ void EndConfinement();
 // Forgets the confined folders kept from the last path, so the next path looks them up again:
 // after a creation in one of them failed as if it were gone.
 void ForgetConfinedFolders();
+// After a folder was made at the path: the folders the last path kept below that name stood
+// where nothing stood a moment ago (they were removed behind the layer's back) and are
+// forgotten; the path's own folders, and others kept, serve on.
+void ForgetFoldersAt(const HostPath& made);
 // The DOS path (OEM) of a resolved path, from its drive; false when some name has no OEM form.
 bool DosPathOf(const HostPath& path, std::string* dos);
 // The names of a host path below its start, "." left out and ".." taking back the name before
