@@ -62,24 +62,23 @@ int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacit
 int64_t FindTrailer(int16_t file) {
     uint8_t magic[TrailerMagicSize];
     AssembleMagic(magic);
+    // The file is read on from one seek; each window begins with the last bytes of the one
+    // before, so a magic across two reads is found whole.
     uint8_t window[TrailerSearchWindow];
-    int64_t position = 0;
+    if (dos_seek(file, 0, 0) != 0) return 0;
+    int64_t position = 0;  // of window[0]
+    int kept = 0;
     for (;;) {
-        int16_t n = ReadAt(file, position, window, TrailerSearchWindow);
-        if (n <= 0) return 0;
-        const void* found = memchr(window, magic[0], n);
-        if (!found) {
-            if (n < TrailerSearchWindow) return 0;
-            position += TrailerSearchWindow;
-            continue;
-        }
-        // Read the candidate again from the file, so a magic across the window's end counts.
-        position += static_cast<const uint8_t*>(found) - window;
-        uint8_t candidate[TrailerMagicSize];
-        if (ReadAt(file, position, candidate, TrailerMagicSize) == TrailerMagicSize &&
-            memcmp(candidate, magic, TrailerMagicSize) == 0)
-            return position;
-        position += 1;
+        int16_t n =
+            dos_read(file, window + kept, static_cast<uint16_t>(TrailerSearchWindow - kept));
+        if (n < 0) return 0;
+        const int have = kept + n;
+        const void* found = memmem(window, static_cast<size_t>(have), magic, TrailerMagicSize);
+        if (found) return position + (static_cast<const uint8_t*>(found) - window);
+        if (n == 0) return 0;
+        kept = have < TrailerMagicSize - 1 ? have : TrailerMagicSize - 1;
+        memmove(window, window + have - kept, static_cast<size_t>(kept));
+        position += have - kept;
     }
 }
 

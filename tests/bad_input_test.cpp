@@ -704,7 +704,8 @@ TEST_F(BadInput, EachFileCallFails) {
 // The read of the trailer's strings fails: the run says so and extracts nothing, anywhere.
 TEST_F(BadInput, UnreadableTrailer) {
     HostileRun run = box.Run(SelfExtractor(SmallArchive), "", nullptr, [] {
-        ArmFileFault({FileCall::Read, 4, DosErrAccessDenied, FaultOnce});
+        // The search for the trailer seeks once; the second seek is to the byte at 0x1E2.
+        ArmFileFault({FileCall::Seek, 1, DosErrAccessDenied, FaultOnce});
     });
     EXPECT_EQ(FileFaultsFired(), 1);
     DisarmFileFaults();

@@ -115,9 +115,9 @@ TEST_F(Trailer, OptionsAndStrings) {
 }
 
 // A read or seek of the trailer that fails is no archive to run: nothing of it is taken, not
-// even the options read before the failure. Start-up reads the search window, the candidate
-// magic, the byte at 0x1E2, the options and the strings, in that order, with a seek before
-// each but the strings.
+// even the options read before the failure. Start-up reads the search window, the byte at
+// 0x1E2, the options and the strings, in that order, with a seek before each but the
+// strings.
 TEST_F(Trailer, UnreadableTrailerIsNotTaken) {
     std::vector<uint8_t> file =
         Join(Join(FakeStub(1000), MagicBytes()),
@@ -128,11 +128,11 @@ TEST_F(Trailer, UnreadableTrailerIsNotTaken) {
         FileCall call;
         long after;
     } cases[] = {
-        {"the byte at 0x1E2", FileCall::Read, 2},
-        {"the options", FileCall::Read, 3},
-        {"the strings", FileCall::Read, 4},
-        {"the seek to 0x1E2", FileCall::Seek, 2},
-        {"the seek to the options", FileCall::Seek, 3},
+        {"the byte at 0x1E2", FileCall::Read, 1},
+        {"the options", FileCall::Read, 2},
+        {"the strings", FileCall::Read, 3},
+        {"the seek to 0x1E2", FileCall::Seek, 1},
+        {"the seek to the options", FileCall::Seek, 2},
     };
     for (const Case& c : cases) {
         ArmFileFault({c.call, c.after, DosErrAccessDenied, FaultOnce});
