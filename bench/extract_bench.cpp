@@ -85,6 +85,19 @@ bool Run(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The peak resident memory of a program run with its arguments, in KB, as GNU time tells it
+// (0 without it). This process cannot measure it itself: a child spawned or forked from it
+// counts this process's pages until it executes the program.
+long PeakOf(const std::vector<std::string>& args, const std::string& report) {
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), args.begin(), args.end());
+    if (!fs::exists("/usr/bin/time") || !Run(timed)) return 0;
+    std::ifstream in(report);
+    long kb = 0;
+    in >> kb;
+    return kb;
+}
+
 std::string HostAsDos(const std::string& host) {
     std::string dos = "C:" + host;
     std::replace(dos.begin(), dos.end(), '/', '\\');
@@ -453,6 +466,21 @@ int main(int argc, char** argv) {
     fflush(stdout);
     Race(sets, work + "/race", options.runs, options.onlyOurs);
     for (const Set& set : sets) PrintSet(set);
+    // The program as a user runs it, threads and all, beside unzip on the same set.
+    if (!options.onlyOurs && HaveTool("unzip") && fs::exists("/usr/bin/time")) {
+        printf("peak resident memory of a whole run, the stub as built and unzip:\n");
+        for (const Set& set : sets) {
+            const std::string folder = work + "/peak";
+            fs::remove_all(folder);
+            const long ours = PeakOf({set.exe, "-q", "-d", folder}, work + "/peak.txt");
+            fs::remove_all(folder);
+            const long theirs = PeakOf(peers[0].command(set.zip, folder), work + "/peak.txt");
+            fs::remove_all(folder);
+            printf("  %-10s ours %6ld KB   unzip %6ld KB   ours / unzip %.2f\n",
+                   set.title.substr(0, set.title.find_first_of(":(")).c_str(), ours, theirs,
+                   theirs ? static_cast<double>(ours) / static_cast<double>(theirs) : 0.0);
+        }
+    }
 
     if (options.scaling && !options.onlyOurs) {
         printf("one folder of small files (Info-ZIP -6), median of %d:\n", options.runs);
