@@ -35,6 +35,9 @@ int unix_setmode(const char* path, uint16_t mode) {
     HostPath target;
     if (!Existing(path, &target) || S_ISLNK(target.st.st_mode)) return -1;
     mode_t bits = mode & 0777 & ~ProcessUmask();
+    // Already so (a folder made by the run mostly is): nothing to open.
+    const mode_t now = target.st.st_mode;
+    if ((S_ISREG(now) || S_ISDIR(now)) && (now & 07777) == bits) return 0;
     int fd = openat(target.at(), target.name(),
                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | target.noFollowOpen());
     if (fd < 0)
