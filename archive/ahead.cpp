@@ -40,7 +40,7 @@ constexpr int64_t MaxWhole = RingSize / 4;
 constexpr int64_t StreamRoom = 8 * FlushPiece;
 
 struct Entry {
-    int64_t index = -1;  // in the directory
+    int64_t index = -1;  // in the directory; -1 for none, or one not to decode
     uint16_t method = 0;
     int64_t localHeader = 0, compressedSize = 0, uncompressedSize = 0;
     bool streamed = false;
@@ -132,9 +132,9 @@ bool ReadDirectory(int64_t offset, void* buffer, int32_t count) {
 }
 
 // Under the lock: the values of the entry whose central header is next, read as the run
-// reads them; false when the directory cannot be read on (the run finds out for itself).
-// wanted: the entry is one to decode.
-bool LookAtNext(Entry* e, bool* wanted) {
+// reads them, its index -1 when it is not one to decode; false when the directory cannot be
+// read on (the run finds out for itself).
+bool LookAtNext(Entry* e) {
     uint8_t bytes[CentralFileHeaderSize];
     if (!ReadDirectory(ahead.nextHeader, bytes, sizeof bytes)) return false;
     CentralFileHeader h;
@@ -145,14 +145,14 @@ bool LookAtNext(Entry* e, bool* wanted) {
     TakeZip64Values(extra, n, &h.uncompressedSize, &h.compressedSize, &h.localHeaderOffset);
     ahead.nextHeader += CentralFileHeaderSize + h.nameLength + h.extraLength + h.commentLength;
     *e = Entry{};
-    e->index = ahead.nextIndex;
+    const bool wanted =
+        !(h.flags & FlagEncrypted) && Decodable(h.method, h.compressedSize, h.uncompressedSize);
+    e->index = wanted ? ahead.nextIndex : -1;
     e->method = h.method;
     e->localHeader = h.localHeaderOffset;
     e->compressedSize = h.compressedSize;
     e->uncompressedSize = h.uncompressedSize;
     e->streamed = h.uncompressedSize > MaxWhole;
-    *wanted =
-        !(h.flags & FlagEncrypted) && Decodable(h.method, h.compressedSize, h.uncompressedSize);
     return true;
 }
 
@@ -162,12 +162,13 @@ void Drop(Entry* e) {
     if (!e->working) *e = Entry{};
 }
 
-// Under the lock: the bytes of the ring in use, from the oldest stretch still held.
-int64_t RingInUse() {
+// Under the lock: where in the ring's passes the oldest stretch still held begins (ringEnd
+// when none is held).
+int64_t OldestHeld() {
     int64_t oldest = ahead.ringEnd;
     for (const Entry& e : ahead.entries)
         if (e.bytes && e.start < oldest) oldest = e.start;
-    return ahead.ringEnd - oldest;
+    return oldest;
 }
 
 // Under the lock: e's stretch of the ring, or false while it is not free.
@@ -175,7 +176,7 @@ bool TakeRoom(Entry* e) {
     const int64_t count = e->streamed ? StreamRoom : e->uncompressedSize;
     int64_t start = ahead.ringEnd;
     if (start % RingSize + count > RingSize) start += RingSize - start % RingSize;
-    if (start + count - (ahead.ringEnd - RingInUse()) > RingSize) return false;
+    if (start + count - OldestHeld() > RingSize) return false;
     e->start = start;
     e->bytes = ahead.ring + start % RingSize;
     ahead.ringEnd = start + count;
@@ -187,16 +188,14 @@ bool TakeRoom(Entry* e) {
 Entry* Claim() {
     while (!ahead.stop && ahead.nextIndex < ahead.entryCount &&
            ahead.nextIndex - ahead.reached < Depth) {
-        bool wanted = false;
         if (!ahead.nextRead) {
-            if (!LookAtNext(&ahead.next, &wanted)) {
+            if (!LookAtNext(&ahead.next)) {
                 ahead.entryCount = ahead.nextIndex;
                 break;
             }
             ahead.nextRead = true;
-            if (!wanted) ahead.next.index = -1;
         }
-        wanted = ahead.next.index >= 0 && ahead.next.index >= ahead.reached;
+        const bool wanted = ahead.next.index >= 0 && ahead.next.index >= ahead.reached;
         // The entry that held the slot is behind the run; one still decoding is waited for.
         Entry* slot = &ahead.entries[ahead.nextIndex % Depth];
         if (slot->working) return nullptr;
@@ -380,7 +379,8 @@ bool TakeDecodedEntry(int64_t index, int64_t dataOffset, uint16_t method, int64_
     }
     // Sleeping threads are woken once half the room is free again, not for every entry: a
     // wake costs the run about what a small file's write does.
-    const bool room = ahead.nextIndex - index <= Depth / 2 && RingInUse() <= RingSize / 2;
+    const bool room =
+        ahead.nextIndex - index <= Depth / 2 && ahead.ringEnd - OldestHeld() <= RingSize / 2;
     if (ahead.sleeping && (room || gaveUp)) unix_wakeall(ThreadsWait);
     if (gaveUp) WakeThreadsWaitingForRoom();
     unix_unlock();
