@@ -20,7 +20,7 @@
 // beside the cipher alone on a buffer in memory (its per-byte rule is one chain of dependent steps,
 // which bounds it).
 // Usage: inflate_bench [megabytes]; BENCH_ROUNDS=n sets the rounds (7), BENCH_OURS_ONLY=1
-// leaves the peers and the test-mode run out (for profiling).
+// times ours alone, writing its file, and stops there (for profiling).
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
         printf("decode and check, no file: ours/libdeflate %.2fx\n", best[4] / best[3]);
     }
 
+    if (getenv("BENCH_OURS_ONLY")) return ok ? 0 : 1;
     // The stored copy with and without deciphering, on one 64 MB entry.
     std::string stored = folder + "/stored.bin";
     {
