@@ -254,7 +254,11 @@ int main(int argc, char** argv) {
         printf("decode and check, no file: ours/libdeflate %.2fx\n", best[4] / best[3]);
     }
 
-    if (getenv("BENCH_OURS_ONLY")) return ok ? 0 : 1;
+    if (getenv("BENCH_OURS_ONLY")) {
+        fs::remove_all(folder);
+        fs::remove(outputFile);
+        return ok ? 0 : 1;
+    }
     // The stored copy with and without deciphering, on one 64 MB entry.
     std::string stored = folder + "/stored.bin";
     {
