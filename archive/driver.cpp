@@ -436,10 +436,9 @@ void MakeFolderEntry(Cursor* c) {
         }
     }
     ClearPlace(path);
-    MakeFolder(path);
     // Made now or already there; what stays in its place (a hidden file or link, which the
     // delete leaves) fails the entry.
-    c->written = FolderExists(path);
+    c->written = MakeFolder(path) == 0 || FolderExists(path);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false
