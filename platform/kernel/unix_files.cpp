@@ -53,7 +53,11 @@ int unix_setmode(const char* path, uint16_t mode) {
 
 int unix_settime(const char* path, int64_t utc) {
     HostPath target;
-    if (!Existing(path, &target)) return -1;
+    // Below the confining folder the last name is taken exactly as given, and the call itself
+    // tells a name that is not there: no look first. Elsewhere it is found as any name is.
+    if (ResolvePath(path, CodePage::Oem, &target, Leaf::Skip) != 0 || target.leaf.empty())
+        return -1;
+    if (!target.confined() && !Existing(path, &target)) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
