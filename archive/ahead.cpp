@@ -38,6 +38,7 @@ constexpr int WindowSize = 64 * 1024;
 constexpr int64_t RingSize = 2 * 1024 * 1024;
 constexpr int64_t MaxWhole = RingSize / 4;
 constexpr int64_t StreamRoom = 8 * FlushPiece;
+constexpr int64_t MinCompressed = 1024;  // below it the run decodes an entry itself
 
 struct Entry {
     int64_t index = -1;  // in the directory; -1 for none, or one not to decode
@@ -106,12 +107,15 @@ void WakeThreadsWaitingForRoom() {
     if (ahead.waitingForRoom) unix_wakeall(RoomWaits);
 }
 
-// Deflated (not enciphered: the keys come from the user), of a size that is known. A stored
-// entry gains nothing: the run's one read of it is the thread's one read. A streamed entry's
-// compressed size is held to what deflate can need for its data, so that its thread, which
-// stops only between pieces and reads, never spends long on input that makes no output.
+// Deflated (not enciphered: the keys come from the user), of a size that is known, with at
+// least MinCompressed bytes of data: a smaller one decodes in about what the lock and the
+// wakes of handing it over cost the run. A stored entry gains nothing: the run's one read of
+// it is the thread's one read. A streamed entry's compressed size is held to what deflate can
+// need for its data, so that its thread, which stops only between pieces and reads, never
+// spends long on input that makes no output.
 bool Decodable(uint16_t method, int64_t compressedSize, int64_t uncompressedSize) {
-    if (!(method == 8 || method == 9) || compressedSize <= 0 || uncompressedSize < 0) return false;
+    if (!(method == 8 || method == 9) || compressedSize < MinCompressed || uncompressedSize < 0)
+        return false;
     return uncompressedSize <= MaxWhole ? compressedSize <= 2 * MaxWhole
                                         : compressedSize <= uncompressedSize + uncompressedSize / 8;
 }

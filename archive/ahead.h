@@ -4,8 +4,8 @@
 // sink in the decoder's own pieces (the same progress, checksum, writes and cancel points);
 // an entry that could not be decoded ahead, or whose headers the run reads differently, is
 // decoded by the run as if nothing had been done for it. Only plain deflated entries of one
-// archive (not a set) are decoded ahead; one too large to keep whole in memory is streamed to
-// the run piece by piece.
+// archive (not a set), with 1 KiB of data or more, are decoded ahead; one too large to keep
+// whole in memory is streamed to the run piece by piece.
 #pragma once
 #include <cstdint>
 

@@ -22,8 +22,9 @@ namespace {
 
 // Entries on both sides of every size that decides how an entry goes through the sink (the
 // decoder's 32 KiB pieces, the stored copy's 512 KiB blocks, the 512 KiB beyond which an entry
-// is streamed to the run), many small ones to wrap the threads' table, a folder, and three
-// damaged ones: a wrong CRC-32, and streams broken in their middle, one of them streamed.
+// is streamed to the run, the 1 KiB of compressed data below which the run decodes an entry
+// itself), many small ones to wrap the threads' table, a folder, and three damaged ones: a
+// wrong CRC-32, and streams broken in their middle, one of them streamed.
 const char MakeZip[] = R"(
 import random, sys, zipfile, zlib
 random.seed(7)
@@ -40,8 +41,9 @@ for n in (0, 1, 32767, 32768, 32769, 65541, 300000, 524288, 524289, 1500000):
 for n in (0, 10, 524288, 524289, 700000):
     z.writestr('stored/%d' % n, text(n), zipfile.ZIP_STORED)
 for i in range(150):
-    z.writestr('many/%03d.txt' % i, text(random.randint(1, 3000)), zipfile.ZIP_DEFLATED)
-    if i == 70: z.writestr('many/wrong-crc.txt', text(5000), zipfile.ZIP_DEFLATED)
+    body = text(random.randint(1, 3000)) if i % 3 == 0 else random.randbytes(random.randint(1100, 3000))
+    z.writestr('many/%03d.txt' % i, body, zipfile.ZIP_DEFLATED)
+    if i == 70: z.writestr('many/wrong-crc.txt', random.randbytes(5000), zipfile.ZIP_DEFLATED)
     if i == 90: z.writestr('many/broken.txt', text(40000), zipfile.ZIP_DEFLATED)
     if i == 110: z.writestr('many/broken-large.txt', text(900000), zipfile.ZIP_DEFLATED)
 z.writestr('last.txt', 'the last entry', zipfile.ZIP_DEFLATED)
@@ -129,7 +131,7 @@ TEST_F(Ahead, ARunTellsAndWritesWhatItWouldWithoutThem) {
         Outcome alone = Run(zip, 0, mode, questions);
         const long before = EntriesTakenAhead();
         Outcome ahead = Run(zip, 3, mode, questions);
-        EXPECT_GT(EntriesTakenAhead() - before, 150);
+        EXPECT_GT(EntriesTakenAhead() - before, 100);
         ExpectSameReports(alone, ahead);
         EXPECT_EQ(alone.notExtracted, ahead.notExtracted);
         EXPECT_EQ(alone.listed, ahead.listed);
