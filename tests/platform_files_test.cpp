@@ -1,5 +1,6 @@
 // The DOS and kernel file services: reads and seeks, attributes, date and time, deletion,
 // the long-file-name calls, and the Windows version.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -58,6 +59,27 @@ TEST_F(PlatformFiles, ReadSeekAndClose) {
     EXPECT_LT(dos_open("D:\\missing.bin"), 0);
     fs::create_directory(dir.path() + "/folder");
     EXPECT_LT(dos_open("D:\\FOLDER"), 0);  // a folder is not a file
+}
+
+// A file read through its blocks and then changed by another process is read anew after a
+// seek: cut short or grown (the size tells), or rewritten in place (the time tells).
+TEST_F(PlatformFiles, AFileChangedMeanwhileIsReadAnewAfterASeek) {
+    std::string path = dir.Write("data.bin", "0123456789");
+    int16_t h = dos_open("D:\\DATA.BIN");
+    ASSERT_GE(h, 0);
+    char buffer[16];
+    ASSERT_EQ(dos_read(h, buffer, 4), 4);
+    dir.Write("data.bin", "abcdefghijk");
+    EXPECT_EQ(dos_seek(h, 0, 0), 0);
+    ASSERT_EQ(dos_read(h, buffer, sizeof buffer), 11);
+    EXPECT_EQ(std::string(buffer, 11), "abcdefghijk");
+    dir.Write("data.bin", "ABCDEFGHIJK");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(dos_seek(h, 2, 0), 2);
+    ASSERT_EQ(dos_read(h, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "CDE");
+    dos_close(h);
 }
 
 TEST_F(PlatformFiles, KernelFileCalls) {

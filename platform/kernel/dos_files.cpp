@@ -34,18 +34,19 @@ std::vector<int> handles(HandleLimit, -1);
 // The blocks are dropped when this process writes to or truncates the same file.
 constexpr size_t ReadBlock = 64 * 1024;
 struct Block {
-    std::vector<char> bytes;
-    int64_t start = 0;  // the file position of bytes[0]
-    size_t length = 0;  // bytes that hold the file
+    std::unique_ptr<char[]> bytes;  // ReadBlock bytes, allocated (not cleared) at first use
+    int64_t start = 0;              // the file position of bytes[0]
+    size_t length = 0;              // bytes that hold the file
 };
 struct ReadAhead {
     Block blocks[2];
     int recent = 0;  // the block read from last
     int64_t position = 0;
-    // The file's size and time when the blocks were read: a file cut short or changed by
-    // another process meanwhile is read again from its next block on.
-    off_t size = -1;
-    struct timespec mtime {};
+    // The file's size and time as last asked. Reads only move forward, past the blocks to the
+    // file itself; a block is met again only after a seek, and each seek that moves asks
+    // again, dropping the blocks of a file cut short or changed by another process meanwhile.
+    off_t size;
+    struct timespec mtime;
 };
 struct FileId {
     dev_t device = 0;
@@ -112,7 +113,11 @@ int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
             fileIds[h] = st ? IdOf(*st) : FileId{};
             // (A file whose identity is unknown is read as it comes.)
             readAhead[h].reset(readOnly && st ? new ReadAhead : nullptr);
-            if (readAhead[h]) readAheadHandles++;
+            if (readAhead[h]) {
+                readAhead[h]->size = st->st_size;
+                readAhead[h]->mtime = st->st_mtim;
+                readAheadHandles++;
+            }
             return static_cast<int16_t>(h);
         }
     }
@@ -207,20 +212,19 @@ int64_t HandleRead(int16_t handle, void* buffer, size_t count) {
                 continue;
             size_t from = static_cast<size_t>(at - block.start);
             size_t take = std::min(count - done, block.length - from);
-            memcpy(out + done, block.bytes.data() + from, take);
+            memcpy(out + done, block.bytes.get() + from, take);
             done += take;
             ahead->position += static_cast<int64_t>(take);
             ahead->recent = b;
             found = true;
         }
         if (found) continue;
-        if (!Recheck(fd, ahead)) return done ? static_cast<int64_t>(done) : -1;
         // A large read goes straight to the caller; a small one refills the older block.
         bool direct = count - done >= ReadBlock;
         Block& block = ahead->blocks[1 - ahead->recent];
-        if (!direct) block.bytes.resize(ReadBlock);
+        if (!direct && !block.bytes) block.bytes.reset(new char[ReadBlock]);
         ssize_t n = direct ? pread(fd, out + done, count - done, at)
-                           : pread(fd, block.bytes.data(), ReadBlock, at);
+                           : pread(fd, block.bytes.get(), ReadBlock, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done ? static_cast<int64_t>(done) : -1;
         if (n == 0) break;
