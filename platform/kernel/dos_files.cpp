@@ -251,10 +251,21 @@ int64_t HandleSeek(int16_t handle, int64_t offset, int whence) {
         at = position < 0 ? -1 : static_cast<int64_t>(position);
         return at;
     }
-    // Each seek that moves asks the file once, as the seek itself would: a change by another
-    // process is seen from the next read on, as it would be without the blocks. (A seek to
-    // where the handle stands, as before reading on, moves nothing.)
+    // A seek to where the handle stands, as before reading on, moves nothing; one forward
+    // within the block being read skips bytes as a read would, and asks no more than a read.
+    // Any other seek asks the file once, as the seek itself would: a change by another process
+    // is seen from the next read on, as it would be without the blocks.
     if (whence == SEEK_SET && offset == ahead->position) return offset;
+    const Block& current = ahead->blocks[ahead->recent];
+    const int64_t currentEnd = current.start + static_cast<int64_t>(current.length);
+    if (whence != SEEK_END && offset > 0 && ahead->position >= current.start &&
+        ahead->position < currentEnd) {
+        int64_t forward = whence == SEEK_CUR ? offset : offset - ahead->position;
+        if (forward > 0 && forward < currentEnd - ahead->position) {
+            ahead->position += forward;
+            return ahead->position;
+        }
+    }
     if (!Recheck(fd, ahead)) return -1;
     int64_t base = whence == SEEK_CUR   ? ahead->position
                    : whence == SEEK_END ? static_cast<int64_t>(ahead->size)
