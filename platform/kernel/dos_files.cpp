@@ -99,16 +99,25 @@ void NoteKept(const struct stat& st, uint16_t attributes, bool set) {
         knownFolders.erase({st.st_dev, st.st_ino});
 }
 
-// The lowest free handle for fd, its position 0 and nothing known of its file; -1 (and fd
-// closed) when the table is full.
-int16_t TakeHandle(int fd) {
+}  // namespace
+
+int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
     for (int h = FirstHandle; h < HandleLimit; h++) {
         if (handles[h] < 0) {
+            struct stat own;
+            if (!st) st = fstat(fd, &own) == 0 ? &own : nullptr;
             handles[h] = fd;
             positions[h] = 0;
-            statKnown[h] = false;
-            fileIds[h] = FileId{};
-            readAhead[h].reset();
+            statKnown[h] = st != nullptr;
+            if (st) stats[h] = *st;
+            fileIds[h] = st ? IdOf(*st) : FileId{};
+            // (A file whose identity is unknown is read as it comes.)
+            readAhead[h].reset(readOnly && st ? new ReadAhead : nullptr);
+            if (readAhead[h]) {
+                readAhead[h]->size = st->st_size;
+                readAhead[h]->mtime = st->st_mtim;
+                readAheadHandles++;
+            }
             return static_cast<int16_t>(h);
         }
     }
@@ -116,29 +125,6 @@ int16_t TakeHandle(int fd) {
     errno = EMFILE;
     return -1;
 }
-
-}  // namespace
-
-int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
-    struct stat own;
-    if (!st) st = fstat(fd, &own) == 0 ? &own : nullptr;
-    int16_t h = TakeHandle(fd);
-    if (h < 0 || !st) return h;  // (a file whose identity is unknown is read as it comes)
-    statKnown[h] = true;
-    stats[h] = *st;
-    fileIds[h] = IdOf(*st);
-    if (readOnly) {
-        readAhead[h].reset(new ReadAhead);
-        readAhead[h]->size = st->st_size;
-        readAhead[h]->mtime = st->st_mtim;
-        readAheadHandles++;
-    }
-    return h;
-}
-
-// No other handle has the file open, so its writes drop no blocks read ahead: its identity is
-// not needed.
-int16_t NewUnnamedHandle(int fd) { return TakeHandle(fd); }
 
 int HandleFd(int16_t handle) {
     return handle >= FirstHandle && handle < HandleLimit ? handles[handle] : -1;

@@ -158,7 +158,7 @@ int dos_createunnamed(const char* path, int16_t* handle) {
         }
         return ErrnoToDos(errno);
     }
-    int16_t h = NewUnnamedHandle(fd);
+    int16_t h = NewHandle(fd, false);
     if (h < 0) {
         if (!u.temp.empty()) RemoveName(u, u.temp);
         return DosErrTooManyFiles;

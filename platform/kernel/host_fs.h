@@ -103,9 +103,6 @@ bool IsReadOnly(const struct stat& st);
 // position: it is read and moved only through HandleRead and HandleSeek.
 // st, when given, describes fd. -1 (and fd closed) when the table is full.
 int16_t NewHandle(int fd, bool readOnly, const struct stat* st = nullptr);
-// The handle of a file just made for this process's own writing (dos_createunnamed), which no
-// other handle has open: the host is asked about it only when HandleStat is.
-int16_t NewUnnamedHandle(int fd);
 int HandleFd(int16_t handle);  // -1 when not open
 // The handle's file as it was opened, its mode kept up to date by the layer's own changes
 // (ChangeHandleMode); nullptr when not open or not known.
