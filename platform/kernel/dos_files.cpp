@@ -42,9 +42,10 @@ struct ReadAhead {
     Block blocks[2];
     int recent = 0;  // the block read from last
     int64_t position = 0;
-    // The file's size and time as last asked. Reads only move forward, past the blocks to the
-    // file itself; a block is met again only after a seek, and each seek that moves asks
-    // again, dropping the blocks of a file cut short or changed by another process meanwhile.
+    // The file's size and time as last asked. Reads and short seeks forward only move on,
+    // past the blocks to the file itself; a block is met again only after a seek back or to
+    // the other block, which asks again, dropping the blocks of a file cut short or changed by
+    // another process meanwhile.
     off_t size;
     struct timespec mtime;
 };
