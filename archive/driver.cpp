@@ -165,13 +165,16 @@ bool NamesFolder(const char* name, uint16_t length) {
 }
 
 // Clears the attributes of what stands at path and removes it if it is a file, so that an
-// existing file, read-only too, is replaced. Most paths are new: a look first spares both
-// calls (a name with wildcards goes to them all the same, since the look does not take it).
-void ClearPlace(const char* path) {
+// existing file, read-only too, is replaced; true when what stood was not a folder (a folder
+// stays, its attributes cleared). A look first spares both calls where nothing stands (a name
+// with wildcards goes to them all the same, since the look does not take it).
+bool ClearPlace(const char* path) {
     DosStat status;
-    if (!strpbrk(path, "*?") && dos_stat(path, &status) != 0) return;
+    const bool wild = strpbrk(path, "*?") != nullptr;
+    if (!wild && dos_stat(path, &status) != 0) return false;
     dos_setfileattr(path, 0);
     RemoveFile(path);
+    return wild || !(status.attributes & DosDirectory);
 }
 
 bool FileExists(const char* path) {
@@ -435,10 +438,18 @@ void MakeFolderEntry(Cursor* c) {
             return;
         }
     }
-    ClearPlace(path);
-    // Made now or already there; what stays in its place (a hidden file or link, which the
-    // delete leaves) fails the entry.
-    c->written = MakeFolder(path) == 0 || FolderExists(path);
+    // Made at once where nothing stands. Else what stands gives way as a file would (a folder
+    // stays); made now or already there, the entry is written, and what stays in its place (a
+    // hidden file or link, which the delete leaves) fails it.
+    if (MakeFolder(path) == 0) {
+        c->written = true;
+        return;
+    }
+    if (ClearPlace(path) && MakeFolder(path) == 0) {
+        c->written = true;
+        return;
+    }
+    c->written = FolderExists(path);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false
