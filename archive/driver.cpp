@@ -441,15 +441,8 @@ void MakeFolderEntry(Cursor* c) {
     // Made at once where nothing stands. Else what stands gives way as a file would (a folder
     // stays); made now or already there, the entry is written, and what stays in its place (a
     // hidden file or link, which the delete leaves) fails it.
-    if (MakeFolder(path) == 0) {
-        c->written = true;
-        return;
-    }
-    if (ClearPlace(path) && MakeFolder(path) == 0) {
-        c->written = true;
-        return;
-    }
-    c->written = FolderExists(path);
+    c->written =
+        MakeFolder(path) == 0 || (ClearPlace(path) && MakeFolder(path) == 0) || FolderExists(path);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false
