@@ -167,8 +167,8 @@ void NoteFileTruncated(const struct stat& st) { Unread(IdOf(st)); }
 
 namespace {
 
-// Drops the blocks when the file's size or time changed since they were read; false when
-// the file cannot be asked.
+// Drops the blocks when the file's size or time changed since it was last asked (at the open
+// or at a seek that asked); false when the file cannot be asked.
 bool Recheck(int fd, ReadAhead* ahead) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
