@@ -61,15 +61,15 @@ std::vector<bool> statKnown(HandleLimit);
 // Where each other handle's host position stands, -1 when unknown: a seek to where the file
 // already stands (each piece written after a seek to its place) needs no host call.
 std::vector<int64_t> positions(HandleLimit, -1);
-int readAheadHandles = 0;
+// The handles that read ahead, so that a write looks at these few, not at the whole table.
+std::vector<int16_t> readingHandles;
 
 FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // Drops the blocks read ahead from the file.
 void Unread(const FileId& id) {
-    if (readAheadHandles == 0) return;
-    for (int h = FirstHandle; h < HandleLimit; h++)
-        if (readAhead[h] && fileIds[h] == id)
+    for (int16_t h : readingHandles)
+        if (fileIds[h] == id)
             for (Block& block : readAhead[h]->blocks) block.length = 0;
 }
 
@@ -117,7 +117,7 @@ int16_t NewHandle(int fd, bool readOnly, const struct stat* st) {
             if (readAhead[h]) {
                 readAhead[h]->size = st->st_size;
                 readAhead[h]->mtime = st->st_mtim;
-                readAheadHandles++;
+                readingHandles.push_back(static_cast<int16_t>(h));
             }
             return static_cast<int16_t>(h);
         }
@@ -151,7 +151,8 @@ int CloseHandle(int16_t handle) {
     if (fd < 0) return -1;
     DiscardUnnamed(handle);
     handles[handle] = -1;
-    if (readAhead[handle]) readAheadHandles--;
+    if (readAhead[handle])
+        readingHandles.erase(std::find(readingHandles.begin(), readingHandles.end(), handle));
     readAhead[handle].reset();
     return close(fd) == 0 && !FileCallFault(FileCall::Close) ? 0 : -1;
 }
