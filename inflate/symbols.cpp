@@ -38,10 +38,23 @@ static_assert(std::endian::native == std::endian::little);
 // MaskBits[n] computed, which a processor with BMI2 does in one step without a table read.
 inline uint64_t LowMask(uint32_t n) { return (uint64_t{1} << n) - 1; }
 
+// The low bits of bits below the count in the entry's low byte. With BMI2 one BZHI, which
+// takes its count from that byte; the compiler builds the mask in three steps instead.
+template <bool Bmi2> inline uint64_t BitsBelow(uint64_t bits, uint32_t entry) {
+#if defined(__x86_64__)
+    if constexpr (Bmi2) {
+        uint64_t low;
+        asm("bzhi %2, %1, %0" : "=r"(low) : "r"(bits), "r"(uint64_t{entry}));
+        return low;
+    }
+#endif
+    return bits & LowMask(entry & 0xFF);
+}
+
 // The value of a length or distance entry: its base plus the extra bits behind its code.
-inline uint32_t EntryValue(uint32_t entry, uint64_t bits) {
+template <bool Bmi2> inline uint32_t EntryValue(uint32_t entry, uint64_t bits) {
     return (entry >> 16) +
-           static_cast<uint32_t>((bits & LowMask(entry & 0xFF)) >> ((entry >> 8) & 0xF));
+           static_cast<uint32_t>(BitsBelow<Bmi2>(bits, entry) >> ((entry >> 8) & 0xF));
 }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
@@ -123,7 +136,7 @@ int CopyRuns(InflateState* s, uint32_t distance, uint32_t length) {
 // Decodes symbols through the packed tables while the chunk and the window leave room;
 // Continue when it stopped for lack of room (or after a Deflate64 match that flushed), else
 // the block's result. Built for each format and processor, see FastSymbols.
-template <bool Deflate64>
+template <bool Deflate64, bool Bmi2>
 __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
     // Bytes a round may read: a refill reads 8 and moves on at most 7, and Deflate64 refills
     // once more.
@@ -203,7 +216,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                     }
                 }
                 // The code and its extra bits leave the buffer in one shift.
-                uint32_t length = EntryValue(entry, bits);
+                uint32_t length = EntryValue<Bmi2>(entry, bits);
                 bits >>= entry & 63;
                 count -= entry;
                 if constexpr (Deflate64) {
@@ -224,7 +237,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                         goto done;
                     }
                 }
-                uint32_t distance = EntryValue(entry, bits);
+                uint32_t distance = EntryValue<Bmi2>(entry, bits);
                 bits >>= entry & 63;
                 count -= entry;
                 entry = lengthTable[bits & LengthMask];
@@ -270,13 +283,13 @@ done:
 }
 
 template <bool Deflate64> int FastSymbolsPlain(InflateState* s) {
-    return FastSymbolsBody<Deflate64>(s);
+    return FastSymbolsBody<Deflate64, false>(s);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // With BMI2 the variable shifts and masks take one instruction each and no flags.
 template <bool Deflate64> __attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s) {
-    return FastSymbolsBody<Deflate64>(s);
+    return FastSymbolsBody<Deflate64, true>(s);
 }
 #endif
 
