@@ -44,17 +44,32 @@ template <bool Bmi2> inline uint64_t BitsBelow(uint64_t bits, uint32_t entry) {
 #if defined(__x86_64__)
     if constexpr (Bmi2) {
         uint64_t low;
-        asm("bzhi %2, %1, %0" : "=r"(low) : "r"(bits), "r"(uint64_t{entry}));
+        asm("bzhi %q2, %1, %0" : "=r"(low) : "r"(bits), "r"(entry));
         return low;
     }
 #endif
     return bits & LowMask(entry & 0xFF);
 }
 
-// The value of a length or distance entry: its base plus the extra bits behind its code.
+// v shifted left by the count's low 6 bits, the rest of the count being the entries'
+// leftovers (see the refill). SHLX ignores them itself; the compiler would mask them first.
+template <bool Bmi2> inline uint64_t ShiftLeft(uint64_t v, uint32_t count) {
+#if defined(__x86_64__)
+    if constexpr (Bmi2) {
+        uint64_t shifted;
+        asm("shlx %q2, %1, %0" : "=r"(shifted) : "rm"(v), "r"(count));
+        return shifted;
+    }
+#endif
+    return v << (count & 63);
+}
+
+// The value of a length or distance entry: its base plus the extra bits behind its code. The
+// code's bits are bits 8-11; bits 12 and 13 are clear in such an entry (13 marks the end of
+// block), so a shift by bits 8-13, which the processor takes as it is, shifts by them.
 template <bool Bmi2> inline uint32_t EntryValue(uint32_t entry, uint64_t bits) {
     return (entry >> 16) +
-           static_cast<uint32_t>(BitsBelow<Bmi2>(bits, entry) >> ((entry >> 8) & 0xF));
+           static_cast<uint32_t>(BitsBelow<Bmi2>(bits, entry) >> ((entry >> 8) & 63));
 }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
@@ -167,8 +182,8 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
     // After a refill all 64 bits are the stream's, `count` (56 or more) of them owned. A round
     // takes at most 48 (15 + 5 for a length, 15 + 13 for its distance; three literals take
     // 45), so the next code's entry is looked up before the next refill.
-    bits |= Load64(in) << (count & 63);
-    in += (63 - (count & 63)) >> 3;
+    bits |= ShiftLeft<Bmi2>(Load64(in), count);
+    in += (~count & 56) >> 3;  // the whole bytes free above the count: (63 - count) / 8
     count |= 56;
     {
         uint32_t entry = lengthTable[bits & LengthMask];
@@ -176,17 +191,17 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
             if (static_cast<int32_t>(entry) < 0) {
                 bits >>= entry & 63;
                 count -= entry;
-                *out++ = static_cast<uint8_t>(entry >> 16);
+                *out++ = static_cast<uint8_t>(entry >> 8);
                 entry = lengthTable[bits & LengthMask];
                 if (static_cast<int32_t>(entry) < 0) {
                     bits >>= entry & 63;
                     count -= entry;
-                    *out++ = static_cast<uint8_t>(entry >> 16);
+                    *out++ = static_cast<uint8_t>(entry >> 8);
                     entry = lengthTable[bits & LengthMask];
                     if (static_cast<int32_t>(entry) < 0) {
                         bits >>= entry & 63;
                         count -= entry;
-                        *out++ = static_cast<uint8_t>(entry >> 16);
+                        *out++ = static_cast<uint8_t>(entry >> 8);
                         entry = lengthTable[bits & LengthMask];
                     }
                 }
@@ -200,7 +215,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                     if (static_cast<int32_t>(entry) < 0) {
                         bits >>= entry & 63;
                         count -= entry;
-                        *out++ = static_cast<uint8_t>(entry >> 16);
+                        *out++ = static_cast<uint8_t>(entry >> 8);
                         entry = lengthTable[bits & LengthMask];
                         goto next;
                     }
@@ -220,8 +235,8 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                 bits >>= entry & 63;
                 count -= entry;
                 if constexpr (Deflate64) {
-                    bits |= Load64(in) << (count & 63);
-                    in += (63 - (count & 63)) >> 3;
+                    bits |= ShiftLeft<Bmi2>(Load64(in), count);
+                    in += (~count & 56) >> 3;
                     count |= 56;
                 }
 
@@ -260,8 +275,8 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
             }
         next:
             if (in > inLast || out > outLast) break;
-            bits |= Load64(in) << (count & 63);
-            in += (63 - (count & 63)) >> 3;
+            bits |= ShiftLeft<Bmi2>(Load64(in), count);
+            in += (~count & 56) >> 3;
             count |= 56;
         }
     }
@@ -302,22 +317,29 @@ template <bool Deflate64> int FastSymbols(InflateState* s) {
 }
 
 // Decodes the code at the low bits through a packed table of rootBits first-level bits and takes
-// its extra bits: *entry gets the entry, *value its base plus the extra bits (for a literal,
-// the byte in the low 8 bits). 0, 1 for an invalid code, 3 for a cancel; a dry source is a
-// data error. The first look takes rootBits though the code may be shorter: the zero bytes
-// behind the entry are enough for it, and a stream that reaches this far into them is cut
-// short anyway.
-int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, uint32_t* entry,
-                  uint32_t* value) {
+// its extra bits: *entry gets the entry, *value its base plus the extra bits, or for a literal
+// (literals: the table is the literal/length one, whose negative words are literals) its byte.
+// 0, 1 for an invalid code, 3 for a cancel; a dry source is a data error. The first look takes
+// rootBits though the code may be shorter: the zero bytes behind the entry are enough for it,
+// and a stream that reaches this far into them is cut short anyway.
+int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, bool literals,
+                  uint32_t* entry, uint32_t* value) {
     if (!NeedBits(s, rootBits)) return BlockDataError;
     if (sfx.cancelRequested) return BlockStopped;
     uint32_t e = table[LowBits(s, rootBits)];
-    if (e & FastLink) {
+    // A literal's byte lies over the link and invalid bits, so it is told apart first.
+    if (e & FastLink && !(literals && e & FastLiteral)) {
         DropBits(s, e & 0xFF);
         uint32_t more = (e >> 8) & 0xF;
         if (!NeedBits(s, more)) return BlockDataError;
         if (sfx.cancelRequested) return BlockStopped;
         e = table[(e >> 16) + LowBits(s, more)];
+    }
+    *entry = e;
+    if (literals && e & FastLiteral) {
+        DropBits(s, e & 0xFF);
+        *value = (e >> 8) & 0xFF;
+        return BlockOk;
     }
     if (e & FastInvalid) return BlockDataError;
     uint32_t codeBits = (e >> 8) & 0xF;
@@ -327,13 +349,12 @@ int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, uin
     if (sfx.cancelRequested) return BlockStopped;
     *value = (e >> 16) + LowBits(s, extra);
     DropBits(s, extra);
-    *entry = e;
     return BlockOk;
 }
 
 int CarefulSymbol(InflateState* s) {
     uint32_t e, length;
-    int r = CarefulDecode(s, s->fastLength, FastLengthBits, &e, &length);
+    int r = CarefulDecode(s, s->fastLength, FastLengthBits, true, &e, &length);
     if (r != BlockOk) return r;
     if (e & FastLiteral) {
         // DecodeSymbols made room before this symbol.
@@ -342,7 +363,7 @@ int CarefulSymbol(InflateState* s) {
     }
     if (e & FastEndOfBlock) return BlockOk;
     uint32_t distance;
-    r = CarefulDecode(s, s->fastDistance, FastDistanceBits, &e, &distance);
+    r = CarefulDecode(s, s->fastDistance, FastDistanceBits, false, &e, &distance);
     if (r != BlockOk) return r;
     if (distance > s->windowPos) return BlockDataError;
     r = CopyRuns(s, distance, length);
