@@ -93,11 +93,64 @@ int DecodeFixedBlock(InflateState* s) {
 
 namespace {
 
+// The repeat symbols of the code-length code (16, 17, 18): the bits of their extra field, and
+// the count of lengths that a field of 0 stands for.
+inline uint32_t RepeatBits(uint32_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : 7; }
+inline uint32_t RepeatBase(uint32_t symbol) { return symbol == 18 ? 11 : 3; }
+
 // Reads the literal/length and distance code lengths of a dynamic block with the
-// code-length code's table into lengths.
+// code-length code's table into lengths. While the chunk holds 8 more bytes they go through a
+// 64-bit buffer filled a word at a time, as the fast symbol path fills its own: four symbols
+// of at most 14 bits (7 for the code, 7 extra) take the 56 bits a refill leaves at least.
+// The rest go byte by byte, where the chunk ends and the next is read. (The cancel flag was
+// looked at by the field read before, and nothing in the fast loop calls out.)
 int ReadCodeLengths(InflateState* s, const uint32_t* table, uint8_t* lengths, int total) {
     int filled = 0;
     uint8_t previous = 0;
+    const LONG buffered = BufferedInputBytes();
+    if (buffered >= 8) {
+        const uint8_t* const start = sfx.inBuffer + sfx.inIndex;
+        const uint8_t* const inLast = start + buffered - 8;
+        const uint8_t* in = start;
+        uint64_t bits = s->bitBuffer;
+        uint32_t count = s->bitCount;
+        int r = BlockOk;
+        while (r == BlockOk && filled < total && in <= inLast) {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+            for (int k = 0; k < 4 && filled < total; k++) {
+                uint32_t e = table[bits & MaskBits[CodeLengthBits]];
+                if (e & FastInvalid) {
+                    r = BlockDataError;
+                    break;
+                }
+                bits >>= e & 0xFF;
+                count -= e & 0xFF;
+                uint32_t symbol = e >> 16;
+                if (symbol < 16) {
+                    lengths[filled++] = static_cast<uint8_t>(symbol);
+                    previous = static_cast<uint8_t>(symbol);
+                    continue;
+                }
+                uint32_t extraBits = RepeatBits(symbol);
+                uint32_t repeat =
+                    RepeatBase(symbol) + static_cast<uint32_t>(bits & MaskBits[extraBits]);
+                bits >>= extraBits;
+                count -= extraBits;
+                if (filled + static_cast<int>(repeat) > total) {
+                    r = BlockDataError;
+                    break;
+                }
+                uint8_t repeated = symbol == 16 ? previous : 0;
+                memset(lengths + filled, repeated, repeat);
+                filled += repeat;
+                previous = repeated;
+            }
+        }
+        HandBackBits(s, start, in, bits, count);
+        if (r != BlockOk) return r;
+    }
     while (filled < total) {
         if (!NeedBits(s, CodeLengthBits)) return BlockDataError;
         if (sfx.cancelRequested) return BlockStopped;
@@ -110,21 +163,11 @@ int ReadCodeLengths(InflateState* s, const uint32_t* table, uint8_t* lengths, in
             previous = static_cast<uint8_t>(symbol);
             continue;
         }
-        uint32_t count;
-        uint8_t repeated = 0;
-        int r;
-        if (symbol == 16) {
-            r = ReadField(s, 2, &count);
-            count += 3;
-            repeated = previous;
-        } else if (symbol == 17) {
-            r = ReadField(s, 3, &count);
-            count += 3;
-        } else {
-            r = ReadField(s, 7, &count);
-            count += 11;
-        }
+        uint32_t field;
+        int r = ReadField(s, RepeatBits(symbol), &field);
         if (r != BlockOk) return r;
+        uint32_t count = RepeatBase(symbol) + field;
+        uint8_t repeated = symbol == 16 ? previous : 0;
         if (filled + static_cast<int>(count) > total) return BlockDataError;
         memset(lengths + filled, repeated, count);
         filled += count;

@@ -14,7 +14,6 @@
 // refill a round. Deflate64's match may take 60 bits (15 + 16 for the length, 15 + 14 for the
 // distance), more than one refill holds, so it refills again before the distance; and its
 // matches past 258 bytes, more than the room kept for a round, go through the run copy.
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -25,15 +24,6 @@
 namespace {
 
 constexpr int Continue = -1;  // a path stopped without a result: the other one goes on
-
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;  // the host is little-endian, as the bit order of the stream needs
-}
-
-// The stream's bit order takes the host as little-endian.
-static_assert(std::endian::native == std::endian::little);
 
 // MaskBits[n] computed, which a processor with BMI2 does in one step without a table read.
 inline uint64_t LowMask(uint32_t n) { return (uint64_t{1} << n) - 1; }
@@ -282,17 +272,7 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
     }
 done:
     // Entries are subtracted whole from the count: only its low byte (below 64) is the count.
-    count &= 63;
-    // Hand back the whole bytes not used, as far as they came from this run's chunk.
-    uint32_t unused = count >> 3;
-    if (unused > static_cast<uint32_t>(in - start)) unused = static_cast<uint32_t>(in - start);
-    in -= unused;
-    count -= unused * 8;
-    bits &= (uint64_t{1} << count) - 1;
-    sfx.inIndex = static_cast<int16_t>(in - sfx.inBuffer);
-    sfx.inTotal += in - start;
-    s->bitBuffer = static_cast<uint32_t>(bits);
-    s->bitCount = count;
+    HandBackBits(s, start, in, bits, count);
     s->windowPos = static_cast<uint32_t>(out - window);
     return result;
 }
