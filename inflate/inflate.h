@@ -6,3 +6,6 @@
 #include "platform/w16types.h"
 
 int16_t InflateEntry(bool deflate64 = false);
+
+// Test hook: the fast path as built for processors without BMI2, whatever this one has.
+void InflateWithoutBmi2ForTests(bool without);

@@ -14,12 +14,14 @@
 // refill a round. Deflate64's match may take 60 bits (15 + 16 for the length, 15 + 14 for the
 // distance), more than one refill holds, so it refills again before the distance; and its
 // matches past 258 bytes, more than the room kept for a round, go through the run copy.
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 #include "inflate/bit_buffer.h"
 #include "inflate/blocks.h"
 #include "inflate/fast_tables.h"
+#include "inflate/inflate.h"
 
 namespace {
 
@@ -288,10 +290,12 @@ template <bool Deflate64> __attribute__((target("bmi2"))) int FastSymbolsBmi2(In
 }
 #endif
 
+std::atomic<bool> withoutBmi2{false};  // InflateWithoutBmi2ForTests
+
 template <bool Deflate64> int FastSymbols(InflateState* s) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2) return FastSymbolsBmi2<Deflate64>(s);
+    if (bmi2 && !withoutBmi2.load(std::memory_order_relaxed)) return FastSymbolsBmi2<Deflate64>(s);
 #endif
     return FastSymbolsPlain<Deflate64>(s);
 }
@@ -351,6 +355,8 @@ int CarefulSymbol(InflateState* s) {
 }
 
 }  // namespace
+
+void InflateWithoutBmi2ForTests(bool without) { withoutBmi2 = without; }
 
 int DecodeSymbols(InflateState* s) {
     while (true) {

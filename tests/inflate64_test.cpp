@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inflate/decoder_heap.h"
+#include "inflate/inflate.h"
 #include "support/inflate_run.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
@@ -85,7 +86,8 @@ std::string Expected(const std::string& prefix, int length, int distance, const 
 }
 
 // Each match with and without literals behind it, so that both the fast path (input ahead)
-// and the careful one (the entry's last bytes) decode it.
+// and the careful one (the entry's last bytes) decode it; the fast path also as built for a
+// processor without BMI2.
 TEST(Inflate64, LongMatchesAndFarDistances) {
     struct Case {
         size_t prefix;
@@ -101,17 +103,22 @@ TEST(Inflate64, LongMatchesAndFarDistances) {
         {65536 * 2 + 7, 40000, 3, "a short period over a flush"},
         {50, 3, 50, "symbol 285 with zero extra bits: length 3"},
     };
-    for (const Case& c : cases) {
-        std::string prefix = Noise(c.prefix, static_cast<unsigned>(c.prefix));
-        for (const std::string& tail : {std::string(), Noise(40, 1)}) {
-            std::string what = std::string(c.what) + (tail.empty() ? "" : ", literals behind");
-            InflateRun run =
-                RunInflate(PrefixMatchTail(prefix, c.length, c.distance, tail, true), -1, true);
-            EXPECT_EQ(run.result, 1) << what;
-            EXPECT_TRUE(run.output == Expected(prefix, c.length, c.distance, tail)) << what;
-            EXPECT_EQ(DecoderBlocksInUse(), 0) << what;
+    for (bool withoutBmi2 : {false, true}) {
+        InflateWithoutBmi2ForTests(withoutBmi2);
+        for (const Case& c : cases) {
+            std::string prefix = Noise(c.prefix, static_cast<unsigned>(c.prefix));
+            for (const std::string& tail : {std::string(), Noise(40, 1)}) {
+                std::string what = std::string(c.what) + (tail.empty() ? "" : ", literals behind") +
+                                   (withoutBmi2 ? ", without BMI2" : "");
+                InflateRun run =
+                    RunInflate(PrefixMatchTail(prefix, c.length, c.distance, tail, true), -1, true);
+                EXPECT_EQ(run.result, 1) << what;
+                EXPECT_TRUE(run.output == Expected(prefix, c.length, c.distance, tail)) << what;
+                EXPECT_EQ(DecoderBlocksInUse(), 0) << what;
+            }
         }
     }
+    InflateWithoutBmi2ForTests(false);
 }
 
 TEST(Inflate64, ADistanceBeforeTheFirstByteFails) {

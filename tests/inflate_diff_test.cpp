@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inflate/decoder_heap.h"
+#include "inflate/inflate.h"
 #include "support/inflate_run.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
@@ -148,6 +149,18 @@ TEST(InflateDiff, SeveralMegabytesOfMixedData) {
                        ZlibRaw(TextData(400000, 4), 9, Z_DEFAULT_STRATEGY);
     for (int level : {1, 6, 9})
         ExpectDecodes(ZlibRaw(data, level, Z_DEFAULT_STRATEGY), data, "mixed");
+}
+
+// The fast path as a processor without BMI2 runs it: the same bytes from the same streams.
+TEST(InflateDiff, WithoutBmi2TheSame) {
+    InflateWithoutBmi2ForTests(true);
+    std::string data = TextData(300000, 5) + RandomData(40000, 6) + BinaryData(300000, 7);
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, Z_FIXED})
+        for (int level : {1, 6, 9})
+            ExpectDecodes(ZlibRaw(data, level, strategy), data,
+                          "strategy " + std::to_string(strategy) + " level " +
+                              std::to_string(level));
+    InflateWithoutBmi2ForTests(false);
 }
 
 TEST(InflateDiff, LibdeflateHighLevels) {
