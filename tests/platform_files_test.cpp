@@ -82,6 +82,34 @@ TEST_F(PlatformFiles, AFileChangedMeanwhileIsReadAnewAfterASeek) {
     dos_close(h);
 }
 
+// What this process writes through one handle is read through another that read the file
+// before, though size and time stay as they were: the write itself drops the blocks read. A
+// reader of another file closed first leaves the bookkeeping of the others as it was.
+TEST_F(PlatformFiles, AWriteIsReadThroughAnotherHandleOfTheFile) {
+    std::string path = dir.Write("data.bin", "0123456789");
+    dir.Write("other.bin", "other");
+    int16_t reader = dos_open("D:\\DATA.BIN");
+    int16_t other = dos_open("D:\\OTHER.BIN");
+    ASSERT_GE(other, 0);
+    ASSERT_GE(reader, 0);
+    char buffer[16];
+    ASSERT_EQ(dos_read(other, buffer, 2), 2);
+    ASSERT_EQ(dos_read(reader, buffer, 4), 4);
+    dos_close(other);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    HFILE writer = _lopen("D:\\DATA.BIN", 1);  // OF_WRITE
+    ASSERT_NE(writer, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(writer, "ab", 2), 2u);
+    _lclose(writer);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(dos_seek(reader, 0, 0), 0);
+    ASSERT_EQ(dos_read(reader, buffer, sizeof buffer), 10);
+    EXPECT_EQ(std::string(buffer, 10), "ab23456789");
+    dos_close(reader);
+}
+
 TEST_F(PlatformFiles, KernelFileCalls) {
     HFILE f = _lcreat("D:\\out.bin", 0);
     ASSERT_NE(f, HFILE_ERROR);
