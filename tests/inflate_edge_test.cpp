@@ -238,6 +238,62 @@ TEST(InflateEdges, CodeLengthRepeats) {
     }
 }
 
+// The lengths as an encoder sends them: runs of zeros as 17 or 18, runs of one length as the
+// length and then 16.
+std::vector<CodeLengthItem> RunLengths(const std::vector<uint8_t>& lengths) {
+    std::vector<CodeLengthItem> items;
+    for (size_t i = 0; i < lengths.size();) {
+        size_t run = 1;
+        while (i + run < lengths.size() && lengths[i + run] == lengths[i]) run++;
+        if (lengths[i] == 0 && run >= 11) {
+            run = std::min<size_t>(run, 138);
+            items.push_back({18, static_cast<int>(run - 11)});
+        } else if (lengths[i] == 0 && run >= 3) {
+            items.push_back({17, static_cast<int>(run - 3)});
+        } else if (run >= 4) {
+            run = std::min<size_t>(run, 7);
+            items.push_back({lengths[i]});
+            items.push_back({16, static_cast<int>(run - 4)});
+        } else {
+            run = 1;
+            items.push_back({lengths[i]});
+        }
+        i += run;
+    }
+    return items;
+}
+
+// A dynamic block's code lengths across the end of a 5000-byte input chunk, at each byte of the
+// header: the lengths read a word at a time up to the chunk's end, byte by byte over it.
+TEST(InflateEdges, CodeLengthsAcrossAChunkEnd) {
+    std::vector<uint8_t> lengths(286, 0);
+    for (int c = 'a'; c <= 'p'; c++) lengths[c] = 5;
+    for (int c = 'q'; c <= 'z'; c++) lengths[c] = 6;
+    lengths[256] = 6;
+    for (int symbol = 257; symbol <= 263; symbol++) lengths[symbol] = 6;
+    for (int symbol = 264; symbol <= 268; symbol++) lengths[symbol] = 5;
+    for (int symbol = 269; symbol <= 272; symbol++) lengths[symbol] = 6;
+    std::vector<uint8_t> distances(30, 5);
+    distances[0] = distances[1] = 4;
+    std::vector<uint8_t> all = lengths;
+    all.insert(all.end(), distances.begin(), distances.end());
+    std::vector<CodeLengthItem> items = RunLengths(all);
+    for (size_t stored = 4880; stored <= 5000; stored++) {
+        std::string prefix = Noise(stored, static_cast<unsigned>(stored));
+        BitWriter w;
+        StoredBlocks(w, prefix, false);
+        DynamicHeader(w, true, 286, 30, items);
+        // Enough symbols that the chunk's end, not the entry's, stops the word-at-a-time read.
+        std::string text;
+        for (int i = 0; i < 300; i++) text += i % 2 ? "deflate" : "inflate";
+        for (char c : text) SendSymbol(w, lengths, c);
+        SendMatch(w, lengths, distances, 7, 7);
+        SendSymbol(w, lengths, 256);
+        ExpectOutput(w.Finish(), prefix + text + text.substr(text.size() - 7),
+                     ("header at " + std::to_string(stored + 5)).c_str());
+    }
+}
+
 TEST(InflateEdges, IncompleteAndDegenerateCodes) {
     std::vector<uint8_t> lengths = SmallLengthCode();
     // One distance code of length 1: accepted, and distance symbol 0 is distance 1.
