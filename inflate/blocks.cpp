@@ -98,6 +98,25 @@ namespace {
 inline uint32_t RepeatBits(uint32_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : 7; }
 inline uint32_t RepeatBase(uint32_t symbol) { return symbol == 18 ? 11 : 3; }
 
+// Puts a code-length symbol at lengths[*filled]: a length itself (0..15), or RepeatBase plus
+// field copies of the previous length (16) or of 0 (17, 18). False when a repeat would run
+// past total.
+inline bool PutCodeLength(uint32_t symbol, uint32_t field, uint8_t* lengths, int total, int* filled,
+                          uint8_t* previous) {
+    if (symbol < 16) {
+        lengths[(*filled)++] = static_cast<uint8_t>(symbol);
+        *previous = static_cast<uint8_t>(symbol);
+        return true;
+    }
+    uint32_t count = RepeatBase(symbol) + field;
+    if (*filled + static_cast<int>(count) > total) return false;
+    uint8_t repeated = symbol == 16 ? *previous : 0;
+    memset(lengths + *filled, repeated, count);
+    *filled += count;
+    *previous = repeated;
+    return true;
+}
+
 // Reads the literal/length and distance code lengths of a dynamic block with the
 // code-length code's table into lengths. While the chunk holds 8 more bytes they go through a
 // 64-bit buffer filled a word at a time, as the fast symbol path fills its own: four symbols
@@ -128,24 +147,17 @@ int ReadCodeLengths(InflateState* s, const uint32_t* table, uint8_t* lengths, in
                 bits >>= e & 0xFF;
                 count -= e & 0xFF;
                 uint32_t symbol = e >> 16;
-                if (symbol < 16) {
-                    lengths[filled++] = static_cast<uint8_t>(symbol);
-                    previous = static_cast<uint8_t>(symbol);
-                    continue;
+                uint32_t field = 0;
+                if (symbol >= 16) {
+                    uint32_t extraBits = RepeatBits(symbol);
+                    field = static_cast<uint32_t>(bits & MaskBits[extraBits]);
+                    bits >>= extraBits;
+                    count -= extraBits;
                 }
-                uint32_t extraBits = RepeatBits(symbol);
-                uint32_t repeat =
-                    RepeatBase(symbol) + static_cast<uint32_t>(bits & MaskBits[extraBits]);
-                bits >>= extraBits;
-                count -= extraBits;
-                if (filled + static_cast<int>(repeat) > total) {
+                if (!PutCodeLength(symbol, field, lengths, total, &filled, &previous)) {
                     r = BlockDataError;
                     break;
                 }
-                uint8_t repeated = symbol == 16 ? previous : 0;
-                memset(lengths + filled, repeated, repeat);
-                filled += repeat;
-                previous = repeated;
             }
         }
         HandBackBits(s, start, in, bits, count);
@@ -158,20 +170,13 @@ int ReadCodeLengths(InflateState* s, const uint32_t* table, uint8_t* lengths, in
         if (e & FastInvalid) return BlockDataError;
         DropBits(s, e & 0xFF);
         uint32_t symbol = e >> 16;
-        if (symbol < 16) {
-            lengths[filled++] = static_cast<uint8_t>(symbol);
-            previous = static_cast<uint8_t>(symbol);
-            continue;
+        uint32_t field = 0;
+        if (symbol >= 16) {
+            int r = ReadField(s, RepeatBits(symbol), &field);
+            if (r != BlockOk) return r;
         }
-        uint32_t field;
-        int r = ReadField(s, RepeatBits(symbol), &field);
-        if (r != BlockOk) return r;
-        uint32_t count = RepeatBase(symbol) + field;
-        uint8_t repeated = symbol == 16 ? previous : 0;
-        if (filled + static_cast<int>(count) > total) return BlockDataError;
-        memset(lengths + filled, repeated, count);
-        filled += count;
-        previous = repeated;
+        if (!PutCodeLength(symbol, field, lengths, total, &filled, &previous))
+            return BlockDataError;
     }
     return BlockOk;
 }
