@@ -55,59 +55,55 @@ struct CodeLengthEntry {
 template <typename EntryOf>
 bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* lengths, int n,
                     EntryOf entryOf) {
-    // Four counts a length, so that runs of equal lengths do not wait on one counter's
-    // previous increment; eight unused symbols in a row are skipped at once.
+    // The symbols are taken in four quarters side by side, each with counters of its own, so
+    // that a run of equal lengths does not wait on one counter's previous increment.
+    const int quarter = (n + 3) / 4;
     int counts[4][MaxCodeLength + 1] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t eight;
-        memcpy(&eight, lengths + i, 8);
-        if (!eight) continue;
-        for (int j = 0; j < 8; j += 4) {
-            counts[0][lengths[i + j]]++;
-            counts[1][lengths[i + j + 1]]++;
-            counts[2][lengths[i + j + 2]]++;
-            counts[3][lengths[i + j + 3]]++;
-        }
-    }
-    for (; i < n; i++) counts[0][lengths[i]]++;
-    int count[MaxCodeLength + 1];
-    count[0] = 0;
-    for (int len = 1; len <= MaxCodeLength; len++)
-        count[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
+    for (int i = 0; i < quarter; i++)
+        for (int q = 0; q < 4; q++)
+            if (q * quarter + i < n) counts[q][lengths[q * quarter + i]]++;
     // The first code of each length, and where its codes start in canonical order (by length,
     // then symbol), the order in which the codes of each length are handed out. A complete
     // code leaves no bit pattern free, so nothing needs marking invalid first.
-    uint32_t next[MaxCodeLength + 1] = {};
-    int offset[MaxCodeLength + 2] = {};
+    uint32_t first[MaxCodeLength + 1] = {};
+    int start[MaxCodeLength + 2] = {};
     uint32_t code = 0;
     int left = 1;
+    int previous = 0;  // codes of the length before
     for (int len = 1; len <= MaxCodeLength; len++) {
-        code = (code + count[len - 1]) << 1;
-        next[len] = code;
-        offset[len + 1] = offset[len] + count[len];
-        left = left * 2 - count[len];
+        int count = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
+        code = (code + previous) << 1;
+        first[len] = code;
+        start[len + 1] = start[len] + count;
+        left = left * 2 - count;
+        previous = count;
     }
     const bool complete = left == 0;
-    // One pass sorts the symbols and hands out their codes, bit-reversed: the first bit in
-    // bit 0, as it lies in the bit buffer.
-    uint16_t sorted[MaxSymbols];
-    uint16_t reversed[MaxSymbols];  // in canonical order
-    for (int symbol = 0; symbol < n; symbol++) {
-        int len = lengths[symbol];
-        if (!len) continue;
-        int at = offset[len]++;
-        sorted[at] = static_cast<uint16_t>(symbol);
-        reversed[at] = static_cast<uint16_t>(Reverse(next[len]++, len));
+    const int coded = start[MaxCodeLength + 1];
+    // Each quarter's symbols of a length go behind the earlier quarters' ones; unused symbols
+    // behind all coded ones, where nothing reads them.
+    int place[4][MaxCodeLength + 1];
+    int unused = coded;
+    for (int q = 0; q < 4; q++) {
+        place[q][0] = unused;
+        unused += counts[q][0];
     }
-    // offset[len] is now where the codes of len + 1 bits start.
+    for (int len = 1; len <= MaxCodeLength; len++)
+        for (int q = 0, at = start[len]; q < 4; at += counts[q][len], q++) place[q][len] = at;
+    uint16_t sorted[MaxSymbols];
+    for (int i = 0; i < quarter; i++)
+        for (int q = 0; q < 4; q++) {
+            int symbol = q * quarter + i;
+            if (symbol < n) sorted[place[q][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        }
     const uint32_t rootSize = 1u << rootBits;
     const uint32_t rootMask = rootSize - 1;
 
     // The first level grows by doubling: before the codes of len bits are placed, its first
     // 2^len entries hold the shorter codes, each repeated, and FastInvalid where none fits.
+    // Codes are placed bit-reversed: the first bit in bit 0, as it lies in the bit buffer.
     table[0] = table[1] = FastInvalid;
-    i = 0;
+    int i = 0;
     for (int len = 1; len <= rootBits; len++) {
         if (len > 1) {
             const uint32_t half = 1u << (len - 1);
@@ -117,12 +113,16 @@ bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* 
             else
                 for (uint32_t d = 0; d < half; d++) table[half + d] = table[d];
         }
-        for (; i < offset[len]; i++) table[reversed[i]] = entryOf(sorted[i], len);
+        for (uint32_t c = first[len]; i < start[len + 1]; i++, c++)
+            table[Reverse(c, len)] = entryOf(sorted[i], len);
     }
+    uint16_t reversed[MaxSymbols];  // of the longer codes, in canonical order
+    for (int len = rootBits + 1; len <= MaxCodeLength; len++)
+        for (int at = start[len]; at < start[len + 1]; at++)
+            reversed[at] = static_cast<uint16_t>(Reverse(first[len] + (at - start[len]), len));
 
     // The longer codes, in canonical order, share a prefix of rootBits in runs; each run gets a
     // deeper table as wide as its last (longest) code.
-    const int coded = offset[MaxCodeLength];
     uint32_t used = rootSize;
     while (i < coded) {
         uint32_t prefix = reversed[i] & rootMask;

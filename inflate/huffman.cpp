@@ -19,8 +19,20 @@ const uint16_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,
                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 int CheckCodeLengths(const uint8_t* lengths, int n) {
-    int count[MaxCodeLength + 1] = {};
-    for (int i = 0; i < n; i++) count[lengths[i]]++;
+    // Four counts a length, so that runs of equal lengths do not wait on one counter's
+    // previous increment.
+    int counts[4][MaxCodeLength + 1] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        counts[0][lengths[i]]++;
+        counts[1][lengths[i + 1]]++;
+        counts[2][lengths[i + 2]]++;
+        counts[3][lengths[i + 3]]++;
+    }
+    for (; i < n; i++) counts[0][lengths[i]]++;
+    int count[MaxCodeLength + 1];
+    for (int k = 0; k <= MaxCodeLength; k++)
+        count[k] = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];
     // Patterns still free at each length: each one left at length k is two at length k + 1.
     int free = 1;
     int longest = 0;
