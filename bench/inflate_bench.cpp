@@ -18,7 +18,8 @@
 // alone on one megabyte in the cache, 64 times over in 32 KiB pieces (as the sink gets them), ours
 // beside zlib's and libdeflate's; the stored copy through ExtractEntry, plain and deciphered,
 // beside the cipher alone on a buffer in memory (its per-byte rule is one chain of dependent steps,
-// which bounds it).
+// which bounds it); and the check and tables of a dynamic block's codes alone, on the first
+// block of each stream.
 // Usage: inflate_bench [megabytes]; BENCH_ROUNDS=n sets the rounds (7), BENCH_OURS_ONLY=1
 // times ours alone, writing its file, and stops there (for profiling).
 #include <libdeflate.h>
@@ -38,6 +39,8 @@
 #include "archive/crc32.h"
 #include "archive/entry.h"
 #include "archive/state.h"
+#include "inflate/fast_tables.h"
+#include "inflate/huffman.h"
 #include "inflate/inflate.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
@@ -165,6 +168,50 @@ bool RunLibdeflate(libdeflate_decompressor* d, const Sample& s, std::string* out
 // libdeflate's decoding followed by its CRC-32 of the output, checked as ours checks.
 bool RunLibdeflateWithCrc(libdeflate_decompressor* d, const Sample& s, std::string* out) {
     return RunLibdeflate(d, s, out) && libdeflate_crc32(0, out->data(), s.data.size()) == s.crc;
+}
+
+// The code lengths of a stream's first block when it is a dynamic one (RFC 1951, 3.2.7),
+// literal/length lengths then distance lengths; empty otherwise. Bit by bit: it is set-up.
+std::vector<uint8_t> FirstBlockCodes(const std::string& stream, int* lengthCount) {
+    size_t bit = 0;
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n && bit / 8 < stream.size(); i++, bit++)
+            v |= static_cast<uint32_t>((stream[bit / 8] >> (bit % 8)) & 1) << i;
+        return v;
+    };
+    if (((bits(3) >> 1) & 3) != 2) return {};
+    *lengthCount = static_cast<int>(bits(5)) + 257;
+    int total = *lengthCount + static_cast<int>(bits(5)) + 1;
+    int codeLengthCount = static_cast<int>(bits(4)) + 4;
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t codeLengths[19] = {};
+    for (int i = 0; i < codeLengthCount; i++) codeLengths[order[i]] = static_cast<uint8_t>(bits(3));
+    // Canonical decoding: codes of each length follow the shorter ones', in symbol order.
+    auto symbol = [&]() {
+        int code = 0, first = 0;
+        for (int len = 1; len <= 7; len++) {
+            code |= static_cast<int>(bits(1));
+            int count = 0;
+            for (int k = 0; k < 19; k++) count += codeLengths[k] == len;
+            if (code - first < count)
+                for (int k = 0, seen = 0; k < 19; k++)
+                    if (codeLengths[k] == len && seen++ == code - first) return k;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        return -1;
+    };
+    std::vector<uint8_t> lengths;
+    while (static_cast<int>(lengths.size()) < total) {
+        int k = symbol();
+        if (k < 0 || (k == 16 && lengths.empty())) return {};
+        int repeat = k < 16 ? 1 : k == 16 ? 3 + bits(2) : k == 17 ? 3 + bits(3) : 11 + bits(7);
+        uint8_t value = k < 16 ? static_cast<uint8_t>(k) : k == 16 ? lengths.back() : 0;
+        lengths.insert(lengths.end(), repeat, value);
+    }
+    lengths.resize(total);
+    return lengths;
 }
 
 }  // namespace
@@ -322,6 +369,34 @@ int main(int argc, char** argv) {
                length / 1e6 / crcTime[0]);
         printf("crc-32 alone, zlib       %7.1f MB/s\n", length / 1e6 / crcTime[1]);
         printf("crc-32 alone, libdeflate %7.1f MB/s\n", length / 1e6 / crcTime[2]);
+    }
+    // The table builder alone, on the codes of each stream's first block when it is a dynamic
+    // one: both codes' lengths checked and their tables built, as for each dynamic block.
+    {
+        std::vector<std::vector<uint8_t>> codes;
+        std::vector<int> lengthCounts;
+        for (const Sample& s : samples) {
+            int n = 0;
+            std::vector<uint8_t> lengths = FirstBlockCodes(s.stream, &n);
+            if (lengths.empty()) continue;
+            codes.push_back(std::move(lengths));
+            lengthCounts.push_back(n);
+        }
+        static uint32_t lengthTable[FastLengthEntries], distanceTable[FastDistanceEntries];
+        double best = 1e9;
+        for (int round = 0; round < 50; round++) {
+            auto since = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < codes.size(); i++) {
+                const uint8_t* c = codes[i].data();
+                const int n = lengthCounts[i], m = static_cast<int>(codes[i].size()) - n;
+                ok &= CheckCodeLengths(c, n) == CodeComplete &&
+                      CheckCodeLengths(c + n, m) == CodeComplete &&
+                      BuildFastTables(lengthTable, c, n, distanceTable, c + n, m, false);
+            }
+            best = std::min(best, Seconds(since));
+        }
+        printf("code tables, ours        %7.0f ns a block   (checked and built, %zu blocks)\n",
+               best / codes.size() * 1e9, codes.size());
     }
     fs::remove_all(folder);
     fs::remove(outputFile);
