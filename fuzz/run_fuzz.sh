@@ -34,14 +34,24 @@ for target in "$@"; do
     [ -d "$src/fuzz/findings/$target" ] && set -- "$@" "$src/fuzz/findings/$target"
     dict="$src/fuzz/${kind%64}.dict"  # Deflate64 takes deflate's words
     [ -f "$dict" ] || dict=
+    # A target may limit the size of the files it writes (extract's limit stands for a full
+    # disk): libFuzzer leaves the signal of a write past it to the target (-handle_xfsz=0,
+    # else it ends the run as a finding), and the log is written by a reader of a pipe, not by
+    # the target, which would stop writing it at the limit.
+    pipe="$sandbox/$target.pipe"
+    mkfifo "$pipe"
+    cat "$pipe" >"$log" &
+    reader=$!
     if SFX_FUZZ_TMP="$sandbox/$target" "$program" -max_total_time="$seconds" -timeout=30 \
-           -rss_limit_mb=2560 -max_len=$max_len -print_final_stats=1 \
-           -artifact_prefix="$findings/" ${dict:+-dict="$dict"} "$@" >"$log" 2>&1; then
+           -rss_limit_mb=2560 -handle_xfsz=0 -max_len=$max_len -print_final_stats=1 \
+           -artifact_prefix="$findings/" ${dict:+-dict="$dict"} "$@" >"$pipe" 2>&1; then
         result=ok
     else
         result=FINDING
         status=1
     fi
+    wait $reader
+    rm -f "$pipe"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     size=$(ls "$work" | wc -l)
