@@ -211,6 +211,7 @@ struct Cursor {
     bool encrypted;
     AesField aes;  // strength 0 unless the entry is WinZip AES
     bool damaged;  // the data could not be read (or a partial file stands)
+    bool refused;  // of those, a file whose write stored less than it was given: a full disk
 };
 
 // What stands in front of an encrypted entry's data, and behind it.
@@ -413,7 +414,7 @@ void TakeEntryValues(Cursor* c) {
         c->aes.strength = 0;
     }
     c->proceed = true;
-    c->written = c->encrypted = c->damaged = false;
+    c->written = c->encrypted = c->damaged = c->refused = false;
     sfx.continuationSize = 0;
     sfx.tailSize = 0;
 }
@@ -535,6 +536,7 @@ Pass WriteFile(Cursor* c) {
         }
         _lclose(file);  // discards it
         c->damaged = true;
+        c->refused = sfx.outputRefused != 0;
     }
     if (sfx.cancelRequested) return Pass::Stop;
     c->written = verified;
@@ -654,6 +656,12 @@ void SetDateTimeAndAttributes(const Cursor& c) {
                     info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
 }
 
+// Why a failed entry is not extracted, for the run's report: a file the disk refused was not
+// written, whatever its data; the question before it names both causes.
+const char* NotExtractedReason(const Cursor& c) {
+    return c.damaged && !c.refused ? DamagedReason : NotWrittenReason;
+}
+
 // After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume
 // retry needs the entry's volume still open.
 Pass AskAfterFailure(const Cursor& c) {
@@ -675,7 +683,7 @@ Pass AskAfterFailure(const Cursor& c) {
     int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
     if (answer != IDYES) {
-        NoteNotExtracted(sfx.destDir + c.base, c.damaged ? DamagedReason : NotWrittenReason);
+        NoteNotExtracted(sfx.destDir + c.base, NotExtractedReason(c));
         return Pass::Go;
     }
     if (!sfx.multiVolume) return Pass::Retry;
@@ -685,7 +693,7 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Retry;
     }
     TellAboutFile(RetryRefusedText);
-    NoteNotExtracted(sfx.destDir + c.base, c.damaged ? DamagedReason : NotWrittenReason);
+    NoteNotExtracted(sfx.destDir + c.base, NotExtractedReason(c));
     return Pass::Go;
 }
 

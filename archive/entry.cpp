@@ -85,6 +85,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
     const bool decodedAhead = sfx.decodedAhead;
     sfx.decodedAhead = 0;
+    sfx.outputRefused = 0;
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;

@@ -42,7 +42,8 @@ LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.
-    if (_llseek(sfx.outFile, offset, 0) != offset) return 0;
-    LONG written = _hwrite(sfx.outFile, buffer, count);
+    LONG written =
+        _llseek(sfx.outFile, offset, 0) == offset ? _hwrite(sfx.outFile, buffer, count) : 0;
+    if (written != count) sfx.outputRefused = 1;
     return written < 0 ? 0 : written;
 }

@@ -78,6 +78,8 @@ struct SfxState {
     uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
+    int16_t outputRefused;    // 1: a write of the current entry stored less than it was given
+                              // (a full disk, a file that cannot grow)
     int16_t memoryRefused;    // the entry's decoder needs more memory than it is allowed
     // The current entry is decoded ahead (ahead.h): ExtractEntry writes its pieces instead of
     // decoding it. Set by the driver for one entry.

@@ -298,7 +298,7 @@ const Failure Failures[] = {
      },
      "victim.txt", RetryText, "its data is damaged"},
     {"full disk", [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); },
-     "victim.txt", RetryText, "its data is damaged", true,
+     "victim.txt", RetryText, "it could not be written", true,
      FileFault{FileCall::Write, 1, DosErrDiskFull, FaultOnce, 100}},
     {"read-only folder",
      [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); }, "victim.txt",
