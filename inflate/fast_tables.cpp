@@ -55,13 +55,10 @@ struct CodeLengthEntry {
 template <typename EntryOf>
 bool BuildFastTable(uint32_t* table, int rootBits, int capacity, const uint8_t* lengths, int n,
                     EntryOf entryOf) {
-    // The symbols are taken in four quarters side by side, each with counters of its own, so
-    // that a run of equal lengths does not wait on one counter's previous increment.
-    const int quarter = (n + 3) / 4;
-    int counts[4][MaxCodeLength + 1] = {};
-    for (int i = 0; i < quarter; i++)
-        for (int q = 0; q < 4; q++)
-            if (q * quarter + i < n) counts[q][lengths[q * quarter + i]]++;
+    // The symbols are counted and then sorted in four quarters side by side (see
+    // CountLengthsByQuarter).
+    int counts[4][MaxCodeLength + 1];
+    const int quarter = CountLengthsByQuarter(lengths, n, counts);
     // The first code of each length, and where its codes start in canonical order (by length,
     // then symbol), the order in which the codes of each length are handed out. A complete
     // code leaves no bit pattern free, so nothing needs marking invalid first.

@@ -19,17 +19,8 @@ const uint16_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,
                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 int CheckCodeLengths(const uint8_t* lengths, int n) {
-    // Four counts a length, so that runs of equal lengths do not wait on one counter's
-    // previous increment.
-    int counts[4][MaxCodeLength + 1] = {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        counts[0][lengths[i]]++;
-        counts[1][lengths[i + 1]]++;
-        counts[2][lengths[i + 2]]++;
-        counts[3][lengths[i + 3]]++;
-    }
-    for (; i < n; i++) counts[0][lengths[i]]++;
+    int counts[4][MaxCodeLength + 1];
+    CountLengthsByQuarter(lengths, n, counts);
     int count[MaxCodeLength + 1];
     for (int k = 0; k <= MaxCodeLength; k++)
         count[k] = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];

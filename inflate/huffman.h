@@ -26,3 +26,21 @@ enum : int { CodeComplete = 0, CodeIncomplete = 1, CodeOverSubscribed = 2 };
 // CodeIncomplete when bit patterns are left free, CodeOverSubscribed when the lengths ask for
 // more patterns than there are.
 int CheckCodeLengths(const uint8_t* lengths, int n);
+
+// Counts the n lengths by value with the symbols taken in four quarters side by side, each
+// with counters of its own, so that a run of equal lengths does not wait on one counter's
+// previous increment: counts[q][len] counts the symbols q * quarter up to (q + 1) * quarter of
+// that length. Gives the quarter, (n + 3) / 4.
+inline int CountLengthsByQuarter(const uint8_t* lengths, int n, int counts[4][MaxCodeLength + 1]) {
+    const int quarter = (n + 3) / 4;
+    for (int q = 0; q < 4; q++)
+        for (int len = 0; len <= MaxCodeLength; len++) counts[q][len] = 0;
+    // Whole rows while the last quarter has symbols, then the few left of the others.
+    int i = 0;
+    for (; i < n - 3 * quarter; i++)
+        for (int q = 0; q < 4; q++) counts[q][lengths[q * quarter + i]]++;
+    for (; i < quarter; i++)
+        for (int q = 0; q < 3; q++)
+            if (q * quarter + i < n) counts[q][lengths[q * quarter + i]]++;
+    return quarter;
+}
