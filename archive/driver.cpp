@@ -347,7 +347,8 @@ void TakeHostValues(Cursor* c) {
         sfx.multiVolume ? 0 : UnixModeOf(c->central.versionMadeBy, c->central.externalAttributes);
     c->info.utc = ExtraTime{};
     // The extra field read with the headers: the central one, or in a set the local one.
-    FindExtraTime(c->extra, c->extraLength, &c->info.utc);
+    const uint16_t date = sfx.multiVolume ? c->local.date : c->central.date;
+    FindExtraTime(c->extra, c->extraLength, date, &c->info.utc);
     if (sfx.multiVolume) return;
     // The local name and extra field follow the local header just read: read on, without a
     // seek (each one that moves asks the host for the file's size), which leaves the archive
@@ -365,7 +366,7 @@ void TakeHostValues(Cursor* c) {
         const int64_t at = c->central.localHeaderOffset + LocalFileHeaderSize + name;
         if (dos_seek(sfx.archiveFile, at, 0) == at) got = dos_read(sfx.archiveFile, bytes, n);
     }
-    if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), &c->info.utc);
+    if (got > 0) FindExtraTime(extra, static_cast<uint16_t>(got), date, &c->info.utc);
 }
 
 // The local header (single volume) and the values the entry is extracted by; multi-volume,

@@ -17,7 +17,14 @@ void Offer(int rank, int64_t utc, ExtraTime* time) {
     if (rank > time->rank) *time = {rank, utc};
 }
 
-int64_t Signed32(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+// A 32-bit time field counts seconds from 1970; writers differ on its sign, which decides
+// whether the values from 2^31 on are 1901-1970 or 2038-2106. The entry's DOS date, which
+// every writer sets, tells the two apart: a DOS year from 2038 on takes the field unsigned.
+int64_t Time32(const uint8_t* p, uint16_t dosDate) {
+    uint32_t v = Get32(p);
+    bool after2038 = (dosDate >> 9) + 1980 >= 2038;
+    return after2038 ? static_cast<int64_t>(v) : static_cast<int64_t>(static_cast<int32_t>(v));
+}
 
 // The NTFS field's attribute 1 (after 4 reserved bytes), when it holds a time.
 void FindNtfsTime(const uint8_t* data, uint16_t size, ExtraTime* time) {
@@ -38,15 +45,15 @@ void FindNtfsTime(const uint8_t* data, uint16_t size, ExtraTime* time) {
 
 }  // namespace
 
-void FindExtraTime(const uint8_t* extra, uint16_t length, ExtraTime* time) {
+void FindExtraTime(const uint8_t* extra, uint16_t length, uint16_t dosDate, ExtraTime* time) {
     for (uint32_t at = 0; at + 4 <= length;) {
         uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
         const uint8_t* data = extra + at + 4;
         if (at + 4 + size > length) return;
         if (tag == ExtendedTimestampTag && size >= 5 && (data[0] & 1))
-            Offer(3, Signed32(data + 1), time);
+            Offer(3, Time32(data + 1, dosDate), time);
         else if (tag == UnixTag && size >= 8)
-            Offer(2, Signed32(data + 4), time);
+            Offer(2, Time32(data + 4, dosDate), time);
         else if (tag == NtfsTag)
             FindNtfsTime(data, size, time);
         at += 4 + size;

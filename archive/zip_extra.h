@@ -4,8 +4,8 @@
 //   Each field: tag (16), size (16), then size bytes.
 //   0x0001 Zip64: the uncompressed size, compressed size and local header offset (64 bits
 //          each), only those whose header field is FFFFFFFF, in that order.
-//   0x5455 extended timestamp: flags (8), then the modification time (signed 32-bit seconds
-//          since 1970, UTC) when flag bit 0 is set; access and creation times may follow.
+//   0x5455 extended timestamp: flags (8), then the modification time (32-bit seconds since
+//          1970, UTC) when flag bit 0 is set; access and creation times may follow.
 //   0x5855 older Info-ZIP Unix field: access time (32), modification time (32), maybe ids.
 //   0x000A NTFS: reserved (32), then attributes: tag (16), size (16); tag 1 holds the
 //          modification, access and creation times, 64-bit counts of 100 ns since 1601.
@@ -22,8 +22,9 @@ struct ExtraTime {
 };
 
 // Takes the best time of the length bytes of extra data into *time when it ranks above the
-// one already there. Damaged fields (a size past the end) end the walk.
-void FindExtraTime(const uint8_t* extra, uint16_t length, ExtraTime* time);
+// one already there; the entry's DOS date tells whether a 32-bit time is signed (below 2038)
+// or not. Damaged fields (a size past the end) end the walk.
+void FindExtraTime(const uint8_t* extra, uint16_t length, uint16_t dosDate, ExtraTime* time);
 
 // Replaces each value that holds the Zip64 marker (FFFFFFFF) by the Zip64 field's 64-bit one,
 // in the field's order; a null value is a field the header does not have (a local header's

@@ -16,6 +16,8 @@ head -c 20000 /dev/urandom > "$src/noise.bin"
 ln -s readme.txt "$src/link"
 echo "grüße" > "$src/$(printf 'gr\xc3\xbc\xc3\x9fe.txt')"
 touch -d "2021-03-04 05:06:07" "$src/readme.txt" "$src/sub/deeper/numbers.txt"
+echo "later" > "$src/later.txt"
+touch -d "2040-01-01 12:00:00 UTC" "$src/later.txt"  # past the signed 32-bit seconds
 
 # The tree as find sees it: type, mode, link target, a file's whole-second time (unzip gives
 # a link the time of its making); links not followed.
@@ -76,9 +78,26 @@ stub_extracts_the_folder() {
     diff <(tree_of "$src") <(tree_of "$work/out") >&2
 }
 
+# Times the 32-bit field cannot hold both ways: one before 1970 keeps its own, one past 2106
+# ends as the last DOS time (2107-12-31 23:59:58 local).
+times_beyond_the_field() {
+    local old="$work/old"
+    rm -rf "$old" "$work/old-out"
+    mkdir -p "$old"
+    echo a > "$old/1965.txt"
+    echo b > "$old/2110.txt"
+    touch -d "1965-06-01 10:00:00 UTC" "$old/1965.txt"
+    touch -d "2110-01-01 00:00:00 UTC" "$old/2110.txt"
+    make_sfx "$work/old.exe" "$old" || return 1
+    "$work/old.exe" -q -d "$work/old-out" 2>&2 || return 1
+    [ "$(stat -c %Y "$work/old-out/1965.txt")" = "$(stat -c %Y "$old/1965.txt")" ] || return 1
+    [ "$(date -r "$work/old-out/2110.txt" '+%F %T')" = "2107-12-31 23:59:58" ]
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
 level_option || fail "--level"
 stub_extracts_the_folder || fail "the stub extracting the folder's archive"
+times_beyond_the_field || fail "times before 1970 and past 2106"
 finish

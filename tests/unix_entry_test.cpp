@@ -25,6 +25,11 @@ std::string Le(uint64_t value, int bytes) {
 }
 
 const int64_t When = 1234567890;
+// DOS dates: year - 1980 in bits 9-15, then month and day.
+constexpr uint16_t DosDate(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+const int64_t In2040 = 2208988800;  // 2040-01-01, past the signed 32-bit range
 const uint64_t NtfsWhen = (When + 11644473600ull) * 10000000ull + 1234567;
 
 struct ExtraCase {
@@ -32,6 +37,7 @@ struct ExtraCase {
     std::string extra;
     int rank;  // 0: no time
     int64_t utc;
+    uint16_t dosDate = DosDate(2009, 2, 13);  // the entry's DOS date
 };
 
 TEST(ExtraTime, FieldsAndTheirRanks) {
@@ -49,6 +55,11 @@ TEST(ExtraTime, FieldsAndTheirRanks) {
         {"extended over the others", nt + ux + ut, 3, When},
         {"unix over ntfs", nt + ux, 2, When + 1},
         {"before 1970", Field(0x5455, "\x01" + Le(static_cast<uint32_t>(-86400), 4)), 3, -86400},
+        {"after 2038", Field(0x5455, "\x01" + Le(In2040, 4)), 3, In2040, DosDate(2040, 1, 1)},
+        {"unix after 2038", Field(0x5855, Le(1, 4) + Le(In2040, 4)), 2, In2040,
+         DosDate(2040, 1, 1)},
+        {"the same bits before 1970", Field(0x5455, "\x01" + Le(In2040, 4)), 3,
+         In2040 - (int64_t{1} << 32), DosDate(1980, 1, 1)},
         {"after another field", Field(0x7875, "\x01\x04\xe8\x03\x00\x00") + ut, 3, When},
         {"size past the end", ut.substr(0, ut.size() - 1), 0, 0},
         {"short extended field", Field(0x5455, "\x01\x02"), 0, 0},
@@ -57,7 +68,7 @@ TEST(ExtraTime, FieldsAndTheirRanks) {
     for (const ExtraCase& c : cases) {
         ExtraTime time{};
         FindExtraTime(reinterpret_cast<const uint8_t*>(c.extra.data()),
-                      static_cast<uint16_t>(c.extra.size()), &time);
+                      static_cast<uint16_t>(c.extra.size()), c.dosDate, &time);
         EXPECT_EQ(time.rank, c.rank) << c.label;
         if (c.rank) {
             EXPECT_EQ(time.utc, c.utc) << c.label;

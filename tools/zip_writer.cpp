@@ -233,6 +233,11 @@ void DosTime(time_t t, uint16_t* date, uint16_t* time) {
         *time = 0;
         return;
     }
+    if (local.tm_year > 207) {  // and end with 2107
+        *date = (127 << 9) | (12 << 5) | 31;
+        *time = (23 << 11) | (59 << 5) | 29;
+        return;
+    }
     *date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                   local.tm_mday);
     *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
@@ -248,6 +253,10 @@ std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, b
     const bool zip64 = bigData || localAt >= Max32;
     uint16_t date, time;
     DosTime(item.st.st_mtime, &date, &time);
+    // The extended timestamp holds 32 bits, read signed below 2038 and unsigned after (by
+    // the DOS date); a time beyond both is left to the DOS fields.
+    const bool timestamp =
+        item.st.st_mtime >= INT32_MIN && item.st.st_mtime <= static_cast<time_t>(UINT32_MAX);
     bool ascii = std::all_of(item.name.begin(), item.name.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     uint16_t needed = zip64 ? Zip64Version : d.method == 8 || S_ISDIR(item.st.st_mode) ? 20 : 10;
@@ -270,7 +279,8 @@ std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, b
     Put32(h, bigData ? Max32 : static_cast<uint32_t>(d.compressed));
     Put32(h, bigData ? Max32 : static_cast<uint32_t>(d.size));
     Put16(h, static_cast<uint32_t>(item.name.size()));
-    Put16(h, 9 + (zip64Field.empty() ? 0 : 4 + static_cast<uint32_t>(zip64Field.size())));
+    Put16(h, (timestamp ? 9 : 0) +
+                 (zip64Field.empty() ? 0 : 4 + static_cast<uint32_t>(zip64Field.size())));
     if (!local) {
         // The DOS attributes in the low byte: the folder bit, read-only without a write bit.
         uint32_t external = static_cast<uint32_t>(item.st.st_mode & 0xFFFF) << 16;
@@ -288,10 +298,12 @@ std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, b
         Put16(h, static_cast<uint32_t>(zip64Field.size()));
         h.insert(h.end(), zip64Field.begin(), zip64Field.end());
     }
-    Put16(h, TimestampTag);  // flags: the modification time
-    Put16(h, 5);
-    h.push_back(1);
-    Put32(h, static_cast<uint32_t>(item.st.st_mtime));
+    if (timestamp) {
+        Put16(h, TimestampTag);  // flags: the modification time
+        Put16(h, 5);
+        h.push_back(1);
+        Put32(h, static_cast<uint32_t>(item.st.st_mtime));
+    }
     return h;
 }
 
