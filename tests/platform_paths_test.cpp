@@ -105,7 +105,7 @@ TEST_F(PlatformPaths, NamesResolveIgnoringCase) {
     EXPECT_EQ(ReadAll("D:\\SUBDIR\\README.TXT"), "mixed");
     EXPECT_EQ(ReadAll("D:\\subdir\\readme.txt"), "mixed");
     EXPECT_EQ(ReadAll("D:\\SubDir\\.\\..\\subdir\\readme.txt"), "mixed");
-    EXPECT_EQ(ReadAll("D:\\SubDir.\\ReadMe.TXT. "), "mixed");  // trailing dots and spaces
+    EXPECT_EQ(ReadAll("D:\\SubDir.\\ReadMe.TXT. "), "<missing>");  // names of their own
     // The exact case wins over a variant.
     dir.Write("SubDir/readme.txt", "lower");
     EXPECT_EQ(ReadAll("D:\\SubDir\\readme.txt"), "lower");
@@ -128,6 +128,31 @@ TEST_F(PlatformPaths, NamesResolveIgnoringCase) {
     EXPECT_TRUE(fs::is_directory(dir.path() + "/SubDir/Inner"));
     EXPECT_EQ(dos_mkdir("D:\\subdir\\INNER"), -1);   // exists already
     EXPECT_EQ(dos_mkdir("D:\\missing\\inner"), -1);  // no parent
+}
+
+// Names that MS-DOS would cut or refuse are names like any other on this host: trailing dots
+// and spaces, only dots, and the wildcard characters, each beside the plain name.
+TEST_F(PlatformPaths, NamesKeepEveryCharacterTheHostAllows) {
+    dir.Write("notes", "plain");
+    const char* names[] = {"notes.", "notes..", "notes ", "...", "What?.txt", "a*b"};
+    for (const char* name : names) {
+        std::string dos = std::string("D:\\") + name;
+        HFILE f = _lcreat(dos.c_str(), 0);
+        ASSERT_NE(f, HFILE_ERROR) << name;
+        EXPECT_EQ(_lwrite(f, name, static_cast<UINT>(strlen(name))), strlen(name));
+        _lclose(f);
+        EXPECT_EQ(dir.Read(name), name);
+        EXPECT_EQ(ReadAll(dos.c_str()), name);
+        DosStat st;
+        EXPECT_EQ(dos_stat(dos.c_str(), &st), 0) << name;
+        EXPECT_EQ(dos_setfileattr(dos.c_str(), 0), 0) << name;
+        std::string moved = dos + "~";
+        EXPECT_EQ(dos_rename(dos.c_str(), moved.c_str()), 0) << name;
+        EXPECT_EQ(dir.Read(std::string(name) + "~"), name);
+        EXPECT_EQ(dos_unlink(moved.c_str()), 0) << name;
+    }
+    EXPECT_EQ(dir.Read("notes"), "plain");
+    EXPECT_EQ(Find("D:\\*.*"), std::set<std::string>{"notes"});
 }
 
 TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {

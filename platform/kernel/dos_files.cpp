@@ -76,8 +76,6 @@ void Unread(const FileId& id) {
 constexpr const char* AttributeName = "user.DOSATTRIB";
 constexpr uint16_t KeptAttributes = DosHidden | DosSystem | DosArchive;
 
-bool HasWildcard(const char* path) { return strpbrk(path, "*?") != nullptr; }
-
 uint16_t DefaultKept(const struct stat& st) { return S_ISDIR(st.st_mode) ? 0 : DosArchive; }
 
 // The kept attributes (hidden, system, archive) of the folders this run made, as it made
@@ -480,7 +478,7 @@ int dos_mkdir(const char* path) { return MakeHostFolder(path) == 0 ? 0 : -1; }
 
 int dos_unlink(const char* path) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Oem, &target) || HasWildcard(path)) return -1;
+    if (ResolvePath(path, CodePage::Oem, &target)) return -1;
     // The classic delete refuses a read-only file.
     if (target.exists && IsReadOnly(target.st)) return -1;
     return DeleteHostFile(target) == 0 ? 0 : -1;
@@ -490,7 +488,7 @@ int dos_rename(const char* from, const char* to) {
     HostPath source, target;
     // A confined target is not looked at: the host's rename refuses to put a file over a
     // folder, as this call does.
-    if (HasWildcard(from) || HasWildcard(to) || ResolvePath(from, CodePage::Oem, &source) ||
+    if (ResolvePath(from, CodePage::Oem, &source) ||
         ResolvePath(to, CodePage::Oem, &target, Leaf::Skip) || !source.exists ||
         S_ISDIR(source.st.st_mode) || target.leaf.empty())
         return -1;
@@ -505,7 +503,7 @@ int dos_rename(const char* from, const char* to) {
 
 int dos_setfileattr(const char* path, uint16_t attributes) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists || HasWildcard(path)) return -1;
+    if (ResolvePath(path, CodePage::Oem, &target) || !target.exists) return -1;
     SetHostAttributes(target, attributes);
     return 0;
 }
@@ -513,7 +511,6 @@ int dos_setfileattr(const char* path, uint16_t attributes) {
 int dos_open_handle(const char* path, int16_t* handle) {
     if (uint16_t error = FileCallFault(FileCall::Open)) return error;
     HostPath target;
-    if (HasWildcard(path)) return DosErrFileNotFound;
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (!target.exists) return DosErrFileNotFound;
     if (S_ISDIR(target.st.st_mode)) return DosErrAccessDenied;
@@ -541,8 +538,7 @@ int dos_close_handle(int16_t handle) { return CloseHandle(handle); }
 int dos_stat(const char* path, DosStat* status) {
     HostPath target;
     // The run-time's stat finds nothing by an empty name (it is not the current directory).
-    if (!*path || HasWildcard(path) || ResolvePath(path, CodePage::Oem, &target) || !target.exists)
-        return -1;
+    if (!*path || ResolvePath(path, CodePage::Oem, &target) || !target.exists) return -1;
     status->attributes = HostAttributes(target);
     status->size = static_cast<int64_t>(target.st.st_size);
     return 0;

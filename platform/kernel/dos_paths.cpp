@@ -442,9 +442,9 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out, Leaf leaf) 
             }
             continue;
         }
-        // Trailing dots and spaces are not part of a DOS name ("README." is README).
-        while (exact.size() > at && (exact.back() == '.' || exact.back() == ' ')) exact.pop_back();
-        if (exact.size() == at) {
+        // "." is the folder itself. Any other name is kept as it is spelt, trailing dots and
+        // spaces included: on this host "notes." and "notes" are two files.
+        if (exact.size() - at == 1 && exact[at] == '.') {
             exact.resize(before);
             continue;
         }

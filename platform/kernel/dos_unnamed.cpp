@@ -180,8 +180,7 @@ int dos_commitfile(int16_t handle, const char* path) {
     int fd = HandleFd(handle);
     HostPath target;
     bool named = false;
-    if (!strpbrk(path, "*?") && ResolvePath(path, CodePage::Oem, &target, Leaf::Skip) == 0 &&
-        !target.leaf.empty()) {
+    if (ResolvePath(path, CodePage::Oem, &target, Leaf::Skip) == 0 && !target.leaf.empty()) {
         const int dirFd = target.at();
         const char* name = target.name();
         if (u.temp.empty()) {
