@@ -62,13 +62,19 @@ void PrintUsage(int stream) {
     HostPrint(stream, Usage);
 }
 
-int UsageError(const char* message, const char* what) {
+// "sfxstub: " and the message on standard error.
+void PrintError(const char* message, const char* what) {
     char line[PathSize + 100];
     CopyString(line, "sfxstub: ", sizeof line);
     strncat(line, message, sizeof line - strlen(line) - 1);
     strncat(line, what, sizeof line - strlen(line) - 1);
-    strncat(line, "\n\n", sizeof line - strlen(line) - 1);
+    strncat(line, "\n", sizeof line - strlen(line) - 1);
     HostPrint(2, line);
+}
+
+int UsageError(const char* message, const char* what) {
+    PrintError(message, what);
+    HostPrint(2, "\n");
     PrintUsage(2);
     return ExitNothingToRun;
 }
@@ -215,7 +221,8 @@ int RunCommandLine(TrailerResult trailer) {
     sfx.runMode = command.list ? RunList : command.test ? RunTest : RunExtract;
     if (sfx.runMode != RunExtract) sfx.confirmOverwrite = sfx.keepExisting = 0;
     if (sfx.runMode == RunExtract && !MakeDestination()) {
-        UsageError("cannot create the folder ", command.dest ? command.dest : sfx.destDir);
+        // Not a usage error: the message alone.
+        PrintError("cannot create the folder ", command.dest ? command.dest : sfx.destDir);
         return ExitNothingToRun;
     }
     return RunUnattended(archiveName);
