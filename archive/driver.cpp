@@ -249,6 +249,8 @@ void StartRun(Cursor* c) {
     c->dirPos = sfx.dirOffset;
     sfx.bytesDone = 0;
     sfx.notExtractedCount = 0;
+    // What a damaged directory hides is not extracted, though no entry of it can be named.
+    if (sfx.directoryDamaged) NoteNotExtracted("", DirectoryReason);
     sfx.extractionEnded = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
     if (sfx.runMode == RunExtract) ConfineToDestination();

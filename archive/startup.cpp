@@ -8,7 +8,10 @@
 
 const char* NothingToRunMessage(TrailerResult trailer) {
     if (trailer == TrailerResult::Missing) return NoArchiveMessage;
-    if (trailer == TrailerResult::Unreadable) return UnreadableArchiveMessage;
+    // A file that cannot be opened (no read permission, a folder name DOS cannot spell)
+    // holds nothing this run could extract, and must not pass for an empty archive.
+    if (trailer == TrailerResult::Unreadable || trailer == TrailerResult::NotOpened)
+        return UnreadableArchiveMessage;
     return nullptr;
 }
 

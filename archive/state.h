@@ -38,6 +38,8 @@ struct SfxState {
     int64_t archiveSize;       // size of the current volume file
     int64_t eocdOffset;        // end-of-central-directory signature found
     int64_t dirOffset;         // first central header; 0 when no entries
+    int16_t directoryDamaged;  // the zip directory was missing or cut short: a run that reads
+                               // it cannot extract every entry
     int64_t entryCount;        // entries to process (1000000 during a multi-volume run)
     int64_t totalSize;         // sum of uncompressed sizes; 0 in multi-volume mode
     int64_t bytesDone;         // bytes through the sink in this run

@@ -86,6 +86,7 @@ TrailerResult ReadTrailer() {
     sfx.defaultDest[0] = sfx.openAfter[0] = sfx.welcomeTitle[0] = sfx.welcomeText[0] = 0;
     sfx.entryCount = 0;
     sfx.totalSize = 0;
+    sfx.directoryDamaged = 0;
     sfx.archiveFile = dos_open(sfx.exePath);
     if (sfx.archiveFile < 0) return TrailerResult::NotOpened;
 
@@ -120,7 +121,10 @@ TrailerResult ReadTrailer() {
         TakeString(strings, n, &at, sfx.welcomeText, sizeof sfx.welcomeText, Field::Text1252) + 1;
 
     if (sfx.multiVolume == 0) {
-        if (!ReadZipDirectory()) return TrailerResult::Damaged;
+        if (!ReadZipDirectory()) {
+            sfx.directoryDamaged = 1;
+            return TrailerResult::Damaged;
+        }
     } else {
         sfx.archiveSize = dos_seek(sfx.archiveFile, 0, 2);
     }

@@ -374,6 +374,7 @@ TEST_F(BadInput, EndRecordClaiming65535EntriesWithTwoPresent) {
     EXPECT_EQ(FileIn(run, "readme.txt"), SmallArchive[0].data);
     EXPECT_EQ(FileIn(run, "docs/guide.txt"), SmallArchive[1].data);
     EXPECT_TRUE(run.Showed("damaged or incomplete")) << "the missing entries went unreported";
+    EXPECT_EQ(run.result, ExitNotAllExtracted);
 }
 
 TEST_F(BadInput, DirectoryOffsetPastTheEnd) {
@@ -385,6 +386,7 @@ TEST_F(BadInput, DirectoryOffsetPastTheEnd) {
         ExpectSafe(run, what);
         EXPECT_TRUE(run.files.empty()) << what;
         EXPECT_TRUE(run.Showed("damaged or incomplete")) << what << ": nothing was said";
+        EXPECT_EQ(run.result, ExitNotAllExtracted) << what;
     }
 }
 
@@ -476,8 +478,10 @@ TEST_F(BadInput, EveryTruncation) {
         std::string what = "cut to " + std::to_string(length) + " bytes";
         ExpectSafe(run, what);
         ExpectNoDamagedFileUnreported(run, contents, what);
-        // Every cut file is incomplete: something must be said.
+        // Every cut file is incomplete: something must be said, and the run cannot end as
+        // if every entry had been extracted.
         EXPECT_FALSE(run.shown.empty()) << what << ": the run ended without a word";
+        EXPECT_NE(run.result, ExitExtracted) << what << ": a cut file passed for a whole one";
         if (length < magic + 8) {
             EXPECT_TRUE(run.Showed("holds no archive")) << what;
         }

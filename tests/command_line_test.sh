@@ -151,6 +151,17 @@ unmakeable_folder() {
         [ "$(wc -l < "$work/stderr")" = 1 ]
 }
 
+# A program that cannot open its own file (here from a folder whose name holds "\", which no
+# DOS path can spell) says so and ends with 2: it is no empty archive.
+unopenable_module() {
+    local folder="$work/dl\\x"
+    mkdir -p "$folder" && cp "$work/plain.exe" "$folder/" || return 1
+    status=0
+    (cd "$folder" && timeout 30 ./plain.exe -q -d "$work/unopened" >/dev/null 2>"$work/stderr") ||
+        status=$?
+    expect_status 2 && grep -q "could not be read" "$work/stderr" && [ ! -e "$work/unopened" ]
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -158,4 +169,5 @@ tests_entries || fail "testing"
 extracts_unattended || fail "unattended extraction"
 overwrite_options || fail "-n and -o"
 unmakeable_folder || fail "a folder that cannot be made"
+unopenable_module || fail "a program that cannot open its own file"
 finish
