@@ -166,15 +166,13 @@ bool NamesFolder(const char* name, uint16_t length) {
 
 // Clears the attributes of what stands at path and removes it if it is a file, so that an
 // existing file, read-only too, is replaced; true when what stood was not a folder (a folder
-// stays, its attributes cleared). A look first spares both calls where nothing stands (a name
-// with wildcards goes to them all the same, since the look does not take it).
+// stays, its attributes cleared). A look first spares both calls where nothing stands.
 bool ClearPlace(const char* path) {
     DosStat status;
-    const bool wild = strpbrk(path, "*?") != nullptr;
-    if (!wild && dos_stat(path, &status) != 0) return false;
+    if (dos_stat(path, &status) != 0) return false;
     dos_setfileattr(path, 0);
     RemoveFile(path);
-    return wild || !(status.attributes & DosDirectory);
+    return !(status.attributes & DosDirectory);
 }
 
 bool FileExists(const char* path) {
@@ -471,12 +469,19 @@ void AskOverwriteIfExists(Cursor* c) {
     if (!sfx.confirmOverwrite) return;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    // The kernel takes names in the Windows code page, the archive's are DOS.
-    char ansi[AnsiPathSize];
-    OemToAnsi(path, ansi);
-    HFILE existing = _lopen(ansi, OF_READ);
-    if (existing != HFILE_ERROR) {
-        _lclose(existing);
+    // A link or a pipe standing there is the user's as a file is, and is asked about (or
+    // kept by -n) without being opened: a pipe would wait for a writer, and a link is never
+    // followed. A file is looked for by opening it; one that cannot be opened is replaced.
+    bool stands = unix_isspecial(path) == 1;
+    if (!stands) {
+        // The kernel takes names in the Windows code page, the archive's are DOS.
+        char ansi[AnsiPathSize];
+        OemToAnsi(path, ansi);
+        HFILE existing = _lopen(ansi, OF_READ);
+        stands = existing != HFILE_ERROR;
+        if (stands) _lclose(existing);
+    }
+    if (stands) {
         int16_t answer = AskOverwrite();
         if (answer == 2) sfx.confirmOverwrite = 0;
         if (answer == OverwriteUnanswered)

@@ -344,6 +344,57 @@ const FolderOverFileCase folderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Options, FolderOverFile, ::testing::ValuesIn(folderCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// ---------------------------------------------------------------------------------------------
+// A link or a pipe where a file goes, when the archive asks before replacing (or -n)
+
+struct StandingCase {
+    const char* label;
+    bool pipe;           // a pipe stands there, else a link to a file outside
+    const char* answer;  // to the overwrite question; null for -n, which asks nothing
+    bool replaced;
+};
+
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.label; }
+
+class StandingThere : public UnixTree, public ::testing::WithParamInterface<StandingCase> {};
+
+// Asked about as a file is, and kept unless the answer is Yes; never opened (a pipe would
+// wait for a writer) nor followed.
+TEST_P(StandingThere, IsAskedAboutAsAFileIs) {
+    const StandingCase& c = GetParam();
+    std::string zip = PythonZip("z.writestr('notes.txt','from the archive')\n"
+                                "z.writestr('after.txt','after')\n");
+    dest.Write("outside/secret", "keep me\n");
+    const std::string place = out + "/notes.txt";
+    if (c.pipe)
+        ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+    else
+        ASSERT_EQ(symlink("../outside/secret", place.c_str()), 0);
+    Load(zip, "--confirm-overwrite");
+    if (!c.answer) sfx.keepExisting = 1;
+    ScriptedUser user;
+    if (c.answer) user.answer("Confirm Overwrite", c.answer);
+    alarm(60);  // a run that waits on the pipe fails here
+    ExtractAll();
+    alarm(0);
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(dest.path() + "/outside/secret"), "keep me\n");
+    EXPECT_EQ(ReadHostFile(out + "/after.txt"), "after");
+    if (c.replaced) {
+        EXPECT_EQ(ReadHostFile(place), "from the archive");
+    } else {
+        EXPECT_TRUE(c.pipe ? S_ISFIFO(ModeOf(place)) : S_ISLNK(ModeOf(place)));
+    }
+}
+
+const StandingCase standingCases[] = {
+    {"link_no", false, "&No", false},      {"link_yes", false, "&Yes", true},
+    {"link_never", false, nullptr, false}, {"pipe_no", true, "&No", false},
+    {"pipe_yes", true, "&Yes", true},      {"pipe_never", true, nullptr, false},
+};
+INSTANTIATE_TEST_SUITE_P(Options, StandingThere, ::testing::ValuesIn(standingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,10 @@ int unix_settime(const char* path, int64_t utc);
 int unix_sethandleattributes(int16_t handle, uint16_t attributes);
 int unix_sethandlemode(int16_t handle, uint16_t mode);
 int unix_sethandletime(int16_t handle, int64_t utc);
+// 1 when what stands at path is neither a file nor a folder: a link (looked at itself, never
+// followed), a pipe, a socket or a device; 0 when it is a file or a folder, or nothing stands
+// there. Nothing is opened, so a pipe does not wait for a writer.
+int unix_isspecial(const char* path);
 // Makes path a symbolic link holding target, replacing a file (or link) standing there.
 int unix_symlink(const char* path, const char* target);
 // An MS-DOS date and time (local time) as seconds since 1970 in UTC.

@@ -31,6 +31,12 @@ int unix_confine(const char* folder) { return ConfineTo(folder, CodePage::Oem) =
 
 void unix_release() { EndConfinement(); }
 
+int unix_isspecial(const char* path) {
+    HostPath target;
+    if (!Existing(path, &target)) return 0;
+    return S_ISREG(target.st.st_mode) || S_ISDIR(target.st.st_mode) ? 0 : 1;
+}
+
 int unix_setmode(const char* path, uint16_t mode) {
     HostPath target;
     if (!Existing(path, &target) || S_ISLNK(target.st.st_mode)) return -1;
