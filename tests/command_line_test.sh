@@ -127,7 +127,14 @@ extracts_unattended() {
     status=0
     echo secret | (cd "$work/run" && timeout 30 "$work/locked.exe" --quiet --dest "$work/out" \
         --password-file - 2>"$work/stderr") || status=$?
-    expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret
+    expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
+    # A password file without an end, or a line far too long: refused at once, memory kept.
+    run "$work/locked.exe" -q -d "$work/out" --password-file /dev/zero && expect_status 2 ||
+        return 1
+    status=0
+    yes | tr -d '\n' | (cd "$work/run" && ulimit -v 200000 && timeout 30 "$work/locked.exe" \
+        -q -d "$work/out" --password-file - 2>"$work/stderr") || status=$?
+    expect_status 2 && grep -q "cannot read a password" "$work/stderr"
 }
 
 # An archive that asks before replacing: -n keeps the file, -o replaces it, neither asks.

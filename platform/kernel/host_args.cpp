@@ -36,10 +36,13 @@ int HostReadLine(const char* hostPath, char* buffer, int size) {
     const bool standardInput = strcmp(hostPath, "-") == 0;
     FILE* in = standardInput ? stdin : fopen(hostPath, "rb");
     if (!in) return -1;
+    // No line of size characters takes more than 4 bytes each in UTF-8, and a carriage
+    // return: reading stops there, so that /dev/zero or a pipe without a newline ends.
+    const size_t most = 4 * static_cast<size_t>(size) + 1;
     std::string line;
     int c;
-    while ((c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-    bool failed = ferror(in) != 0;
+    while (line.size() <= most && (c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    bool failed = ferror(in) != 0 || line.size() > most;
     if (!standardInput) fclose(in);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string dos;
