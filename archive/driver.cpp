@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
-
 const char CopyingText[] = " Copying: %s";
 const char CanceledText[] = " Copy Canceled";
 const char ErrorCaption[] = "Extraction Error";
@@ -38,7 +36,7 @@ const char CreateErrorText[] =
 const char DataErrorText[] =
     "An error occurred extracting %s (the file's data is damaged or could not be written).  "
     "Would you like to try copying the file again?";
-const char NameTooLongText[] =
+const char PathTooLongText[] =
     "The file %s could not be extracted: its name is too long for the destination folder.";
 const char RetryRefusedText[] =
     "The file %s cannot be extracted again: its data began in an earlier part of the archive, "
@@ -50,6 +48,10 @@ const char DamagedReason[] = "its data is damaged";
 const char NotWrittenReason[] = "it could not be written";
 const char OutsideReason[] = "its name leads outside the destination folder";
 const char TooLongReason[] = "its name is too long for the destination folder";
+const char NameTooLongText[] =
+    "The file %s could not be extracted: the name \"%s\" in it is longer than the %d bytes a "
+    "file or folder name may have here.";
+const char NameTooLongReason[] = "a file or folder name in it is longer than 255 bytes";
 const char LinkReason[] = "it is a link that cannot be made here";
 const char UnansweredReason[] =
     "a file of its name exists, and nobody could be asked whether to replace it";
@@ -118,7 +120,7 @@ bool ReadLocalHeader(LocalFileHeader* header) {
     return true;
 }
 
-// Reads a name of `length` bytes into name (260 bytes); false when the file ends first.
+// Reads a name of `length` bytes into name (PathSize bytes); false when the file ends first.
 // A name that cannot fit is not read whole: its first bytes serve the messages.
 bool ReadName(char* name, uint16_t length) {
     uint16_t take = length < PathSize ? length : PathSize - 1;
@@ -149,8 +151,22 @@ int16_t AskRetry(const char* text) {
 }
 
 void Tell(const char* text, const char* name) {
-    char message[EntryNameSize + 200];
-    wsprintf(message, text, name);
+    char message[1024], shown[ShownNameMax + 4];  // all that wsprintf writes
+    wsprintf(message, text, ShownName(name, shown));
+    MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+// Names the entry and the name in it that the host cannot take.
+void TellOverlongName(const char* name) {
+    int length = 0;
+    const char* overlong = OverlongName(name, static_cast<int>(strlen(name)), &length);
+    if (!overlong) return;
+    char part[PathSize], shownName[ShownNameMax + 4], shownPart[ShownNameMax + 4];
+    memcpy(part, overlong, static_cast<size_t>(length));
+    part[length] = 0;
+    char message[1024];  // all that wsprintf writes
+    wsprintf(message, NameTooLongText, ShownName(name, shownName), ShownName(part, shownPart),
+             HostNameMax);
     MessageBox(sfx.mainWindow, message, ErrorCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
 
@@ -475,7 +491,7 @@ void AskOverwriteIfExists(Cursor* c) {
     bool stands = unix_isspecial(path) == 1;
     if (!stands) {
         // The kernel takes names in the Windows code page, the archive's are DOS.
-        char ansi[AnsiPathSize];
+        char ansi[PathSize];
         OemToAnsi(path, ansi);
         HFILE existing = _lopen(ansi, OF_READ);
         stands = existing != HFILE_ERROR;
@@ -602,8 +618,12 @@ Pass ExtractOne(Cursor* c) {
                           c->info.time);
         c->proceed = false;
     } else if (c->composed == EntryPath::TooLong) {
-        Tell(NameTooLongText, c->name);
+        Tell(PathTooLongText, c->name);
         NoteNotExtracted(c->name, TooLongReason);
+        c->proceed = false;
+    } else if (c->composed == EntryPath::NameTooLong) {
+        TellOverlongName(c->name);
+        NoteNotExtracted(c->name, NameTooLongReason);
         c->proceed = false;
     } else if (c->composed == EntryPath::DotDot) {
         NoteNotExtracted(c->name, OutsideReason);

@@ -11,13 +11,14 @@
 #pragma once
 #include "archive/state.h"
 
-// A decoded name: up to three bytes for each of the 259 bytes a stored name may have.
-constexpr int EntryNameSize = 3 * PathSize;
+// A decoded name: as long as a path may be (a longer one cannot be extracted anyway).
+constexpr int EntryNameSize = PathSize;
 constexpr uint16_t FlagUtf8Name = 0x0800;
 
 // name holds the first min(rawLength, PathSize - 1) bytes of the stored name; it is replaced
 // by the decoded name, NUL-terminated and cut between characters to EntryNameSize - 1 bytes.
-// host: the high byte of version-made-by. Returns the decoded name's whole length (a stored
-// name of PathSize bytes or more keeps its stored length, so that it still counts as too long).
+// host: the high byte of version-made-by. Returns the decoded name's whole length, which may
+// be more than what name holds (a stored name of PathSize bytes or more keeps its stored
+// length): either way a length of PathSize or more counts as too long.
 uint16_t DecodeEntryName(char* name, uint16_t rawLength, uint16_t flags, uint8_t host,
                          const uint8_t* extra, uint16_t extraLength);

@@ -55,12 +55,32 @@ int ShortenComponent(const char* component, int n, char* out) {
 
 }  // namespace
 
+const char* OverlongName(const char* path, int length, int* n) {
+    const char* name = path;
+    for (const char* p = path;; p++) {
+        if (p == path + length || IsSeparator(*p)) {
+            if (p - name > HostNameMax) {
+                *n = static_cast<int>(p - name);
+                return name;
+            }
+            if (p == path + length) return nullptr;
+            name = p + 1;
+        }
+    }
+}
+
 EntryPath ComposeEntryPath(int base, const char* name, int nameLength) {
     if (base < 0 || base >= PathSize) return EntryPath::TooLong;
     // A NUL inside the stored name ends it, as it would end the path anyway.
     int n = static_cast<int>(strnlen(name, nameLength < 0 ? 0 : nameLength));
     // A folder entry's trailing separator is dropped, so it does not count against the room.
     int kept = (n > 0 && IsSeparator(name[n - 1])) ? n - 1 : n;
+    // 8.3 names are short whatever the entry's: only the host's own names can be too long.
+    int overlong;
+    if (sfx.longNames && OverlongName(name, kept, &overlong)) {
+        sfx.destDir[base] = 0;
+        return EntryPath::NameTooLong;
+    }
     if (base + kept > PathSize - 1) {
         sfx.destDir[base] = 0;
         return EntryPath::TooLong;

@@ -7,22 +7,18 @@
 #include "archive/state.h"
 
 namespace {
-constexpr int ShortBufferSize = 300;  // room for a shortened path handed to the classic calls
-}
-
-namespace {
 
 // True when the folder that holds the path's last component exists (in the form MakeFolder
 // would give it): then so does every folder on the way, and nothing needs to be made.
 bool ParentFolderExists(const char* path) {
     const char* last = strrchr(path, '\\');
     if (!last || last - path < 3) return false;
-    char parent[ShortBufferSize];
+    char parent[PathSize];
     size_t length = static_cast<size_t>(last - path);
     if (length >= sizeof parent) return false;
     memcpy(parent, path, length);
     parent[length] = 0;
-    char shortParent[ShortBufferSize];
+    char shortParent[PathSize];
     ShortenPath(parent, shortParent);
     return FolderExists(shortParent);
 }
@@ -48,20 +44,9 @@ void CreateParentFolders(char* path) {
     }
 }
 
-// The folder that holds path: its drive and folder part with one trailing "\" removed.
-static void ParentOf(const char* path, char* parent) {
-    char drive[PathSize], dir[PathSize];
-    dos_splitpath(path, drive, dir, nullptr, nullptr);
-    size_t driveLength = strlen(drive), dirLength = strlen(dir);
-    if (dirLength > 0 && dir[dirLength - 1] == '\\') dirLength--;
-    if (driveLength + dirLength > PathSize - 1) dirLength = PathSize - 1 - driveLength;
-    memcpy(parent, drive, driveLength);
-    memcpy(parent + driveLength, dir, dirLength);
-    parent[driveLength + dirLength] = 0;
-}
-
 void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
 
+// Made from the top down, without recursion: a path of 4 KiB may hold 2,000 folders.
 int CreateFolderWithParents(const char* path) {
     size_t length = strlen(path);
     if (length < 4 || length > PathSize - 1) return 0;
@@ -70,16 +55,13 @@ int CreateFolderWithParents(const char* path) {
     char folder[PathSize];
     CopyString(folder, path, PathSize);
     if (folder[length - 1] == '\\') folder[--length] = 0;
-    char parent[PathSize];
-    ParentOf(folder, parent);
-    // The parent is always shorter, so the recursion ends at a path such as "C:".
-    if (strlen(parent) < length) CreateFolderChain(parent);
+    CreateParentFolders(folder);
     return MakeFolder(folder) >= 0 ? 1 : 0;
 }
 
 int MakeFolder(const char* path) {
     if (!sfx.longNames) {
-        char shortPath[ShortBufferSize];
+        char shortPath[PathSize];
         ShortenPath(path, shortPath);
         return dos_mkdir(shortPath) == 0 ? 0 : -1;
     }
@@ -91,7 +73,7 @@ int MakeFolder(const char* path) {
 
 int RemoveFile(const char* path) {
     if (!sfx.longNames) {
-        char shortPath[ShortBufferSize];
+        char shortPath[PathSize];
         ShortenPath(path, shortPath);
         return dos_unlink(shortPath) == 0 ? 0 : -1;
     }
@@ -110,7 +92,8 @@ int ShortPathOf(const char* path, char* output, int size) {
         return static_cast<int>(strlen(output));
     }
     if (size < 80) return 0;
-    // The service writes a path of up to 260 bytes; a smaller buffer gets it only when it fits.
+    // The service writes a path of up to PathSize bytes; a smaller buffer gets it only when it
+    // fits.
     char shortPath[PathSize];
     shortPath[0] = 0;
     DosRegs regs{};

@@ -4,12 +4,16 @@
 #include "platform/kernel/dos.h"
 
 // Places the entry's name (nameLength bytes) at position base of `destDir`, turns "/" into
-// "\" and drops a folder entry's trailing "\". A name with a ".." component (DotDot) or one
-// that would not fit the 260-byte buffer (TooLong) leaves `destDir` cut back to base.
-enum class EntryPath { Ok, DotDot, TooLong };
+// "\" and drops a folder entry's trailing "\". A name with a ".." component (DotDot), one of
+// whose folder or file names is longer than the host takes (NameTooLong), or one that would
+// make a longer path than the host takes (TooLong) leaves `destDir` cut back to base.
+enum class EntryPath { Ok, DotDot, TooLong, NameTooLong };
 EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
+// The first name in path (length bytes, "/" or "\" between names) longer than the host's
+// HostNameMax, its length in *n; nullptr when every name fits.
+const char* OverlongName(const char* path, int length, int* n);
 
-void ShortenPath(const char* source, char* target);  // target: at least 260 bytes
+void ShortenPath(const char* source, char* target);  // target: at least PathSize bytes
 void CreateParentFolders(char* path);
 void CreateFolderChain(const char* path);
 int CreateFolderWithParents(const char* path);              // 1 when the folder itself was made

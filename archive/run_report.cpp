@@ -1,8 +1,10 @@
 #include "archive/run_report.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "archive/state.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/host_args.h"
 #include "platform/present/presenter.h"
 
@@ -57,9 +59,23 @@ void NoteNotExtracted(const char* name, const char* reason) {
     HostPrint(2, line);
 }
 
-const char* ShownPath(const char* dosPath, char* buffer) {
-    if (CurrentPresenter().CanShow() || !DosPathToHost(dosPath, buffer, PathSize)) return dosPath;
+const char* ShownName(const char* name, char* buffer) {
+    const size_t n = strlen(name), half = ShownNameMax / 2;
+    if (n <= ShownNameMax) return name;
+    const size_t head = Utf8Prefix(name, n, half);
+    size_t tail = n - half;
+    while ((static_cast<uint8_t>(name[tail]) & 0xC0) == 0x80) tail++;
+    // In place too (ShownPath): the tail moves towards the start.
+    memmove(buffer, name, head);
+    memmove(buffer + head + 3, name + tail, n - tail + 1);
+    memcpy(buffer + head, "...", 3);
     return buffer;
+}
+
+const char* ShownPath(const char* dosPath, char* buffer) {
+    if (CurrentPresenter().CanShow() || !DosPathToHost(dosPath, buffer, PathSize))
+        return ShownName(dosPath, buffer);
+    return ShownName(buffer, buffer);
 }
 
 void ReportFailedEntry(const char* name, const char* why) {

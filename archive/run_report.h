@@ -1,6 +1,8 @@
 // What a run reports beside its windows: the listing of the entries, the entries that failed
 // a test, and the entries an extraction left out, each on a line of its own.
 #pragma once
+#include <cstddef>
+
 #include "platform/w16types.h"
 
 // The listing's head, one line per entry and its totals, laid out as `unzip -l` lays them out.
@@ -10,8 +12,15 @@ void ReportListTotals();
 
 // The path a message box names: the DOS path where a window shows it, the host's path
 // (the one the user knows) where, without a display, the box goes to standard error.
-// buffer: PathSize bytes; a host path that does not fit leaves the DOS path.
+// buffer: PathSize bytes; a host path that does not fit leaves the DOS path. Either is
+// abridged as ShownName abridges names.
 const char* ShownPath(const char* dosPath, char* buffer);
+// A name (or path) of more than ShownNameMax bytes keeps its first and last ShownNameMax / 2
+// bytes (whole characters) with "..." between, in buffer (ShownNameMax + 4 bytes at least),
+// so that a message naming it stays well within the 1,024 characters wsprintf writes and
+// still says why. A shorter name is returned as it is.
+constexpr size_t ShownNameMax = 400;
+const char* ShownName(const char* name, char* buffer);
 
 // One line on standard error naming an entry that failed; counts it in `failedEntries`.
 void ReportFailedEntry(const char* name, const char* why);

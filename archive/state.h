@@ -4,6 +4,7 @@
 // `continuationSize` always describe the current volume. `destDir` holds the folder alone
 // outside an extraction run; during one it carries the current entry's name from position L.
 #pragma once
+#include "platform/kernel/dos.h"
 #include "platform/w16types.h"
 
 // Input limit of an entry whose size is not known: beyond any file this host can hold.
@@ -12,7 +13,9 @@ constexpr int EncryptionHeaderSize = 12;  // in front of a traditionally encrypt
 // The kinds of `encrypted`: none, the traditional zip cipher, WinZip AES.
 enum : int16_t { CipherNone = 0, CipherTraditional = 1, CipherAes = 2 };
 constexpr int InputBufferSize = 5000;
-constexpr int PathSize = 260;  // path buffers, NUL included
+// Path buffers, NUL included: any path the host takes, as a DOS path. A path is only refused
+// where the host would refuse it.
+constexpr int PathSize = LongPathSize;
 constexpr int MaxPasswordLength = 40;
 
 // Private messages to the main window (sent, never posted).
@@ -54,12 +57,12 @@ struct SfxState {
 
     // Trailer strings and paths (capacities include the NUL), in UTF-8, the program's code
     // page: the trailer's path in 437 and texts in 1252 take up to three bytes a character.
-    char defaultDest[260];
+    char defaultDest[260];  // the trailer's capacity (a stored format), NUL included
     char openAfter[300];
     char welcomeTitle[3 * 80];
     char welcomeText[3 * 1000];
     char exePath[260];
-    char destDir[260];
+    char destDir[PathSize];
     int16_t longNames;        // 1: long-file-name services
     char password[50];        // last password entered, at most 40 characters
     int16_t cancelRequested;  // set once the user cancelled; polled by every loop

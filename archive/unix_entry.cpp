@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int AnsiPathSize = 300;  // a path converted for the kernel's file calls
-
 struct FolderStamp {
     std::string path;
     uint32_t mode;
@@ -70,7 +68,7 @@ void StampFolders() {
 }
 
 bool TurnIntoLink(const char* path, const char* name) {
-    char ansi[AnsiPathSize];
+    char ansi[PathSize];
     OemToAnsi(path, ansi);
     HFILE file = _lopen(ansi, OF_READ);
     if (file == HFILE_ERROR) return false;

@@ -197,6 +197,7 @@ TEST_P(HostileNames, StayInsideTheDestinationOrAreRefused) {
         {"nulXname.txt", "nul"},
         {std::string(255, 'n'), "255"},
         {std::string(300, 'm'), "300"},
+        {std::string(4200, 'p'), "4200"},
         {deep + "deep.txt", "deep"},
         {"good.txt", "good"},
     };
@@ -221,9 +222,14 @@ TEST_P(HostileNames, StayInsideTheDestinationOrAreRefused) {
     for (const auto& [path, content] : run.files) written.insert(content);
     for (const char* data : {"root", "root2", "drive", "drive2", "unc", "nul"})
         EXPECT_TRUE(written.count(data)) << "the entry holding \"" << data << "\" is missing";
-    // Names that cannot fit the path buffer are reported, not cut.
+    // A path longer than the host takes is reported, not cut; so is a name longer than the
+    // host takes, where names are the host's own (8.3 names are short whatever the stored one).
     EXPECT_TRUE(run.Showed("its name is too long")) << run.shown.size() << " screens";
-    EXPECT_FALSE(written.count("255") || written.count("300"));
+    EXPECT_FALSE(written.count("4200"));
+    const bool longNames = std::string(GetParam()) == "3.95";
+    EXPECT_EQ(run.Showed("longer than the 255 bytes"), longNames);
+    EXPECT_TRUE(written.count("255"));
+    EXPECT_NE(written.count("300"), longNames);
     unsetenv("W16_WINVER");
 }
 

@@ -599,24 +599,96 @@ TEST_F(Driver, NamesThatLeaveTheFolderAreSkipped) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
-TEST_F(Driver, NameTooLongIsReportedNotWritten) {
-    std::string zip = work.path() + "/long.zip";
-    ASSERT_TRUE(RunPython("import zipfile,sys\n"
-                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-                          "z.writestr('d/' + 'n' * 250 + '.txt', 'x')\n"
-                          "z.writestr('short.txt', 'ok')\n"
-                          "z.close()",
-                          Quote(zip)));
+// Paths as long as the host takes, below a destination deep enough that a DOS-sized buffer
+// would refuse every entry: each extracted with its time and mode (a link keeps the time it
+// was made at, as unzip leaves it), and only what the host cannot take refused, with its
+// message.
+TEST_F(Driver, PathsAsLongAsTheHostTakesAreExtracted) {
+    std::string deep = out;
+    for (int i = 0; i < 3; i++) deep += "/" + std::string(200, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    // Folders of 49 bytes ("f0...": 48 and a "/") down to a host path of `total` bytes.
+    auto pathOf = [&deep](size_t total, const std::string& leaf) {
+        std::string name;
+        while (deep.size() + 1 + name.size() + 50 + leaf.size() <= total)
+            name += "f" + std::string(47, static_cast<char>('0' + name.size() / 49 % 10)) + "/";
+        name += std::string(total - deep.size() - 1 - name.size() - leaf.size(), 'p') + leaf;
+        return name;
+    };
+    struct Case {
+        std::string name;
+        const char* kind;    // "file", "folder" or "link" (to file.txt beside it)
+        const char* reason;  // nullptr: extracted
+    };
+    const std::string longest = pathOf(4095, "/file.txt");
+    const Case cases[] = {
+        {"sub/" + std::string(200, 'n') + ".txt", "file", nullptr},
+        {"sub/" + std::string(255, 'm'), "file", nullptr},
+        {pathOf(4000, ".txt"), "file", nullptr},
+        {longest, "file", nullptr},
+        {longest.substr(0, longest.size() - 8) + "link", "link", nullptr},  // its time: unzip's
+        {pathOf(4095, "/folder"), "folder", nullptr},
+        {pathOf(4096, ".txt"), "file", "its name is too long for the destination folder"},
+        {"sub/" + std::string(256, 'o'), "file",
+         "a file or folder name in it is longer than 255 bytes"},
+        {"short.txt", "file", nullptr},
+    };
+    std::string list;
+    for (const Case& c : cases) list += c.kind + std::string(" ") + c.name + "\n";
+    std::string zip = work.path() + "/long.zip", names = work.Write("names", list);
+    ASSERT_TRUE(
+        RunPython("import zipfile,sys\n"
+                  "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                  "for line in open(sys.argv[2]).read().splitlines():\n"
+                  "  kind,name=line.split(' ',1)\n"
+                  "  i=zipfile.ZipInfo(name+('/' if kind=='folder' else ''),(2001,2,3,4,5,6))\n"
+                  "  i.create_system=3\n"
+                  "  i.external_attr={'file':0o100640,'folder':0o40750,'link':0o120777}[kind]<<16\n"
+                  "  z.writestr(i,'file.txt' if kind=='link' else name[-20:])\n"
+                  "z.close()",
+                  Quote(zip) + " " + Quote(names)));
     Load(zip);
+    sfx.longNames = 1;
+    CopyString(sfx.destDir, HostAsDos(deep).c_str(), sizeof sfx.destDir);
     ScriptedUser user;
-    user.then([](Screen& s) {
-        EXPECT_NE(s.describe().find("too long"), std::string::npos) << s.describe();
-        s.clickButton("OK");
-    });
+    for (const char* text : {"too long for the destination", "longer than the 255 bytes"})
+        user.then([text](Screen& s) {
+            EXPECT_NE(s.describe().find(text), std::string::npos) << s.describe().substr(0, 300);
+            s.clickButton("OK");
+        });
     ExtractAll();
     EXPECT_TRUE(user.finished());
-    EXPECT_EQ(ReadHostFile(out + "/short.txt"), "ok");
-    EXPECT_FALSE(fs::exists(out + "/d"));
+    struct tm local = {};
+    local.tm_year = 101, local.tm_mon = 1, local.tm_mday = 3;
+    local.tm_hour = 4, local.tm_min = 5, local.tm_sec = 6, local.tm_isdst = -1;
+    const time_t stamped = mktime(&local);
+    int refused = 0;
+    for (const Case& c : cases) {
+        const std::string path = deep + "/" + c.name;
+        const std::string what = std::string(c.kind) + " of " + std::to_string(path.size());
+        struct stat st;
+        if (c.reason) {
+            EXPECT_NE(lstat(path.c_str(), &st), 0) << what;
+            ASSERT_LT(refused, sfx.notExtractedCount);
+            EXPECT_STREQ(sfx.notExtracted[refused].reason, c.reason) << what;
+            refused++;
+            continue;
+        }
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << what;
+        if (std::string(c.kind) != "link") EXPECT_EQ(st.st_mtime, stamped) << what;
+        if (std::string(c.kind) == "file") {
+            EXPECT_EQ(ReadHostFile(path),
+                      c.name.size() > 20 ? c.name.substr(c.name.size() - 20) : c.name);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+        } else if (std::string(c.kind) == "folder") {
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << what;
+            EXPECT_EQ(st.st_mode & 07777, 0750u) << what;
+        } else {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
+        }
+    }
+    EXPECT_EQ(sfx.notExtractedCount, refused);
+    EXPECT_TRUE(FinishedWith(1));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(EntryNames, DecodedByWhatWroteThem) {
 }
 
 // A stored name that fits a path can decode to more than a path holds: it then counts as
-// too long, whole for the message.
+// too long, its first characters kept for the message.
 TEST(EntryNames, DecodedLengthDecidesWhatFits) {
     std::string stored(PathSize - 1, '\x82');
     char name[EntryNameSize];
@@ -96,7 +96,7 @@ TEST(EntryNames, DecodedLengthDecidesWhatFits) {
     EXPECT_EQ(length, 2 * stored.size());
     EXPECT_EQ(std::string(name), [] {
         std::string s;
-        for (int i = 0; i < PathSize - 1; i++) s += "\xC3\xA9";
+        for (int i = 0; i < (EntryNameSize - 1) / 2; i++) s += "\xC3\xA9";
         return s;
     }());
 }

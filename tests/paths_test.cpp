@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -106,8 +107,12 @@ TEST_F(PathsTest, EntryPathNeverRunsPastTheBuffer) {
     // The buffer is surrounded by other fields; fill past destDir's end and check nothing
     // there changes.
     std::string base = "C:\\" + std::string(200, 'd') + "\\";  // 204 characters
-    std::string fits(PathSize - 1 - base.size(), 'n');         // exactly 259 in all
+    // Folders of 100 bytes and a file: the longest path the buffer holds, and one more byte.
+    std::string fits;
+    while (base.size() + fits.size() + 101 < PathSize - 1) fits += std::string(99, 'f') + "/";
+    fits += std::string(PathSize - 1 - base.size() - fits.size(), 'n');
     std::string tooLong = fits + "n";
+    sfx.longNames = 1;
     char after[sizeof sfx.longNames + sizeof sfx.password];
     memcpy(after, reinterpret_cast<char*>(&sfx.longNames), sizeof after);
     struct Case {
@@ -118,17 +123,23 @@ TEST_F(PathsTest, EntryPathNeverRunsPastTheBuffer) {
         {fits, EntryPath::Ok},
         {tooLong, EntryPath::TooLong},
         {fits + "/", EntryPath::Ok},  // a folder entry: its trailing "/" is dropped
-        {std::string(1000, 'x'), EntryPath::TooLong},
+        {std::string(PathSize, 'x'), EntryPath::NameTooLong},
+        {"a/" + std::string(HostNameMax, 'x') + "/b", EntryPath::Ok},
+        {"a/" + std::string(HostNameMax + 1, 'x') + "/b", EntryPath::NameTooLong},
     };
     for (const Case& c : cases) {
         CopyString(sfx.destDir, base.c_str(), PathSize);
         EXPECT_EQ(ComposeEntryPath(base.size(), c.name.data(), c.name.size()), c.result);
         if (c.result == EntryPath::Ok)
-            EXPECT_EQ(strlen(sfx.destDir), static_cast<size_t>(PathSize - 1));
+            EXPECT_EQ(strlen(sfx.destDir), base.size() + c.name.size() - (c.name.back() == '/'));
         else
             EXPECT_EQ(std::string(sfx.destDir), base);
     }
     EXPECT_EQ(memcmp(after, reinterpret_cast<char*>(&sfx.longNames), sizeof after), 0);
+    // 8.3 names are short, whatever the stored ones.
+    sfx.longNames = 0;
+    CopyString(sfx.destDir, base.c_str(), PathSize);
+    EXPECT_EQ(ComposeEntryPath(base.size(), tooLong.data(), HostNameMax + 1), EntryPath::Ok);
 }
 
 TEST_F(PathsTest, CreateParentFoldersNeverMakesTheLastComponent) {
@@ -223,6 +234,16 @@ TEST_F(PathsTest, ShortPathOfAnExistingPath) {
     dir.Write(std::string(90, 'x'), "x");
     EXPECT_EQ(ShortPathOf(deep.c_str(), output, 80), 0);
     EXPECT_EQ(ShortPathOf(deep.c_str(), output, sizeof output), 93);
+    // A path as long as the host takes (D: is a folder of its own): folders of 200 bytes.
+    std::string rest;
+    for (int i = 0; rest.size() + 202 < HostPathMax - dir.path().size(); i++)
+        rest += std::string(200, static_cast<char>('a' + i)) + "/";
+    rest += std::string(HostPathMax - dir.path().size() - 1 - rest.size(), 'z');
+    dir.Write(rest, "x");
+    std::string longest = "D:\\" + rest;
+    std::replace(longest.begin(), longest.end(), '/', '\\');
+    EXPECT_EQ(ShortPathOf(longest.c_str(), output, sizeof output), int(longest.size()));
+    EXPECT_EQ(output, longest);
     sfx.longNames = 0;
     EXPECT_EQ(ShortPathOf("D:\\absent.txt", output, sizeof output), 13);
     EXPECT_STREQ(output, "D:\\absent.txt");

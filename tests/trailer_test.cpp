@@ -281,7 +281,7 @@ TEST_F(Trailer, DefaultDestination) {
         {"else the root of C:", "", 0, nullptr, "C:\\"},
         {"a TEMP too long for the buffer is refused", "", 0, nullptr, "C:\\"},
     };
-    std::string longTemp = "C:\\" + std::string(300, 't');
+    std::string longTemp = "C:\\" + std::string(PathSize, 't');
     for (const Case& c : cases) {
         const char* temp = c.temp;
         if (std::string(c.what).find("too long") != std::string::npos) temp = longTemp.c_str();

@@ -203,12 +203,13 @@ int RunCommandLine(TrailerResult trailer) {
         ClearSecret(password, sizeof password);
         sfx.passwordGiven = 1;
     }
-    if (command.dest) {
-        // The destination takes the archive's own folder's place.
-        if (!HostPathToDos(command.dest, sfx.defaultDest, sizeof sfx.defaultDest)) {
-            UsageError("no drive holds the folder, or its name has no DOS form: ", command.dest);
-            return ExitNothingToRun;
-        }
+    // The destination takes the archive's own's place; it may be as long as the host takes,
+    // beyond what an archive can store.
+    char dest[PathSize];
+    if (command.dest && !HostPathToDos(command.dest, dest, sizeof dest)) {
+        UsageError("no drive holds the folder, its name has no DOS form, or its path is too long: ",
+                   command.dest);
+        return ExitNothingToRun;
     }
     if (command.overwrite == OverwriteAlways) sfx.confirmOverwrite = 0;
     if (command.overwrite == OverwriteNever) sfx.confirmOverwrite = sfx.keepExisting = 1;
@@ -216,6 +217,7 @@ int RunCommandLine(TrailerResult trailer) {
     // Chosen again: -d and -q change what the start-up chose, for the wizard's destination page
     // and the archive's own quiet mode as for the unattended runs.
     ChooseDefaultDestination();
+    if (command.dest) CopyString(sfx.destDir, dest, sizeof sfx.destDir);
     if (!unattended) return -1;  // the wizard, or the archive's own quiet mode
 
     sfx.runMode = command.list ? RunList : command.test ? RunTest : RunExtract;

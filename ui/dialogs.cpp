@@ -41,7 +41,7 @@ int16_t AskAbort() {
 BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        char question[400], shown[PathSize];
+        char question[1024], shown[PathSize];  // all that wsprintf writes
         wsprintf(question, "The file \"%s\" already exists.  Overwrite it?",
                  ShownPath(sfx.destDir, shown));
         SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));

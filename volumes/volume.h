@@ -19,7 +19,7 @@ void OpenNextVolume();
 bool StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
                   uint16_t volumeOfEntry);
 // Looks in the current directory for the volume numbered wanted among the files that match
-// the pattern of baseName; result (260 bytes) gets the bare name of the first one found.
+// the pattern of baseName; result (PathSize bytes) gets the bare name of the first one found.
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
 const char* FileNamePart(const char* path);
 void CutToFolder(char* path);

@@ -75,6 +75,13 @@ enum : uint16_t {
     DosArchive = 0x20,
 };
 
+// What the host's file system takes: a name of up to 255 bytes (NAME_MAX), a path of up to
+// 4095 (PATH_MAX less its NUL). As a DOS path on the drive mapped to "/" that path has "C:" in
+// front: the long-name services' path buffers hold LongPathSize bytes, NUL included.
+constexpr int HostNameMax = 255;
+constexpr int HostPathMax = 4095;
+constexpr int LongPathSize = 2 + HostPathMax + 1;
+
 // 4Eh/4Fh: directory search with DOS wildcards and an attribute mask.
 struct DosFind {
     char name[13];       // 8.3-sized name buffer of the classic service...
@@ -106,8 +113,8 @@ struct DosSegRegs {
 };
 // Functions: 7139h make directory (DS:DX path); 7141h delete file (DS:DX path, CL allowed
 // attributes, CH required attributes, SI 1 when the name may hold wildcards); 7160h path form
-// (DS:SI path, ES:DI output of at least 260 bytes, CL 0 full, 1 short, 2 long). This host has
-// no 8.3 aliases, so the short form of an existing path is the path itself. On failure the
+// (DS:SI path, ES:DI output of at least LongPathSize bytes, CL 0 full, 1 short, 2 long). This host
+// has no 8.3 aliases, so the short form of an existing path is the path itself. On failure the
 // carry is set and AX holds the DOS error code (7100h: function not supported).
 int dos_intdosx(DosRegs* in, DosRegs* out, DosSegRegs* segs);  // returns AX out
 

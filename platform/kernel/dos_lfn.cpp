@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int LfnPathSize = 260;  // the long-name services' path buffers, NUL included
-
 uint16_t DeleteLong(const char* path, uint8_t allowed, uint8_t required, uint16_t wildcards) {
     if (wildcards && strpbrk(path, "*?")) {
         DosFind find;
@@ -57,7 +55,7 @@ uint16_t PathForm(const char* path, uint8_t form, char* out) {
         DosPathOf(target, &result);
     }
     // Never written past the service's buffer: a form that does not fit fails.
-    if (result.size() >= LfnPathSize) return DosErrPathNotFound;
+    if (result.size() >= LongPathSize) return DosErrPathNotFound;
     memcpy(out, result.c_str(), result.size() + 1);
     return 0;
 }
