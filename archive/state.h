@@ -121,7 +121,9 @@ struct SfxState {
     // What the run achieved, for the completion page, the exit code and the command line.
     int16_t extractionEnded;  // the extraction ran to its end (not cancelled)
     LONG notExtractedCount;   // entries (or parts of a set) that were not extracted
-    NotExtracted notExtracted[MaxListedNotExtracted];  // the first of them
+    // The first of them: the run's list of MaxListedNotExtracted (set by ResetState), kept out
+    // of the record that every thread decoding ahead has its own copy of.
+    NotExtracted* notExtracted;
 };
 
 enum : int16_t {
