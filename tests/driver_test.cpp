@@ -675,7 +675,9 @@ TEST_F(Driver, PathsAsLongAsTheHostTakesAreExtracted) {
             continue;
         }
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << what;
-        if (std::string(c.kind) != "link") EXPECT_EQ(st.st_mtime, stamped) << what;
+        if (std::string(c.kind) != "link") {
+            EXPECT_EQ(st.st_mtime, stamped) << what;
+        }
         if (std::string(c.kind) == "file") {
             EXPECT_EQ(ReadHostFile(path),
                       c.name.size() > 20 ? c.name.substr(c.name.size() - 20) : c.name);
