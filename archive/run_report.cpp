@@ -23,10 +23,13 @@ void ReportListHead(const char* archiveName) {
 }
 
 void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time) {
+    char shown[PathSize];
+    CopyString(shown, name, sizeof shown);
+    HideControlBytes(shown);
     char line[PathSize + 100];
     snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   %s\n",
              static_cast<unsigned long long>(size), 1980u + (date >> 9), (date >> 5) & 15u,
-             date & 31u, time >> 11, (time >> 5) & 63u, name);
+             date & 31u, time >> 11, (time >> 5) & 63u, shown);
     HostPrint(1, line);
     listedBytes += size;
     listedEntries++;
@@ -54,6 +57,7 @@ void NoteNotExtracted(const char* name, const char* reason) {
     CopyString(shown, name, sizeof shown);
     for (char* c = shown; *c; c++)
         if (*c == '\\') *c = '/';
+    HideControlBytes(shown);
     char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
     snprintf(line, sizeof line, "%s%snot extracted: %s\n", shown, *name ? ": " : "", reason);
     HostPrint(2, line);
@@ -79,8 +83,11 @@ const char* ShownPath(const char* dosPath, char* buffer) {
 }
 
 void ReportFailedEntry(const char* name, const char* why) {
+    char shown[PathSize];
+    CopyString(shown, name, sizeof shown);
+    HideControlBytes(shown);
     char line[PathSize + 200];
-    snprintf(line, sizeof line, "%s: %s\n", name, why);
+    snprintf(line, sizeof line, "%s: %s\n", shown, why);
     HostPrint(2, line);
     sfx.failedEntries++;
 }

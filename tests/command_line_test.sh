@@ -86,6 +86,23 @@ lists_as_unzip() {
     done
 }
 
+# A name holding a newline and an escape sequence: one line an entry in the listing, no
+# control byte on the terminal, and the file made with its name as it is.
+control_bytes_in_names() {
+    python3 - "$work/controls.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('forged\n        0  2025-01-01 12:00   other.txt', 'x')
+    z.writestr('esc\x1b[31mred.txt', 'y')
+PY
+    make_sfx "$work/controls.exe" "$work/controls.zip" || return 1
+    run "$work/controls.exe" -l && expect_status 0 || return 1
+    [ "$(wc -l < "$work/stdout")" = 7 ] && ! grep -q "$(printf '\033')" "$work/stdout" || return 1
+    rm -rf "$work/out"
+    run "$work/controls.exe" -q -d "$work/out" && expect_status 0 || return 1
+    [ -f "$work/out/$(printf 'esc\033[31mred.txt')" ]
+}
+
 tests_entries() {
     local exe
     for exe in "$work/plain.exe" "$work/set/SETUP.EXE" "$work/cutzero/SETUP.EXE"; do
@@ -172,6 +189,7 @@ unopenable_module() {
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
+control_bytes_in_names || fail "control bytes in names"
 tests_entries || fail "testing"
 extracts_unattended || fail "unattended extraction"
 overwrite_options || fail "-n and -o"

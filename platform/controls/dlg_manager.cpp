@@ -296,6 +296,7 @@ int16_t TellWithoutWindow(HWND dialog) {
         line += " ";
         line += text;
     }
+    HideControlBytes(line.data());  // one line, whatever names the texts hold
     line += " (no display to ask on)\n";
     HostPrint(2, line.c_str());
     DestroyWindow(dialog);

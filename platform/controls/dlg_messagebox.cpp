@@ -62,6 +62,7 @@ int16_t TellWithoutWindow(const char* text, const char* caption, UINT type) {
     std::string line = caption ? caption : "Error";
     line += ": ";
     line += text ? text : "";
+    HideControlBytes(line.data());  // one line, whatever names the text holds
     if (buttons.size() > 1) {
         line += " (no display to ask on: ";
         for (const char* c = answer.text; *c; c++)

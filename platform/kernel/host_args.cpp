@@ -32,6 +32,11 @@ void HostPrint(int stream, const char* text) {
     fflush(out);
 }
 
+void HideControlBytes(char* text) {
+    for (unsigned char* c = reinterpret_cast<unsigned char*>(text); *c; c++)
+        if (*c < 32 || *c == 127) *c = '?';
+}
+
 int HostReadLine(const char* hostPath, char* buffer, int size) {
     const bool standardInput = strcmp(hostPath, "-") == 0;
     FILE* in = standardInput ? stdin : fopen(hostPath, "rb");
