@@ -132,6 +132,12 @@ extracts_unattended() {
     run "$work/quiet.exe" -d "$work/out" && expect_status 0 || return 1
     same_as_unzip "$work/plain.zip" "$work/out" || return 1
     nothing_written || return 1
+    # A destination longer than the 259 bytes a DOS path could hold.
+    local deep="$work/deep"
+    for i in 1 2 3 4 5 6; do deep="$deep/$(printf 'folder%.0s' 1 2 3 4 5 6 7 8 9 10)"; done
+    run "$work/plain.exe" -q -d "$deep" && expect_status 0 || return 1
+    same_as_unzip "$work/plain.zip" "$deep" || return 1
+    rm -rf "$work/deep"
     # Relative to the current folder; -d's value in the same argument.
     run "$work/plain.exe" -q -drel && expect_status 0 || return 1
     same_as_unzip "$work/plain.zip" "$work/run/rel" || return 1
