@@ -94,10 +94,44 @@ times_beyond_the_field() {
     [ "$(date -r "$work/old-out/2110.txt" '+%F %T')" = "2107-12-31 23:59:58" ]
 }
 
+# The output goes through a fresh temporary file, never through what stands at a fixed name
+# (a link planted beside it); a pipe or device of the output's name is refused, not replaced;
+# the program is runnable as the umask lets it be read.
+output_where_it_goes() {
+    local place="$work/place"
+    rm -rf "$place" && mkdir -p "$place" || return 1
+    echo precious > "$place/precious"
+    ln -s precious "$place/setup.exe.part"
+    (umask 077 && make_sfx "$place/setup.exe" "$src") || return 1
+    [ "$(cat "$place/precious")" = precious ] && [ -L "$place/setup.exe.part" ] || return 1
+    [ "$(stat -c %a "$place/setup.exe")" = 700 ] || return 1
+    [ -z "$(find "$place" -name '*.part' ! -name setup.exe.part)" ] || return 1
+    mkfifo "$place/pipe.exe"
+    make_sfx "$place/pipe.exe" "$src" 2>/dev/null
+    [ $? = 1 ] && [ -p "$place/pipe.exe" ]
+}
+
+# An earlier build's output inside the folder (a set's volumes too) is not packed again.
+output_inside_the_folder() {
+    local inside="$work/inside"
+    rm -rf "$inside" && mkdir -p "$inside" && echo a > "$inside/a.txt" || return 1
+    make_sfx "$inside/setup.exe" "$inside" && make_sfx "$inside/setup.exe" "$inside" || return 1
+    [ "$(unzip -Z1 "$inside/setup.exe" 2>/dev/null)" = a.txt ] || return 1
+    local size=$(($(stat -c %s "$build/sfxstub") + 60000))
+    head -c 100000 /dev/urandom > "$inside/noise.bin"
+    make_sfx "$inside/SETUP.EXE" "$inside" --volume-size $size || return 1
+    make_sfx "$inside/SETUP.EXE" "$inside" --volume-size $size || return 1
+    rm -rf "$work/inside-out"
+    (cd "$inside" && ./SETUP.EXE -q -d "$work/inside-out" 2>&2) || return 1
+    [ "$(cd "$work/inside-out" && ls)" = "$(printf 'a.txt\nnoise.bin\nsetup.exe')" ]
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
 level_option || fail "--level"
 stub_extracts_the_folder || fail "the stub extracting the folder's archive"
 times_beyond_the_field || fail "times before 1970 and past 2106"
+output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
+output_inside_the_folder || fail "an earlier output inside the folder"
 finish

@@ -131,7 +131,8 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
         if (c.status) {
             EXPECT_EQ(messages.rfind("mksfx: ", 0), 0u) << c.what << ": " << messages;
             EXPECT_FALSE(fs::exists(out)) << c.what;
-            EXPECT_FALSE(fs::exists(out + ".part")) << c.what;
+            for (const auto& e : fs::directory_iterator(fs::path(out).parent_path()))
+                EXPECT_NE(e.path().extension(), ".part") << c.what << ": " << e.path();
         }
         fs::remove(out);
     }

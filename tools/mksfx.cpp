@@ -271,8 +271,18 @@ int main(int argc, char** argv) {
     struct stat folder;
     std::string temporary;
     if (stat(options.zip.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        // An earlier build's output (its volumes too) inside the folder is not packed again.
+        std::vector<FileId> leaveOut;
+        struct stat st;
+        const size_t nameAt = options.output.rfind('/') + 1;  // 0 without a folder
+        const bool volumes = options.volumeSize && options.output.size() >= nameAt + 5 &&
+                             options.output[options.output.size() - 4] == '.';
+        for (unsigned n = 1; stat(VolumePath(options.output, n).c_str(), &st) == 0; n++) {
+            leaveOut.push_back({st.st_dev, st.st_ino});
+            if (!volumes) break;
+        }
         std::string error;
-        if (!ZipFolderToTemporary(options.zip, options.level, &temporary, &error)) {
+        if (!ZipFolderToTemporary(options.zip, options.level, leaveOut, &temporary, &error)) {
             fprintf(stderr, "mksfx: %s\n", error.c_str());
             return MksfxFailed;
         }

@@ -24,6 +24,10 @@ std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume)
 int BuildSingleVolume(const MksfxOptions& options);
 int BuildMultiVolume(const MksfxOptions& options);
 
+// The path of volume `number` of the set whose first volume is `first` (SETUP.EXE gives
+// SETUP2.EXE, SETUP3.EXE...); volume 1 is `first` itself.
+std::string VolumePath(const std::string& first, unsigned number);
+
 // Lists on standard error the entries of the zip that the stub cannot extract, with their
 // methods; false when there are none.
 bool ListUnextractable(const std::string& zip);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/zipfile.h"
@@ -39,9 +40,19 @@ bool Flush(OutputFile* out) {
 bool CreateOutput(const std::string& path, OutputFile* out) {
     *out = OutputFile{};
     out->path = path;
-    out->temporary = path + ".part";
-    out->fd = open(out->temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out->fd < 0) return Failed(out, "cannot create " + out->temporary + ": " + strerror(errno));
+    // Only a file (or a link, which the rename replaces) gives way to the output: a device,
+    // a pipe or a folder of that name is the user's, not an old build.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return Failed(out, path + " exists and is not a file; name another output");
+    // A fresh file of a name nobody else chose: whatever stands at a fixed name (a link
+    // planted in a shared folder) would be written through.
+    std::string pattern = path + ".XXXXXX.part";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    out->fd = mkostemps(name.data(), 5, O_CLOEXEC);
+    if (out->fd < 0) return Failed(out, "cannot create " + pattern + ": " + strerror(errno));
+    out->temporary = name.data();
     out->buffer.reserve(BufferSize);
     return true;
 }
@@ -86,7 +97,10 @@ bool PutAt(OutputFile* out, uint64_t at, const void* bytes, size_t count) {
 
 bool CommitOutput(OutputFile* out) {
     if (out->error.empty() && Flush(out)) {
-        if (fchmod(out->fd, 0755) != 0 || close(out->fd) != 0)
+        // Runnable by whom the umask lets read it, as a compiler leaves its program.
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(out->fd, 0777 & ~mask) != 0 || close(out->fd) != 0)
             Failed(out, "cannot write " + out->temporary + ": " + strerror(errno));
         out->fd = -1;
         if (out->error.empty() && rename(out->temporary.c_str(), out->path.c_str()) != 0)

@@ -42,19 +42,6 @@ std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     return record;
 }
 
-// SETUP.EXE gives SETUP2.EXE, SETUP3.EXE...: the number goes before the extension, the base
-// is cut so that it stays within 8 characters, and the first four characters and the
-// extension stay, which is what the stub's search pattern keeps.
-std::string VolumePath(const std::string& first, unsigned number) {
-    if (number == 1) return first;
-    size_t slash = first.rfind('/');
-    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string base = first.substr(nameAt, first.size() - 4 - nameAt);
-    std::string digits = std::to_string(number);
-    if (base.size() + digits.size() > 8) base.resize(8 - digits.size());
-    return first.substr(0, nameAt) + base + digits + first.substr(first.size() - 4);
-}
-
 // False when the volume's name no longer starts with the characters the stub's pattern keeps
 // (up to four of the first volume's base): SETUP.EXE's volume 10000 would be SET10000.EXE.
 bool PatternFindsVolume(const std::string& first, unsigned number) {
@@ -169,6 +156,19 @@ uint64_t CipherTrailerSize(const ZipEntry& entry) {
 }
 
 }  // namespace
+
+// SETUP.EXE gives SETUP2.EXE, SETUP3.EXE...: the number goes before the extension, the base
+// is cut so that it stays within 8 characters, and the first four characters and the
+// extension stay, which is what the stub's search pattern keeps.
+std::string VolumePath(const std::string& first, unsigned number) {
+    if (number == 1) return first;
+    size_t slash = first.rfind('/');
+    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string base = first.substr(nameAt, first.size() - 4 - nameAt);
+    std::string digits = std::to_string(number);
+    if (base.size() + digits.size() > 8) base.resize(8 - digits.size());
+    return first.substr(0, nameAt) + base + digits + first.substr(first.size() - 4);
+}
 
 int BuildMultiVolume(const MksfxOptions& options) {
     std::string error;

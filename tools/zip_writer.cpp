@@ -49,6 +49,7 @@ struct Writer {
     uint64_t entries = 0;
     uint64_t bytesRead = 0;
     std::vector<uint8_t> directory;
+    const std::vector<FileId>* leaveOut = nullptr;
     std::vector<uint8_t> block = std::vector<uint8_t>(BlockSize);
     std::vector<uint8_t> packed = std::vector<uint8_t>(BlockSize);
     bool terminal = isatty(2);
@@ -347,7 +348,11 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
             item.name += "/";
             if (!WriteEntry(w, item) || !ZipTree(w, item.host, item.name)) return false;
         } else if (S_ISREG(item.st.st_mode) || S_ISLNK(item.st.st_mode)) {
-            if (!WriteEntry(w, item)) return false;
+            const bool left = std::any_of(w.leaveOut->begin(), w.leaveOut->end(), [&](FileId id) {
+                return S_ISREG(item.st.st_mode) && id.device == item.st.st_dev &&
+                       id.inode == item.st.st_ino;
+            });
+            if (!left && !WriteEntry(w, item)) return false;
         } else {
             return Fail(w.error, item.host + " is neither a file, a folder nor a link");
         }
@@ -357,8 +362,10 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
 
 }  // namespace
 
-bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error) {
+bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& leaveOut, FILE* out,
+               std::string* error) {
     Writer w;
+    w.leaveOut = &leaveOut;
     w.out = out;
     w.level = level;
     w.error = error;
@@ -376,8 +383,8 @@ bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* err
     return true;
 }
 
-bool ZipFolderToTemporary(const std::string& folder, int level, std::string* path,
-                          std::string* error) {
+bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
+                          std::string* path, std::string* error) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mksfx-folder-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -386,7 +393,7 @@ bool ZipFolderToTemporary(const std::string& folder, int level, std::string* pat
     if (fd < 0) return Fail(error, "cannot create a temporary file in " + pattern);
     *path = name.data();
     FILE* out = fdopen(fd, "wb");
-    bool made = out && ZipFolder(folder, level, out, error);
+    bool made = out && ZipFolder(folder, level, leaveOut, out, error);
     if (out ? fclose(out) != 0 : close(fd) != 0)
         made = made && Fail(error, "cannot write " + *path);
     if (!made) unlink(path->c_str());

@@ -1,7 +1,10 @@
 // mksfx from a folder: the zip archive is built here instead of by another tool.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The folder as a zip archive: every file, folder (empty ones too) and link below it, named
 // relative to it in UTF-8 (flag bit 11 where a name is not plain ASCII), Unix modes in the
@@ -12,8 +15,15 @@
 // Written to out as it goes, a block of a file at a time; out must be a file it can seek in
 // (each local header is written again once its sizes are known) and cut back. Zip64 records
 // and fields where the entries, a size or an offset pass the classic limits.
-bool ZipFolder(const std::string& folder, int level, FILE* out, std::string* error);
+// Files that are one of leaveOut (the builder's own output from an earlier run, inside the
+// folder) are not taken.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& leaveOut, FILE* out,
+               std::string* error);
 
 // The folder's zip in a new temporary file, whose name goes to *path; the caller removes it.
-bool ZipFolderToTemporary(const std::string& folder, int level, std::string* path,
-                          std::string* error);
+bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
+                          std::string* path, std::string* error);
