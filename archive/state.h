@@ -16,7 +16,8 @@ constexpr int InputBufferSize = 5000;
 // Path buffers, NUL included: any path the host takes, as a DOS path. A path is only refused
 // where the host would refuse it.
 constexpr int PathSize = LongPathSize;
-constexpr int MaxPasswordLength = 40;
+constexpr int MaxPasswordLength = 40;        // characters typed into the password prompt
+constexpr int MaxGivenPasswordLength = 256;  // bytes of a password given by --password-file
 
 // Private messages to the main window (sent, never posted).
 constexpr UINT WM_EXTRACT_STATUS = 0x0400 + 500;    // wParam per mille, lParam status text or 0
@@ -63,12 +64,13 @@ struct SfxState {
     char welcomeText[3 * 1000];
     char exePath[260];
     char destDir[PathSize];
-    int16_t longNames;        // 1: long-file-name services
-    char password[50];        // last password entered, at most 40 characters
-    int16_t cancelRequested;  // set once the user cancelled; polled by every loop
-    int16_t sizesKnown;       // the current entry's compressed size can be trusted
-    int16_t encrypted;        // the current entry's input bytes are deciphered (a Cipher kind)
-    int16_t outFile;          // output file of the entry being written
+    int16_t longNames;                          // 1: long-file-name services
+    char password[MaxGivenPasswordLength + 1];  // last password typed (at most 40 characters)
+                                                // or given
+    int16_t cancelRequested;                    // set once the user cancelled; polled by every loop
+    int16_t sizesKnown;  // the current entry's compressed size can be trusted
+    int16_t encrypted;   // the current entry's input bytes are deciphered (a Cipher kind)
+    int16_t outFile;     // output file of the entry being written
     HINSTANCE instance;
     HWND mainWindow;
     int16_t currentPage;  // wizard page 0 to 3

@@ -151,13 +151,28 @@ extracts_unattended() {
     echo secret | (cd "$work/run" && timeout 30 "$work/locked.exe" --quiet --dest "$work/out" \
         --password-file - 2>"$work/stderr") || status=$?
     expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
+    # A password longer than the prompt's 40 characters, from a file: UTF-8 bytes as zip took
+    # them. A file that cannot be read says so in one line.
+    local long
+    long=$(printf 'pässwörd-%.0s' 1 2 3 4 5 6 7 8 9 10)
+    (cd "$work/sample" && zip -q -X -P "$long" ../long.zip secret.txt) || return 1
+    make_sfx "$work/long.exe" "$work/long.zip" || return 1
+    echo "$long" > "$work/long.pw"
+    rm -rf "$work/out"
+    run "$work/long.exe" -q -d "$work/out" --password-file "$work/long.pw" && expect_status 0 ||
+        return 1
+    same_as_unzip "$work/long.zip" "$work/out" "$long" || return 1
+    run "$work/long.exe" -q -d "$work/out" --password-file "$work/none" && expect_status 2 ||
+        return 1
+    grep -q "cannot read the password file" "$work/stderr" && [ "$(wc -l < "$work/stderr")" = 1 ] ||
+        return 1
     # A password file without an end, or a line far too long: refused at once, memory kept.
     run "$work/locked.exe" -q -d "$work/out" --password-file /dev/zero && expect_status 2 ||
         return 1
     status=0
     yes | tr -d '\n' | (cd "$work/run" && ulimit -v 200000 && timeout 30 "$work/locked.exe" \
         -q -d "$work/out" --password-file - 2>"$work/stderr") || status=$?
-    expect_status 2 && grep -q "cannot read a password" "$work/stderr"
+    expect_status 2 && grep -q "the password is not a line of text of at most 256 bytes" "$work/stderr"
 }
 
 # An archive that asks before replacing: -n keeps the file, -o replaces it, neither asks.

@@ -192,10 +192,14 @@ int RunCommandLine(TrailerResult trailer) {
         HostPrint(2, "\n");
     }
     if (command.passwordFile) {
-        char password[MaxPasswordLength + 1];
-        if (HostReadLine(command.passwordFile, password, sizeof password) < 0) {
-            UsageError("cannot read a password of at most 40 characters from ",
+        char password[MaxGivenPasswordLength + 1];
+        int read = HostReadLine(command.passwordFile, password, sizeof password);
+        if (read < 0) {
+            // Not usage errors: the message alone.
+            PrintError(read == -1 ? "cannot read the password file "
+                                  : "the password is not a line of text of at most 256 bytes: ",
                        command.passwordFile);
+            ClearSecret(password, sizeof password);
             return ExitNothingToRun;
         }
         ClearSecret(sfx.password, sizeof sfx.password);

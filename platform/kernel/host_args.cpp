@@ -47,12 +47,14 @@ int HostReadLine(const char* hostPath, char* buffer, int size) {
     std::string line;
     int c;
     while (line.size() <= most && (c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-    bool failed = ferror(in) != 0 || line.size() > most;
+    bool failed = ferror(in) != 0;
     if (!standardInput) fclose(in);
+    if (failed) return -1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string dos;
-    if (failed || !HostToName(line, CodePage::Oem, &dos) || dos.size() >= static_cast<size_t>(size))
-        return -1;
+    if (line.size() > most || !HostToName(line, CodePage::Oem, &dos) ||
+        dos.size() >= static_cast<size_t>(size))
+        return -2;
     memcpy(buffer, dos.c_str(), dos.size() + 1);
     return static_cast<int>(dos.size());
 }

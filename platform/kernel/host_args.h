@@ -16,7 +16,7 @@ void HostPrint(int stream, const char* text);
 void HideControlBytes(char* text);
 
 // The first line of a host file ("-": standard input) without its line end, at most size - 1
-// bytes, in the DOS code page; -1 when it cannot be read or is longer than that.
+// bytes, in the DOS code page; -1 when it cannot be read, -2 when it is longer than that.
 int HostReadLine(const char* hostPath, char* buffer, int size);
 
 // The DOS path of a host path (a relative one from the host's current folder), made whole
