@@ -78,6 +78,18 @@ stub_extracts_the_folder() {
     diff <(tree_of "$src") <(tree_of "$work/out") >&2
 }
 
+# A host name that is not UTF-8 (Latin-1 bytes) goes without the UTF-8 flag: Python opens
+# the archive, and unzip writes the name's bytes back.
+latin1_name() {
+    local latin="$work/latin"
+    rm -rf "$latin" "$work/latin-out" && mkdir -p "$latin" || return 1
+    echo x > "$latin/$(printf 'caf\xe9.txt')"
+    make_sfx "$work/latin.exe" "$latin" || return 1
+    python3 -c "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert not any(i.flag_bits & 0x800 for i in z.infolist())" "$work/latin.exe" || return 1
+    unzip -q -d "$work/latin-out" "$work/latin.exe" 2>/dev/null
+    [ -f "$work/latin-out/$(printf 'caf\xe9.txt')" ]
+}
+
 # Times the 32-bit field cannot hold both ways: one before 1970 keeps its own, one past 2106
 # ends as the last DOS time (2107-12-31 23:59:58 local).
 times_beyond_the_field() {
@@ -132,6 +144,7 @@ records_are_as_written || fail "the records of the folder's archive"
 level_option || fail "--level"
 stub_extracts_the_folder || fail "the stub extracting the folder's archive"
 times_beyond_the_field || fail "times before 1970 and past 2106"
+latin1_name || fail "a name that is not UTF-8"
 output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
 output_inside_the_folder || fail "an earlier output inside the folder"
 finish

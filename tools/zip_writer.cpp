@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/kernel/codepage.h"
 #include "tools/zipfile.h"
 
 namespace {
@@ -260,6 +261,9 @@ std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, b
         item.st.st_mtime >= INT32_MIN && item.st.st_mtime <= static_cast<time_t>(UINT32_MAX);
     bool ascii = std::all_of(item.name.begin(), item.name.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Bit 11 says the name is UTF-8; a host name that is not (Latin-1 bytes, say) goes
+    // without it, as the Unix host's own bytes.
+    const bool utf8 = !ascii && IsValidUtf8(item.name.data(), item.name.size());
     uint16_t needed = zip64 ? Zip64Version : d.method == 8 || S_ISDIR(item.st.st_mode) ? 20 : 10;
     std::vector<uint8_t> zip64Field;
     if (bigData) {
@@ -272,7 +276,7 @@ std::vector<uint8_t> Header(const Item& item, const Data& d, uint64_t localAt, b
     Put32(h, local ? 0x04034b50 : 0x02014b50);
     if (!local) Put16(h, MadeByUnix | (zip64 ? Zip64Version : 20));
     Put16(h, needed);
-    Put16(h, ascii ? 0 : FlagUtf8);
+    Put16(h, utf8 ? FlagUtf8 : 0);
     Put16(h, d.method);
     Put16(h, time);
     Put16(h, date);

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The folder as a zip archive: every file, folder (empty ones too) and link below it, named
-// relative to it in UTF-8 (flag bit 11 where a name is not plain ASCII), Unix modes in the
+// relative to it in UTF-8 (flag bit 11 where a name is not plain ASCII; a name that is not
+// valid UTF-8 goes unflagged, its bytes as they are), Unix modes in the
 // external attributes, the modification time in the DOS fields and an extended-timestamp
 // field, files deflated at `level` (1 to 9; 0 stores everything) or stored where deflate does
 // not make them smaller. Entries in byte order of their names, so the same folder gives the
