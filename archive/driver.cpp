@@ -687,6 +687,9 @@ void SetDateTimeAndAttributes(const Cursor& c) {
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not
 // written, whatever its data; the question before it names both causes.
 const char* NotExtractedReason(const Cursor& c) {
+    // A set whose next part could not be opened (none found, the prompt declined) has no
+    // volume open: the entry's data ran into it, and was not damaged.
+    if (sfx.multiVolume && sfx.archiveFile < 0 && !c.refused) return PartMissingReason;
     return c.damaged && !c.refused ? DamagedReason : NotWrittenReason;
 }
 

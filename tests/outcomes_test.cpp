@@ -339,7 +339,7 @@ const Failure Failures[] = {
      CancelledVolume,
      "victim.txt",
      "Please enter the location of part 2 of the archive. (no display to ask on)\n",
-     "its data is damaged",
+     "a later part of the archive could not be opened",
      false,
      {},
      false},
