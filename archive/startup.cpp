@@ -8,6 +8,7 @@
 
 const char* NothingToRunMessage(TrailerResult trailer) {
     if (trailer == TrailerResult::Missing) return NoArchiveMessage;
+    if (trailer == TrailerResult::LaterPart) return LaterPartMessage;
     // A file that cannot be opened (no read permission, a folder name DOS cannot spell)
     // holds nothing this run could extract, and must not pass for an empty archive.
     if (trailer == TrailerResult::Unreadable || trailer == TrailerResult::NotOpened)

@@ -11,6 +11,9 @@ inline constexpr const char NoArchiveMessage[] =
 inline constexpr const char UnreadableArchiveMessage[] =
     "The archive in this program could not be read.  The file may be damaged or no longer "
     "reachable.";
+// Shown (and the program ends) when the file is a later volume of a set.
+inline constexpr const char LaterPartMessage[] =
+    "This file is a later part of a multi-part archive.  Run its first part to extract it.";
 // Shown before the run goes on when the zip directory is missing or cut short.
 inline constexpr const char DamagedArchiveMessage[] =
     "The archive in this program is damaged or incomplete; not every file can be extracted.";

@@ -98,13 +98,15 @@ TrailerResult ReadTrailer() {
 
     // A seek or read of the trailer that fails, or a file that ends inside the option bytes,
     // leaves nothing to go on: the options and strings read so far are not taken.
-    uint8_t byte = 0, options[3], strings[TrailerStringsWindow];
+    uint8_t fields[3] = {0, 0, 0}, options[3], strings[TrailerStringsWindow];
     int16_t n = -1;
-    if (ReadAt(sfx.archiveFile, MoreVolumesOffset, &byte, 1) < 0 ||
+    if (ReadAt(sfx.archiveFile, VolumeNumberOffset, fields, 3) < 0 ||
         ReadAt(sfx.archiveFile, sfx.archivePos, options, 3) != 3 ||
         (n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow)) < 0)
         return TrailerResult::Unreadable;
-    sfx.moreVolumes = byte;
+    // A later volume's magic is followed by its continuation size, not by options.
+    if ((fields[0] | fields[1] << 8) >= 2) return TrailerResult::LaterPart;
+    sfx.moreVolumes = fields[2];
     sfx.confirmOverwrite = options[0];
     sfx.quietMode = options[1];
     sfx.multiVolume = options[2];

@@ -24,6 +24,8 @@ enum class TrailerResult {
                  // options, empty strings, no entries
     Damaged,     // options and strings read, but the zip directory is missing or cut short:
                  // only the central headers that could be read count
+    LaterPart,   // the file is a later volume of a set (its number 2 or more): it holds no
+                 // options, and a run must start from the first volume
 };
 
 // Offset of the magic in the open file, or 0 when there is none. Moves the file position.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sfx.entryCount >= 0 && sfx.entryCount <= static_cast<int64_t>(size) / 46 + 1,
                "entryCount %ld", static_cast<long>(sfx.entryCount));
     if (result == TrailerResult::Missing || result == TrailerResult::Unreadable ||
-        sfx.multiVolume) {
+        result == TrailerResult::LaterPart || sfx.multiVolume) {
         FUZZ_CHECK(sfx.entryCount == 0 && sfx.totalSize == 0,
                    "entries counted without a directory: %ld, %ld",
                    static_cast<long>(sfx.entryCount), static_cast<long>(sfx.totalSize));

@@ -214,6 +214,13 @@ control_bytes_in_names || fail "control bytes in names"
 tests_entries || fail "testing"
 extracts_unattended || fail "unattended extraction"
 overwrite_options || fail "-n and -o"
+# A later volume of a set, run by mistake, says to run the first one.
+later_part() {
+    run "$work/set/SETUP2.EXE" -q -d "$work/later" && expect_status 2 || return 1
+    grep -q "later part of a multi-part archive" "$work/stderr" && [ ! -e "$work/later" ]
+}
+
 unmakeable_folder || fail "a folder that cannot be made"
+later_part || fail "a later volume run by itself"
 unopenable_module || fail "a program that cannot open its own file"
 finish

@@ -250,9 +250,18 @@ TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {
     file[0x1E2] = 0xFF;
     WriteBytes(out, file);
     fs::permissions(out, fs::perms::owner_exec, fs::perm_options::add);
-    // Run in quiet mode, it extracts into its current folder.
+    // Part 65535 of a set: it starts, and says it is no first part.
     TempDir run;
     int status;
+    std::string said =
+        RunCommand("cd " + Quote(run.path()) + " && " + Quote(out) + " 2>&1", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(said.find("later part"), std::string::npos) << said;
+    // Part 1 with the other field at its largest: run in quiet mode, it extracts into its
+    // current folder.
+    file[0x1E0] = 1;
+    file[0x1E1] = 0;
+    WriteBytes(out, file);
     RunCommand("cd " + Quote(run.path()) + " && " + Quote(out), &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run.Read("hello.txt"), "Hello, world\n");
