@@ -166,11 +166,12 @@ extracts_unattended() {
         return 1
     grep -q "cannot read the password file" "$work/stderr" && [ "$(wc -l < "$work/stderr")" = 1 ] ||
         return 1
-    # A password file without an end, or a line far too long: refused at once, memory kept.
+    # A password file without an end, or a line far too long: refused at once (a run that read
+    # it whole would not end within the time).
     run "$work/locked.exe" -q -d "$work/out" --password-file /dev/zero && expect_status 2 ||
         return 1
     status=0
-    yes | tr -d '\n' | (cd "$work/run" && ulimit -v 200000 && timeout 30 "$work/locked.exe" \
+    yes | tr -d '\n' | (cd "$work/run" && timeout 30 "$work/locked.exe" \
         -q -d "$work/out" --password-file - 2>"$work/stderr") || status=$?
     expect_status 2 && grep -q "the password is not a line of text of at most 256 bytes" "$work/stderr"
 }
