@@ -64,13 +64,13 @@ struct SfxState {
     char welcomeText[3 * 1000];
     char exePath[260];
     char destDir[PathSize];
-    int16_t longNames;                          // 1: long-file-name services
-    char password[MaxGivenPasswordLength + 1];  // last password typed (at most 40 characters)
-                                                // or given
-    int16_t cancelRequested;                    // set once the user cancelled; polled by every loop
-    int16_t sizesKnown;  // the current entry's compressed size can be trusted
-    int16_t encrypted;   // the current entry's input bytes are deciphered (a Cipher kind)
-    int16_t outFile;     // output file of the entry being written
+    int16_t longNames;  // 1: long-file-name services
+    // The last password typed (at most 40 characters) or given.
+    char password[MaxGivenPasswordLength + 1];
+    int16_t cancelRequested;  // set once the user cancelled; polled by every loop
+    int16_t sizesKnown;       // the current entry's compressed size can be trusted
+    int16_t encrypted;        // the current entry's input bytes are deciphered (a Cipher kind)
+    int16_t outFile;          // output file of the entry being written
     HINSTANCE instance;
     HWND mainWindow;
     int16_t currentPage;  // wizard page 0 to 3
