@@ -90,6 +90,14 @@ latin1_name() {
     [ -f "$work/latin-out/$(printf 'caf\xe9.txt')" ]
 }
 
+# A host name holding "\" would come out as a folder and a file: refused, nothing written.
+backslash_name() {
+    local odd="$work/odd"
+    rm -rf "$odd" && mkdir -p "$odd" && echo x > "$odd/back\\slash.txt" || return 1
+    "$build/mksfx" --stub "$build/sfxstub" -o "$work/odd.exe" "$odd" 2>"$work/odd.err"
+    [ $? = 1 ] && grep -q "folder separator" "$work/odd.err" && [ ! -e "$work/odd.exe" ]
+}
+
 # Times the 32-bit field cannot hold both ways: one before 1970 keeps its own, one past 2106
 # ends as the last DOS time (2107-12-31 23:59:58 local).
 times_beyond_the_field() {
@@ -145,6 +153,7 @@ level_option || fail "--level"
 stub_extracts_the_folder || fail "the stub extracting the folder's archive"
 times_beyond_the_field || fail "times before 1970 and past 2106"
 latin1_name || fail "a name that is not UTF-8"
+backslash_name || fail "a name holding a backslash"
 output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
 output_inside_the_folder || fail "an earlier output inside the folder"
 finish

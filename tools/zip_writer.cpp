@@ -346,6 +346,12 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
         Item item;
         item.host = host + "/" + name;
         item.name = prefix + name;
+        // The self-extractor, as MS-DOS does, reads "\" as a separator: such a name would
+        // come out as a folder and a file.
+        if (name.find('\\') != std::string::npos)
+            return Fail(w.error, item.host +
+                                     ": its name holds \"\\\", which the self-extractor would "
+                                     "read as a folder separator; rename it");
         if (lstat(item.host.c_str(), &item.st) != 0)
             return Fail(w.error, "cannot read " + item.host);
         if (S_ISDIR(item.st.st_mode)) {
