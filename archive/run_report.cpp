@@ -11,6 +11,13 @@
 namespace {
 uint64_t listedBytes = 0;
 int64_t listedEntries = 0;
+
+// A name as a line on the terminal shows it: its control bytes hidden (shown: PathSize bytes).
+char* Shown(const char* name, char* shown) {
+    CopyString(shown, name, PathSize);
+    HideControlBytes(shown);
+    return shown;
+}
 }  // namespace
 
 void ReportListHead(const char* archiveName) {
@@ -24,12 +31,10 @@ void ReportListHead(const char* archiveName) {
 
 void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time) {
     char shown[PathSize];
-    CopyString(shown, name, sizeof shown);
-    HideControlBytes(shown);
     char line[PathSize + 100];
     snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   %s\n",
              static_cast<unsigned long long>(size), 1980u + (date >> 9), (date >> 5) & 15u,
-             date & 31u, time >> 11, (time >> 5) & 63u, shown);
+             date & 31u, time >> 11, (time >> 5) & 63u, Shown(name, shown));
     HostPrint(1, line);
     listedBytes += size;
     listedEntries++;
@@ -54,10 +59,8 @@ void NoteNotExtracted(const char* name, const char* reason) {
     if (sfx.mainWindow) return;
     // The line names the entry as the shell does, with "/" between its folders.
     char shown[PathSize];
-    CopyString(shown, name, sizeof shown);
-    for (char* c = shown; *c; c++)
+    for (char* c = Shown(name, shown); *c; c++)
         if (*c == '\\') *c = '/';
-    HideControlBytes(shown);
     char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
     snprintf(line, sizeof line, "%s%snot extracted: %s\n", shown, *name ? ": " : "", reason);
     HostPrint(2, line);
@@ -84,10 +87,8 @@ const char* ShownPath(const char* dosPath, char* buffer) {
 
 void ReportFailedEntry(const char* name, const char* why) {
     char shown[PathSize];
-    CopyString(shown, name, sizeof shown);
-    HideControlBytes(shown);
     char line[PathSize + 200];
-    snprintf(line, sizeof line, "%s: %s\n", shown, why);
+    snprintf(line, sizeof line, "%s: %s\n", Shown(name, shown), why);
     HostPrint(2, line);
     sfx.failedEntries++;
 }
