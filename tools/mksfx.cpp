@@ -274,9 +274,7 @@ int main(int argc, char** argv) {
         // An earlier build's output (its volumes too) inside the folder is not packed again.
         std::vector<FileId> leaveOut;
         struct stat st;
-        const size_t nameAt = options.output.rfind('/') + 1;  // 0 without a folder
-        const bool volumes = options.volumeSize && options.output.size() >= nameAt + 5 &&
-                             options.output[options.output.size() - 4] == '.';
+        const bool volumes = options.volumeSize && NameFindsItsVolumes(options.output);
         for (unsigned n = 1; stat(VolumePath(options.output, n).c_str(), &st) == 0; n++) {
             leaveOut.push_back({st.st_dev, st.st_ino});
             if (!volumes) break;

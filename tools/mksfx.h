@@ -27,6 +27,9 @@ int BuildMultiVolume(const MksfxOptions& options);
 // The path of volume `number` of the set whose first volume is `first` (SETUP.EXE gives
 // SETUP2.EXE, SETUP3.EXE...); volume 1 is `first` itself.
 std::string VolumePath(const std::string& first, unsigned number);
+// True when the name (a base, one ".", a three-letter extension) gives volume names the stub
+// finds.
+bool NameFindsItsVolumes(const std::string& output);
 
 // Lists on standard error the entries of the zip that the stub cannot extract, with their
 // methods; false when there are none.

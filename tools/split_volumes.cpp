@@ -55,12 +55,6 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool NameFindsItsVolumes(const std::string& output) {
-    size_t slash = output.rfind('/');
-    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    return name.size() >= 5 && name[name.size() - 4] == '.' && name.find('.') == name.size() - 4;
-}
-
 int Fail(const std::string& message) {
     fprintf(stderr, "mksfx: %s\n", message.c_str());
     return MksfxFailed;
@@ -168,6 +162,12 @@ std::string VolumePath(const std::string& first, unsigned number) {
     std::string digits = std::to_string(number);
     if (base.size() + digits.size() > 8) base.resize(8 - digits.size());
     return first.substr(0, nameAt) + base + digits + first.substr(first.size() - 4);
+}
+
+bool NameFindsItsVolumes(const std::string& output) {
+    size_t slash = output.rfind('/');
+    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    return name.size() >= 5 && name[name.size() - 4] == '.' && name.find('.') == name.size() - 4;
 }
 
 int BuildMultiVolume(const MksfxOptions& options) {
