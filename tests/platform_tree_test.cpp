@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -418,6 +421,38 @@ TEST_P(Unnamed, ManyFilesInOneFolder) {
     EXPECT_EQ(modes.size(), 1u);  // every file as the host makes it on the spot
     // Removed while files may be ready there: made again, as a folder never stocked.
     RemovedThenMadeAgain("many");
+}
+
+// A process ended by a signal while it writes files leaves no temporary name and the file
+// it was replacing as it was; a signal the caller ignores stays ignored.
+TEST_P(Unnamed, ASignalLeavesNoTemporaryName) {
+    dir.Write("dest/old.txt", "old");
+    const auto before = DestNow();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
+        pid_t child = fork();
+        if (child == 0) {
+            if (Made("D:\\dest\\old.txt", "replaced") < 0 || Made("D:\\dest\\new.txt", "new") < 0)
+                _exit(1);
+            kill(getpid(), signal);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+        EXPECT_EQ(DestNow(), before) << strsignal(signal);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        int16_t h = Made("D:\\dest\\old.txt", "replaced");
+        kill(getpid(), SIGHUP);
+        _exit(h >= 0 && dos_commitfile(h, "D:\\dest\\old.txt") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadHostFile(Dest("old.txt")), "replaced");
+    EXPECT_EQ(DestNow().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) {

@@ -2,12 +2,15 @@
 // dos_commitfile). The host's unnamed files (O_TMPFILE) vanish with their last descriptor, so
 // a failed, cancelled or killed run leaves nothing behind. Where the folder's file system
 // makes none, or this process may not link one into a folder, the file is made under a
-// temporary name beside its own instead and renamed over it at the end: the same outcome,
-// with a leftover only when the process is killed.
+// temporary name beside its own instead and renamed over it at the end: the same outcome.
+// A signal that ends the process (Ctrl-C, a script's kill or timeout, a closed terminal)
+// first removes the temporary names standing at that moment, so only SIGKILL can leave one.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,8 +32,70 @@ struct Unnamed {
     int dirFd = AT_FDCWD;
     std::string dir;  // not confined: the folder's host path and a "/", before each name
     std::string temp;
+    int tempSlot = -1;  // where the signal handler finds temp (-1: not there)
 };
 std::vector<Unnamed> unnamed;
+
+// The temporary names that stand right now, for the signal handler to remove. A slot is
+// claimed (1), filled, then marked ready (2); the handler takes only ready ones.
+struct StandingName {
+    std::atomic<int> state{0};
+    int dirFd = AT_FDCWD;
+    char path[HostPathMax + 2];
+};
+StandingName standing[4];
+
+// The signals whose default ends the process and that a user or a script sends.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
+                                 SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+
+void RemoveStandingNames(int signal) {
+    for (StandingName& n : standing)
+        if (n.state.load() == 2) unlinkat(n.dirFd, n.path, 0);
+    // The default action once the handler returns: the process ends as the signal says.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+// Takes over the ending signals that still have their default action (one the caller
+// ignores stays ignored).
+void WatchEndingSignals() {
+    static std::atomic<bool> watching{false};
+    if (watching.exchange(true)) return;
+    struct sigaction action {};
+    action.sa_handler = RemoveStandingNames;
+    sigfillset(&action.sa_mask);
+    for (int signal : EndingSignals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            sigaction(signal, &action, nullptr);
+    }
+}
+
+// Puts u's temporary name where the handler finds it; unnoted when all slots are taken.
+void NoteStanding(Unnamed& u) {
+    std::string path = u.dir + u.temp;
+    if (path.size() >= sizeof standing[0].path) return;
+    WatchEndingSignals();
+    for (int i = 0; i < static_cast<int>(std::size(standing)); i++) {
+        int free = 0;
+        if (!standing[i].state.compare_exchange_strong(free, 1)) continue;
+        standing[i].dirFd = u.dirFd;
+        memcpy(standing[i].path, path.c_str(), path.size() + 1);
+        standing[i].state.store(2);
+        u.tempSlot = i;
+        return;
+    }
+}
+
+// u's temporary name no longer stands (removed, or renamed to the file's own).
+void ForgetTemporary(Unnamed& u) {
+    if (u.tempSlot >= 0) standing[u.tempSlot].state.store(0);
+    u.tempSlot = -1;
+    u.temp.clear();
+}
 
 // Whether an unnamed file can be given a name here: learnt from the first one.
 enum class Linking { Unknown, Works, Fails };
@@ -54,15 +119,18 @@ std::string TemporaryName(int number) {
     return name;
 }
 
-// Links fd under a temporary name that nothing bears, beside where it was made; -1 with errno
-// set when no name could be had.
-int LinkTemporary(int fd, const Unnamed& u, std::string* temp) {
+// Links fd under a temporary name that nothing bears, beside where it was made, as u.temp;
+// -1 with errno set when no name could be had.
+int LinkTemporary(int fd, Unnamed& u) {
     for (int number = 1; number <= 9999; number++) {
-        *temp = TemporaryName(number);
-        if (LinkOpenFile(fd, u.dirFd, (u.dir + *temp).c_str()) == 0) return 0;
-        if (errno != EEXIST) return -1;
+        u.temp = TemporaryName(number);
+        if (LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0) {
+            NoteStanding(u);
+            return 0;
+        }
+        if (errno != EEXIST) break;
     }
-    errno = EEXIST;
+    u.temp.clear();
     return -1;
 }
 
@@ -73,6 +141,7 @@ int CreateTemporary(Unnamed& u) {
         u.temp = TemporaryName(number);
         int fd = openat(u.dirFd, (u.dir + u.temp).c_str(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) NoteStanding(u);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     u.temp.clear();
@@ -85,9 +154,10 @@ int OpenUnnamed(const Unnamed& u) {
                   0666);
 }
 
-// Removes a name the file was given beside its own (a temporary name, or the probe's).
-void RemoveName(const Unnamed& u, const std::string& name) {
-    unlinkat(u.dirFd, (u.dir + name).c_str(), 0);
+// Removes the temporary name u's file bears, if any.
+void RemoveTemporary(Unnamed& u) {
+    if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+    ForgetTemporary(u);
 }
 
 Unnamed* UnnamedOf(int16_t handle) {
@@ -105,7 +175,7 @@ bool HandleIsUnnamed(int16_t handle) { return UnnamedOf(handle) != nullptr; }
 void DiscardUnnamed(int16_t handle) {
     Unnamed* u = UnnamedOf(handle);
     if (!u) return;
-    if (!u->temp.empty()) RemoveName(*u, u->temp);
+    RemoveTemporary(*u);
     *u = Unnamed{};
 }
 
@@ -137,10 +207,10 @@ int dos_createunnamed(const char* path, int16_t* handle) {
         // named for a moment.
         if (fd >= 0 && linking == Linking::Unknown) {
             int probe = OpenUnnamed(u);
-            std::string name;
+            Unnamed named = u;
             linking =
-                probe >= 0 && LinkTemporary(probe, u, &name) == 0 ? Linking::Works : Linking::Fails;
-            if (linking == Linking::Works) RemoveName(u, name);
+                probe >= 0 && LinkTemporary(probe, named) == 0 ? Linking::Works : Linking::Fails;
+            RemoveTemporary(named);
             if (probe >= 0) close(probe);
             if (linking == Linking::Fails) {
                 close(fd);
@@ -160,7 +230,7 @@ int dos_createunnamed(const char* path, int16_t* handle) {
     }
     int16_t h = NewHandle(fd, false);
     if (h < 0) {
-        if (!u.temp.empty()) RemoveName(u, u.temp);
+        RemoveTemporary(u);
         return DosErrTooManyFiles;
     }
     if (unnamed.size() <= static_cast<size_t>(h)) unnamed.resize(h + 1);
@@ -188,16 +258,16 @@ int dos_commitfile(int16_t handle, const char* path) {
             // stands there, so the name never goes missing (a folder there refuses the rename,
             // a link there is replaced, not followed).
             named = LinkOpenFile(fd, dirFd, name) == 0;
-            if (!named && errno == EEXIST && LinkTemporary(fd, u, &u.temp) != 0) u.temp.clear();
+            if (!named && errno == EEXIST) LinkTemporary(fd, u);
         }
         if (!named && !u.temp.empty())
             named = renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) == 0;
         if (named) {
-            u.temp.clear();
+            ForgetTemporary(u);
             NoteCreated(target.parent, target.leaf, target.dirFd);
         }
     }
-    if (!u.temp.empty()) RemoveName(u, u.temp);
+    RemoveTemporary(u);
     CloseHandle(handle);
     return named ? 0 : -1;
 }
