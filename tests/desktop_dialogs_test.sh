@@ -117,6 +117,37 @@ abort_continued_and_confirmed() {
     ! cmp -s "$work/sample/data/last.txt" "$dest/data/last.txt" || { echo "last.txt was written after the cancel" >&2; return 1; }
 }
 
+# Runs of -q and -t on the desktop show no window: a question nobody may be there to answer
+# (retry, overwrite, password) must not hold a script up. Each is told on standard error with
+# the answer that changes nothing, and the run ends with 3.
+unattended_asks_nothing() {
+    python3 - "$work/sample.zip" "$work/damaged.zip" <<'PY' || return 1
+import sys, zipfile
+data = bytearray(open(sys.argv[1], 'rb').read())
+info = zipfile.ZipFile(sys.argv[1]).getinfo('data/last.txt')
+start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+data[start + info.compress_size // 2] ^= 0x55
+open(sys.argv[2], 'wb').write(data)
+PY
+    make_sfx "$work/damaged.exe" "$work/damaged.zip" || return 1
+    make_sfx "$work/ask.exe" "$work/sample.zip" --confirm-overwrite || return 1
+    make_sfx "$work/plain.exe" "$work/sample.zip" || return 1
+    local dest="$work/unattended" exe args question
+    while IFS='|' read -r exe args question; do
+        rm -rf "$dest" && mkdir -p "$dest/data" && echo "already here" > "$dest/data/first.txt"
+        run_stub "$work/$exe" $args -d "$dest"
+        wait_stub 20 || { echo "$exe $args waited for an answer" >&2; return 1; }
+        [ "$stub_status" = 3 ] || { echo "$exe $args ended with $stub_status, not 3: $(cat "$work/stderr")" >&2; return 1; }
+        grep -qF "$question (no window to ask in" "$work/stderr" ||
+            { echo "$exe $args did not tell: $question; standard error: $(cat "$work/stderr")" >&2; return 1; }
+    done <<CASES
+damaged.exe|-q -o|Would you like to try copying the file again?
+ask.exe|-q --password-file /dev/null|already exists.  Overwrite it?
+plain.exe|-t|Please enter the decryption password.
+CASES
+}
+
 password_typed || fail "the password dialog answered by typing"
+unattended_asks_nothing || fail "-q and -t on the desktop ask nothing"
 abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
 finish

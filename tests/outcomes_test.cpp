@@ -208,7 +208,7 @@ TEST_P(Outcomes, AsAProgramWithoutADisplay) {
 
 const char RetryText[] =
     "(the file's data is damaged or could not be written).  Would you like to try copying the "
-    "file again? (no display to ask on: No)\n";
+    "file again? (no window to ask in: No)\n";
 
 bool Unsupported(Outcomes& o, const std::string& command) {
     return o.ZipWith(command) && o.Wrap("--any-method");
@@ -338,7 +338,7 @@ const Failure Failures[] = {
     {"cancelled volume",
      CancelledVolume,
      "victim.txt",
-     "Please enter the location of part 2 of the archive. (no display to ask on)\n",
+     "Please enter the location of part 2 of the archive. (no window to ask in)\n",
      "a later part of the archive could not be opened",
      false,
      {},

@@ -66,7 +66,7 @@ quiet_password_skipped() {
     make_sfx "$work/locked.exe" "$work/locked.zip" --dest "$(dos_path "$dest")" --quiet || return 1
     run_quietly "$work/locked.exe"
     ended_not_all_extracted || return 1
-    told "$wizard_title: The file secret.txt is encrypted.  Please enter the decryption password. (no display to ask on)" || return 1
+    told "$wizard_title: The file secret.txt is encrypted.  Please enter the decryption password. (no window to ask in)" || return 1
     told "secret.txt: not extracted: it is encrypted, and no password that opens it was given" || return 1
     cmp -s "$work/sample/docs/numbers.txt" "$dest/docs/numbers.txt" || { echo "numbers.txt missing" >&2; return 1; }
     [ ! -e "$dest/secret.txt" ] || { echo "secret.txt was written without its password" >&2; return 1; }
@@ -79,7 +79,7 @@ quiet_overwrite_declined() {
     make_sfx "$work/over.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet --confirm-overwrite || return 1
     run_quietly "$work/over.exe"
     ended_not_all_extracted || return 1
-    told "Confirm Overwrite: The file \"$dest/docs/numbers.txt\" already exists.  Overwrite it? (no display to ask on)" || return 1
+    told "Confirm Overwrite: The file \"$dest/docs/numbers.txt\" already exists.  Overwrite it? (no window to ask in)" || return 1
     told "docs/numbers.txt: not extracted: a file of its name exists, and nobody could be asked whether to replace it" || return 1
     [ "$(cat "$dest/docs/numbers.txt")" = kept ] || { echo "the file was replaced unasked" >&2; return 1; }
     cmp -s "$work/sample/readme.txt" "$dest/readme.txt" || { echo "readme.txt missing" >&2; return 1; }
@@ -99,7 +99,7 @@ open(sys.argv[2], 'wb').write(data)" "$work/plain.zip" "$work/damaged.zip" || re
     make_sfx "$work/damaged.exe" "$work/damaged.zip" --dest "$(dos_path "$dest")" --quiet || return 1
     run_quietly "$work/damaged.exe"
     ended_not_all_extracted || return 1
-    told "Extraction Error: An error occurred extracting $dest/docs/numbers.txt (the file's data is damaged or could not be written).  Would you like to try copying the file again? (no display to ask on: No)" || return 1
+    told "Extraction Error: An error occurred extracting $dest/docs/numbers.txt (the file's data is damaged or could not be written).  Would you like to try copying the file again? (no window to ask in: No)" || return 1
     told "docs/numbers.txt: not extracted: its data is damaged" || return 1
     [ ! -e "$dest/docs/numbers.txt" ] || { echo "the damaged file was kept" >&2; return 1; }
 }

@@ -9,6 +9,7 @@
 #include "archive/state.h"
 #include "platform/kernel/host_args.h"
 #include "platform/kernel/kernel.h"
+#include "platform/present/native.h"
 #include "ui/main_window.h"
 #include "ui/winmain.h"
 #include "volumes/cipher.h"
@@ -178,6 +179,9 @@ int ReadCommandLine() {
 int RunCommandLine(TrailerResult trailer) {
     if (!command.given) return -1;
     const bool unattended = command.list || command.test || command.quiet;
+    // Nobody may be there to answer a window, even on a desktop: a question must not hold a
+    // script up. Each goes to standard error and takes the answer that changes nothing.
+    if (unattended) LeaveDisplay("a run with -l, -t or -q shows no window");
     // The archive's name as the user gave it: the module's file name, without its folders.
     const char* archiveName = strrchr(sfx.exePath, '\\');
     archiveName = archiveName ? archiveName + 1 : sfx.exePath;

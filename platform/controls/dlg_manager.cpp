@@ -297,7 +297,7 @@ int16_t TellWithoutWindow(HWND dialog) {
         line += text;
     }
     HideControlBytes(line.data());  // one line, whatever names the texts hold
-    line += " (no display to ask on)\n";
+    line += " (no window to ask in)\n";
     HostPrint(2, line.c_str());
     DestroyWindow(dialog);
     return -1;

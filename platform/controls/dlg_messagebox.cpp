@@ -64,7 +64,7 @@ int16_t TellWithoutWindow(const char* text, const char* caption, UINT type) {
     line += text ? text : "";
     HideControlBytes(line.data());  // one line, whatever names the text holds
     if (buttons.size() > 1) {
-        line += " (no display to ask on: ";
+        line += " (no window to ask in: ";
         for (const char* c = answer.text; *c; c++)
             if (*c != '&') line += *c;
         line += ")";

@@ -19,3 +19,9 @@ constexpr int NoDisplayExitCode = 2;
 // other window it must show, or the first wait for the user, ends it at once with a message
 // on standard error naming `programName` and the window, and NoDisplayExitCode.
 void InstallHostPresenter(const char* programName);
+
+// For a run that nobody watches: from now on the program shows no window even where a display
+// is reachable, as if there were none (message boxes and dialogs tell their text on standard
+// error and take the answer that changes nothing); `reason` ends the message of a window it
+// would have to show.
+void LeaveDisplay(const char* reason);

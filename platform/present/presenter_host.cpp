@@ -44,16 +44,21 @@ class NoDisplayPresenter : public Presenter {
     }
 };
 
+NoDisplayPresenter none;
+
 }  // namespace
 
 void InstallHostPresenter(const char* programName) {
-    std::string why;
-    if (Presenter* native = OpenNativePresenter(&why)) {
+    none.program = programName && *programName ? programName : "sfxstub";
+    if (Presenter* native = OpenNativePresenter(&none.reason)) {
         InstallPresenter(native);
         return;
     }
-    static NoDisplayPresenter none;
-    none.program = programName && *programName ? programName : "sfxstub";
-    none.reason = why;
     InstallPresenter(&none);
+}
+
+void LeaveDisplay(const char* reason) {
+    InstallPresenter(&none);
+    CloseNativePresenter();
+    none.reason = reason;
 }
