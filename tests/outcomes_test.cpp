@@ -303,7 +303,7 @@ const Failure Failures[] = {
     {"read-only folder",
      [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); }, "victim.txt",
      "(this file might currently be in use).  Would you like to try copying the file again? (no "
-     "display to ask on: No)\n",
+     "window to ask in: No)\n",
      "it could not be written", true,
      FileFault{FileCall::Create, 1, DosErrAccessDenied, FaultOnce}},
     {"refused name",
