@@ -522,9 +522,11 @@ TEST_F(Wizard, BackKeepsATypedPath) {
 // ---------------------------------------------------------------------------------------------
 // The destination check.
 
+// The path typed is longer than the box is wide, as Linux paths often are: it is taken whole.
 TEST_F(Wizard, MissingFolderIsCreatedOnlyAfterYes) {
     BuildInto();
     std::string folder = dest.path() + "/new/deeper";
+    for (int i = 0; i < 4; i++) folder += "/installation-folder-of-my-application";
     std::string typed = HostAsDos(folder);
     std::string question = "The folder " + typed + " does not exist.  Would you like to create it?";
     ScriptedUser user;

@@ -13,10 +13,11 @@ namespace {
 constexpr DWORD PushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;  // 0x50010000
 constexpr DWORD DefaultButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD WelcomeTextStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE |
-                                   ES_AUTOVSCROLL | ES_READONLY;                      // 0x50A00844
-constexpr DWORD FolderEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;                  // 0x50800000
-constexpr DWORD BarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_BLACKFRAME;       // 0x50400007
-constexpr DWORD StatusStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFTNOWORDWRAP;  // 0x5080000C
+                                   ES_AUTOVSCROLL | ES_READONLY;  // 0x50A00844
+// Scrolling sideways, so that a path longer than the box is wide can be typed whole.
+constexpr DWORD FolderEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;  // 0x50800080
+constexpr DWORD BarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_BLACKFRAME;        // 0x50400007
+constexpr DWORD StatusStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFTNOWORDWRAP;   // 0x5080000C
 
 const char CountText[] = "This archive contains %ld file(s) totaling %s bytes";
 const char MultiVolumeText[] = "This is a multi-volume self-extracting archive.";
@@ -111,6 +112,8 @@ void CreateDestinationPage() {
     sfx.cancelButton = Button("Cancel", IdCancel, DluX(186), PushButton);
     sfx.folderEdit = Control("EDIT", sfx.destDir, IdText, DluX(10), DluY(46),
                              static_cast<int16_t>(55 * sfx.baseUnitX), DluY(13), FolderEditStyle);
+    // No more than the page reads back.
+    SendMessage(sfx.folderEdit, EM_LIMITTEXT, PathSize - 1, 0);
 }
 
 void CreateProgressPage() {
