@@ -149,6 +149,50 @@ TEST_F(DialogsTest, OverwriteDialogShowsThePathInQuotesAndGivesEachAnswer) {
     }
 }
 
+// A path has no space to wrap at: a long one is broken where lines end, and one too long for
+// the label loses its middle, so that the file's name and the question stay in sight.
+TEST_F(DialogsTest, OverwriteDialogKeepsALongPathsNameInSight) {
+    MakeMainWindow();
+    const std::string folder = "C:\\WORK\\SCRATCH\\WIZARD\\MYAPP-1.2.3\\SHARE\\DOC\\MYAPP";
+    std::string deep = "C:";
+    for (int i = 0; i < 12; i++) deep += "\\INSTALLATION-FOLDER-" + std::to_string(i);
+    for (const std::string& path : {folder + "\\README.TXT", deep + "\\README.TXT"}) {
+        SCOPED_TRACE(path);
+        std::strcpy(sfx.destDir, path.c_str());
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            HWND label = s.controlById(MessageLabel);
+            std::string text = s.text(label);
+            EXPECT_EQ(text.find("The file \"C:\\"), 0u);
+            EXPECT_NE(text.find("\\README.TXT\" already exists.  Overwrite it?"),
+                      std::string::npos);
+            const bool abridged = path.size() > 100;
+            EXPECT_EQ(text.find("...") != std::string::npos, abridged);
+            if (!abridged) {
+                EXPECT_NE(text.find(path), std::string::npos);
+            }
+            // All of it is drawn within the label, measured as the label draws it.
+            const UINT breaks =
+                GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
+            HDC dc = GetDC(label);
+            HGDIOBJ previous =
+                SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+            RECT room, needed;
+            GetClientRect(label, &room);
+            needed = {0, 0, room.right, 0};
+            DrawText(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | breaks);
+            SelectObject(dc, previous);
+            ReleaseDC(label, dc);
+            EXPECT_LE(needed.right, room.right);
+            EXPECT_LE(needed.bottom, room.bottom);
+            s.screenshot(abridged ? "dialog_108_overwrite_abridged"
+                                  : "dialog_108_overwrite_broken");
+            s.clickButton("&No");
+        });
+        EXPECT_EQ(AskOverwrite(), 1);
+    }
+}
+
 TEST_F(DialogsTest, OverwriteDialogIgnoresEscapeAndAltYMovesBetweenTheTwoYesButtons) {
     ScriptedUser user;  // no owner: quiet mode
     user.pressEscape();

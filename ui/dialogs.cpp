@@ -2,6 +2,8 @@
 // is replaced. Neither handles IDCANCEL, so only their buttons end them.
 #include "ui/dialogs.h"
 
+#include <cstring>
+
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/state.h"
@@ -38,13 +40,61 @@ int16_t AskAbort() {
                                                                                                : 0;
 }
 
+namespace {
+
+// Sets label's text to format (one %s) with path, the path's middle left out ("...") as far as
+// needed for the whole text to fit the label, so that the file's name and the question stay in
+// sight however long the path.
+void SetTextWithPath(HWND label, const char* format, const char* path) {
+    HDC dc = GetDC(label);
+    HGDIOBJ font = static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : 0;
+    RECT room;
+    GetClientRect(label, &room);
+    const int length = static_cast<int>(strlen(path));
+    char text[1024], shown[PathSize + 4];  // text: all that wsprintf writes
+    // The text keeping `kept` bytes of the path: a third from its start, the rest from its end.
+    auto compose = [&](int kept) {
+        if (kept >= length) {
+            wsprintf(text, format, path);
+            return;
+        }
+        int head = kept / 3;
+        memcpy(shown, path, head);
+        strcpy(shown + head, "...");
+        strcpy(shown + head + 3, path + length - (kept - head));
+        wsprintf(text, format, shown);
+    };
+    auto fits = [&](int kept) {
+        compose(kept);
+        RECT r = {0, 0, room.right, 0};
+        DrawText(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        return r.right <= room.right && r.bottom <= room.bottom;
+    };
+    // The most that fits, found by halving: fewer bytes never take more room.
+    int low = 0, high = length;
+    if (!fits(high)) {
+        while (low < high - 1) {
+            int middle = (low + high) / 2;
+            (fits(middle) ? low : high) = middle;
+        }
+        high = low;
+    }
+    compose(high);
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    SetWindowText(label, text);
+}
+
+}  // namespace
+
 BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        char question[1024], shown[PathSize];  // all that wsprintf writes
-        wsprintf(question, "The file \"%s\" already exists.  Overwrite it?",
-                 ShownPath(sfx.destDir, shown));
-        SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));
+        char shown[PathSize];
+        SetTextWithPath(GetDlgItem(dialog, MessageLabel),
+                        "The file \"%s\" already exists.  Overwrite it?",
+                        ShownPath(sfx.destDir, shown));
         CenterWindow(dialog);
         return TRUE;
     }

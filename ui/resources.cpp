@@ -10,6 +10,9 @@ constexpr DWORD kDefButton = 0x50010001;  // WS_CHILD | WS_VISIBLE | WS_TABSTOP 
 constexpr DWORD kButton = 0x50010000;     // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
 constexpr DWORD kText = 0x50020000;       // WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
 constexpr DWORD kIcon = 0x50000003;       // WS_CHILD | WS_VISIBLE | SS_ICON
+// The same with SS_EDITCONTROL: a path, which has no space to wrap at, is broken where a line
+// ends, as a message box breaks it, rather than cut at the right edge.
+constexpr DWORD kPathText = 0x50022000;
 constexpr DWORD kEdit =
     0x50810080;  // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
 constexpr DWORD kPasswordEdit = 0x508100A0;  // the same with ES_PASSWORD
@@ -33,7 +36,7 @@ const DialogItemResource kAbortItems[] = {
 const DialogItemResource kOverwriteItems[] = {
     {YesButton, "BUTTON", "&Yes", 11, 46, 50, 14, kDefButton},
     {YesToAllButton, "BUTTON", "&Yes to All", 88, 46, 50, 14, kButton},
-    {MessageLabel, "STATIC", "", 8, 7, 210, 30, kText},
+    {MessageLabel, "STATIC", "", 8, 7, 210, 30, kPathText},
     {NoButton, "BUTTON", "&No", 165, 46, 50, 14, kButton},
 };
 
