@@ -221,6 +221,33 @@ TEST(Zip64, AFolderWithAFileOver4GiB) {
     fs::remove(out + "/big.bin");
 }
 
+// A large file that deflate does not shrink (64 KiB of random bytes over and over: each repeat
+// lies beyond deflate's reach) is stored. Deflate gives up before the file's end, and the copy
+// that follows must not take the file for one that changed meanwhile.
+TEST(Zip64, AFolderWithALargeFileThatDoesNotShrink) {
+    TempDir dir;
+    if (!RoomForLargeFiles(dir.path())) GTEST_SKIP() << "less than 16 GiB free for its files";
+    std::string folder = dir.path() + "/big", exe = dir.path() + "/big.exe";
+    fs::create_directories(folder);
+    RunCommand("python3 -c \"import os, sys\n"
+               "block = os.urandom(65536)\n"
+               "with open(sys.argv[1], 'wb') as f:\n"
+               "    for i in range(1750 * 16): f.write(block)\" " +
+               Quote(folder + "/noise.bin"));
+    std::string messages;
+    ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " --quiet --level 1 -o " +
+                           Quote(exe) + " " + Quote(folder),
+                       &messages),
+              0)
+        << messages;
+    fs::remove(folder + "/noise.bin");
+    int status;
+    std::string tested = RunCommand(Quote(exe) + " -t 2>&1", &status);
+    EXPECT_EQ(status, 0) << tested;
+    EXPECT_NE(RunCommand("unzip -v " + Quote(exe) + " 2>&1").find(" Stored "), std::string::npos);
+    fs::remove(exe);
+}
+
 // Stored (--level 0), a file just below 4 GiB and 128 KiB behind it: the zip passes 4 GiB.
 // m.bin's local header is below 4 GiB in the zip and past it behind the stub, so wrapping
 // the zip gives its central header the Zip64 field; z.txt's is past 4 GiB in the zip itself.

@@ -131,15 +131,18 @@ ssize_t ReadBlock(int fd, uint8_t* to, size_t count) {
     return static_cast<ssize_t>(got);
 }
 
-// The file copied into the zip as it is. Its CRC-32 and size go to *d.
-bool StoreFile(Writer& w, const Item& item, Data* d) {
+// The file copied into the zip as it is. Its CRC-32 and size go to *d, and to *crcAtMark the
+// CRC-32 of its first `mark` bytes (a whole number of blocks, or the whole file).
+bool StoreFile(Writer& w, const Item& item, Data* d, uint64_t mark, uint32_t* crcAtMark) {
     int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Fail(w.error, "cannot open " + item.host);
     *d = Data{};
+    *crcAtMark = 0;
     ssize_t n;
     while ((n = ReadBlock(fd, w.block.data(), BlockSize)) > 0) {
         d->crc = static_cast<uint32_t>(crc32(d->crc, w.block.data(), static_cast<uInt>(n)));
         d->size += static_cast<uint64_t>(n);
+        if (d->size == mark) *crcAtMark = d->crc;
         w.bytesRead += static_cast<uint64_t>(n);
         if (!Write(w, w.block.data(), static_cast<size_t>(n))) break;
         ShowProgress(w, false);
@@ -201,7 +204,9 @@ int DeflateFile(Writer& w, const Item& item, Data* d) {
 
 // The entry's bytes into the zip: a file deflated where that makes it smaller, else stored;
 // a link's target; nothing for a folder. A file read twice (deflate that did not help, then
-// stored) must read the same both times, and as long as it was when the walk found it.
+// stored) must read the same both times, and as long as it was when the walk found it. Deflate
+// gives up as soon as its output reaches the file's size, which on a large file that does not
+// shrink comes before the file's end: the copy then checks the part deflate read.
 bool WriteData(Writer& w, const Item& item, Data* d) {
     const uint64_t at = w.written;
     if (S_ISDIR(item.st.st_mode)) return true;
@@ -218,9 +223,10 @@ bool WriteData(Writer& w, const Item& item, Data* d) {
     int deflated = w.level > 0 && size > 0 ? DeflateFile(w, item, d) : 0;
     if (deflated < 0) return false;
     if (deflated == 0) {
-        Data first = *d;
-        if (!CutBack(w, at) || !StoreFile(w, item, d)) return false;
-        if (first.method == 8 && (first.size != d->size || first.crc != d->crc))
+        const Data first = *d;
+        uint32_t again;
+        if (!CutBack(w, at) || !StoreFile(w, item, d, first.size, &again)) return false;
+        if (first.method == 8 && (first.size > d->size || first.crc != again))
             return Fail(w.error, item.host + " changed while it was read");
     }
     if (d->size != size) return Fail(w.error, item.host + " changed while it was read");
