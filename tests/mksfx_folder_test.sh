@@ -146,6 +146,23 @@ output_inside_the_folder() {
     [ "$(cd "$work/inside-out" && ls)" = "$(printf 'a.txt\nnoise.bin\nsetup.exe')" ]
 }
 
+# The folder's zip is made beside the output (or in TMPDIR) and is gone from that folder at
+# once: a build killed while it zips leaves nothing there; without TMPDIR it is the output's
+# folder, not /tmp (which may be memory, smaller than the folder).
+folder_zip_leaves_nothing() {
+    local big="$work/bigfolder" aside="$work/aside" pid
+    rm -rf "$big" "$aside" && mkdir -p "$big" "$aside/out" || return 1
+    head -c 60000000 /dev/urandom > "$big/noise.bin"
+    TMPDIR="$aside" "$build/mksfx" --stub "$build/sfxstub" --level 9 -o "$aside/out/setup.exe" "$big" >/dev/null 2>&1 &
+    pid=$!
+    sleep 0.5
+    kill -KILL $pid && wait $pid 2>/dev/null
+    [ -z "$(ls -A "$aside")" ] || [ "$(ls -A "$aside")" = out ] || { ls -la "$aside" >&2; return 1; }
+    [ -z "$(ls -A "$aside/out")" ] || { ls -la "$aside/out" >&2; return 1; }
+    ( unset TMPDIR && strace -f -e trace=openat -o "$work/opens" "$build/mksfx" --stub "$build/sfxstub" -o "$aside/out/setup.exe" "$src" >/dev/null ) || return 1
+    grep -q "\"$aside/out/.mksfx-folder-" "$work/opens" || { grep 'mksfx-folder' "$work/opens" >&2; return 1; }
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
@@ -156,4 +173,5 @@ latin1_name || fail "a name that is not UTF-8"
 backslash_name || fail "a name holding a backslash"
 output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
 output_inside_the_folder || fail "an earlier output inside the folder"
+folder_zip_leaves_nothing || fail "the folder's temporary zip"
 finish

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The folder a path names its file in: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 const char Usage[] =
     "usage: mksfx --stub STUB -o OUTPUT [options] ARCHIVE.zip|FOLDER\n"
     "\n"
@@ -269,7 +275,8 @@ int main(int argc, char** argv) {
         if (!CheckString(s)) return MksfxFailed;
     // A folder is zipped first, into a temporary file that is then wrapped as any zip is.
     struct stat folder;
-    std::string temporary;
+    std::string temporary;  // a folder's zip that keeps its name until the end
+    bool named = false;
     if (stat(options.zip.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
         // An earlier build's output (its volumes too) inside the folder is not packed again.
         std::vector<FileId> leaveOut;
@@ -279,12 +286,18 @@ int main(int argc, char** argv) {
             leaveOut.push_back({st.st_dev, st.st_ino});
             if (!volumes) break;
         }
-        std::string error;
-        if (!ZipFolderToTemporary(options.zip, options.level, leaveOut, &temporary, &error)) {
+        // Beside the output, whose disk the user chose for the archive, unless TMPDIR names
+        // another place (a /tmp in memory may be smaller than the folder).
+        const char* tmp = getenv("TMPDIR");
+        std::string where = tmp && *tmp ? tmp : FolderOf(options.output);
+        std::string error, zip;
+        if (!ZipFolderToTemporary(options.zip, options.level, leaveOut, where, &zip, &named,
+                                  &error)) {
             fprintf(stderr, "mksfx: %s\n", error.c_str());
             return MksfxFailed;
         }
-        options.zip = temporary;
+        options.zip = zip;
+        if (named) temporary = zip;
     } else if (!options.anyMethod && ListUnextractable(options.zip)) {
         return MksfxFailed;
     }

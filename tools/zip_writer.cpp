@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -84,7 +85,7 @@ void Put64(std::vector<uint8_t>& b, uint64_t v) {
 
 bool Write(Writer& w, const uint8_t* bytes, size_t count) {
     if (count > 0 && fwrite(bytes, 1, count, w.out) != count)
-        return Fail(w.error, "cannot write the folder's zip");
+        return Fail(w.error, std::string("cannot write the folder's zip: ") + strerror(errno));
     w.written += count;
     return true;
 }
@@ -400,18 +401,33 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& 
 }
 
 bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
-                          std::string* path, std::string* error) {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mksfx-folder-XXXXXX";
+                          const std::string& where, std::string* path, bool* named,
+                          std::string* error) {
+    std::string pattern = where + "/.mksfx-folder-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) return Fail(error, "cannot create a temporary file in " + pattern);
-    *path = name.data();
-    FILE* out = fdopen(fd, "wb");
-    bool made = out && ZipFolder(folder, level, leaveOut, out, error);
-    if (out ? fclose(out) != 0 : close(fd) != 0)
-        made = made && Fail(error, "cannot write " + *path);
-    if (!made) unlink(path->c_str());
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, "cannot create a temporary file in " + where + ": " + strerror(errno));
+    // Read back through the descriptor, which stays open until the program ends, the file is
+    // gone from the folder at once: nothing is left there however the program ends, and the
+    // folder's walk cannot meet it.
+    *path = "/proc/self/fd/" + std::to_string(fd);
+    *named = access(path->c_str(), R_OK) != 0;
+    if (*named)
+        *path = name.data();
+    else
+        unlink(name.data());
+    std::vector<FileId> left = leaveOut;
+    struct stat st;
+    if (*named && fstat(fd, &st) == 0) left.push_back({st.st_dev, st.st_ino});
+    int written = dup(fd);
+    FILE* out = written >= 0 ? fdopen(written, "wb") : nullptr;
+    bool made = out && ZipFolder(folder, level, left, out, error);
+    if (out ? fclose(out) != 0 : written >= 0 && close(written) != 0)
+        made =
+            made && Fail(error, std::string("cannot write the folder's zip: ") + strerror(errno));
+    if (!made && *named) unlink(name.data());
+    if (!made) close(fd);
     return made;
 }

@@ -25,6 +25,9 @@ struct FileId {
 bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& leaveOut, FILE* out,
                std::string* error);
 
-// The folder's zip in a new temporary file, whose name goes to *path; the caller removes it.
+// The folder's zip in a new temporary file in the folder `where`, to be read through *path.
+// The file is removed from the folder at once where the host lets a process read its open
+// files by /proc/self/fd; else it keeps its name (*named) and the caller removes it.
 bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
-                          std::string* path, std::string* error);
+                          const std::string& where, std::string* path, bool* named,
+                          std::string* error);
