@@ -1,8 +1,8 @@
 #!/bin/bash
 # The wizard's dialogs on a real display (a private Xvfb), answered with xdotool as a person
 # would: the password dialog by typing (a wrong password first), and the abort dialog opened
-# with Escape while the extraction runs, continued once and confirmed once. Each run's files are
-# compared with unzip's.
+# with Escape while the extraction runs, continued once and confirmed once; windows destroyed by
+# another client. Each run's files are compared with unzip's.
 . "$2/tests/support/stub_run.sh"
 desktop_start 1024x768 || exit 1
 
@@ -117,6 +117,67 @@ abort_continued_and_confirmed() {
     ! cmp -s "$work/sample/data/last.txt" "$dest/data/last.txt" || { echo "last.txt was written after the cancel" >&2; return 1; }
 }
 
+# Another client destroys a window of ours (xdotool windowclose): that is the desktop's close. On
+# the first two pages and while the extraction runs the run ends as a cancel does, with exit 1
+# and the file being written not left behind; the abort dialog, which only its buttons end, and
+# the main window under it come back, to be answered.
+destroyed_from_outside() {
+    local dest="$work/destroyed" page main abort
+    make_sfx "$work/destroyed.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
+    for page in 0 1; do
+        rm -rf "$dest"
+        run_stub "$work/destroyed.exe"
+        main=$(desktop_wait_window "$wizard_title") || return 1
+        wizard_wait_page "$main" 0 || return 1
+        [ $page = 0 ] || { xdotool key Return && wizard_wait_page "$main" 1; } || return 1
+        xdotool windowclose "$main"
+        ended_with 1 || { echo "on page $page" >&2; return 1; }
+        [ ! -e "$dest" ] || { echo "destroyed on page $page, the run made $dest" >&2; return 1; }
+    done
+
+    # Destroyed right behind the Return that closes the password dialog, the stub held still
+    # until both wait on its connection: the driver meets the destroy at its next look at the
+    # queue, with the first half written, however fast the rest would go.
+    rm -rf "$dest" && mkdir -p "$dest"
+    run_stub "$work/destroyed.exe"
+    set -- $(to_the_password) || return 1
+    [ $# = 2 ] || return 1
+    xdotool type --delay 15 "opensesame"
+    kill -STOP "$stub_pid"
+    xdotool key Return windowclose "$1"
+    kill -CONT "$stub_pid"
+    ended_with 1 || { echo "during the extraction" >&2; return 1; }
+    only_the_first_half "$dest" || return 1
+
+    rm -rf "$dest" && mkdir -p "$dest"
+    run_stub "$work/destroyed.exe"
+    set -- $(to_the_password) || return 1
+    [ $# = 2 ] || return 1
+    main=$1
+    xdotool type --delay 15 "opensesame"
+    xdotool key --delay 0 Return Escape
+    abort=$(desktop_wait_window "Abort Extraction") || return 1
+    xdotool windowclose "$abort"
+    abort=$(desktop_wait_window "Abort Extraction" "$abort" 5) || return 1
+    xdotool windowclose "$main"
+    main=$(desktop_wait_window "$wizard_title" "$main" 5) || return 1
+    desktop_wait_look "$main" 5 "$(wizard_point 46 178)=$blue" ||
+        { echo "the main window came back without its progress page" >&2; return 1; }
+    shot desktop-destroyed-and-back >/dev/null
+    xdotool key alt+n  # "Ca&ncel"
+    ended_with 1 || return 1
+    only_the_first_half "$dest"
+}
+
+# The files of the sample ahead of last.txt are complete in $1, and nothing else is there.
+only_the_first_half() {
+    cmp -s "$work/sample/data/first.txt" "$1/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
+    cmp -s "$work/sample/data/secret.txt" "$1/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
+    local left
+    left=$(cd "$1" && find . -type f | sort | tr '\n' ' ')
+    [ "$left" = "./data/first.txt ./data/secret.txt " ] || { echo "the cancelled run left: $left" >&2; return 1; }
+}
+
 # Runs of -q and -t on the desktop show no window: a question nobody may be there to answer
 # (retry, overwrite, password) must not hold a script up. Each is told on standard error with
 # the answer that changes nothing, and the run ends with 3.
@@ -150,4 +211,5 @@ CASES
 password_typed || fail "the password dialog answered by typing"
 unattended_asks_nothing || fail "-q and -t on the desktop ask nothing"
 abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
+destroyed_from_outside || fail "windows destroyed by another client"
 finish

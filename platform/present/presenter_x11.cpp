@@ -25,12 +25,13 @@
 namespace {
 
 struct NativeWindow {
-    xcb_window_t window = 0;
+    xcb_window_t window = 0;      // 0 while the window is off the desktop, destroyed from outside
     std::vector<uint32_t> shown;  // the pixels the window shows (scaled), to repaint exposures
     int x = 0, y = 0, width = 0, height = 0;  // the layer's screen coordinates
     std::string title;
     bool topmost = false;
     bool popup = false;
+    uint16_t owner = 0;  // the layer's handle of the window it belongs to
 };
 
 bool Set(const char* name) {
@@ -85,7 +86,10 @@ class X11Presenter : public Presenter {
     bool WaitInput() override;
 
   private:
-    void Create(NativeWindow& n, const SurfaceView& v);
+    void Take(NativeWindow& n, const SurfaceView& v);
+    void Make(uint16_t id, NativeWindow& n);
+    void Close(const NativeWindow& n);
+    void MakeLost();
     void Destroy(NativeWindow& n);
     void Arrange(NativeWindow& n, const SurfaceView& v);
     void SetTitle(NativeWindow& n);
@@ -119,6 +123,7 @@ class X11Presenter : public Presenter {
     xcb_generic_event_t* lookahead = nullptr;  // an event read to tell key repeats
     std::map<uint16_t, NativeWindow> windows;  // by the layer's handle
     std::vector<uint16_t> stacking;            // the desktop's order as last arranged, bottom first
+    std::vector<SurfaceView> lastStack;        // the layer's order as last presented (no pixels)
     uint16_t focused = 0;
     std::deque<InputEvent> pending;
     bool buttonHeld = false;
@@ -255,7 +260,8 @@ void X11Presenter::SetState(NativeWindow& n, bool modal) {
              state.data());
 }
 
-void X11Presenter::Create(NativeWindow& n, const SurfaceView& v) {
+// The window's state and all its pixels, from the layer's window.
+void X11Presenter::Take(NativeWindow& n, const SurfaceView& v) {
     n.title = v.title;
     n.x = v.x;
     n.y = v.y;
@@ -263,11 +269,17 @@ void X11Presenter::Create(NativeWindow& n, const SurfaceView& v) {
     n.height = v.pixels->height > 0 ? v.pixels->height : 1;
     n.topmost = v.topmost;
     n.popup = v.popup;
+    n.owner = v.popup ? 0 : v.owner;
     n.shown.assign(static_cast<size_t>(n.width) * scale * n.height * scale, 0);
+    CopyPixels(n, *v.pixels, 0, 0, n.width, n.height);
+}
+
+// Puts the window on the desktop as Take left it, above the others.
+void X11Presenter::Make(uint16_t id, NativeWindow& n) {
     n.window = xcb_generate_id(c);
     // No background: the window shows nothing of its own between an exposure and its repaint.
     // A menu is not managed by the desktop: it takes no focus and stays where it is put.
-    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, v.popup ? 1u : 0u,
+    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, n.popup ? 1u : 0u,
                          XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
                              XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
                              XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
@@ -289,25 +301,29 @@ void X11Presenter::Create(NativeWindow& n, const SurfaceView& v) {
     uint32_t sizeHints[18] = {
         1 | 2 | 4 | 8 | 16 | 32, uint32_t(n.x * scale), uint32_t(n.y * scale), w, h, w, h, w, h};
     Property(n.window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
-    uint32_t wmHints[9] = {1, v.popup ? 0u : 1u};  // the input hint
+    uint32_t wmHints[9] = {1, n.popup ? 0u : 1u};  // the input hint
     Property(n.window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
     bool modal = false;
-    if (v.owner && !v.popup) {
-        auto owner = windows.find(v.owner);
+    if (n.owner) {
+        auto owner = windows.find(n.owner);
         if (owner != windows.end() && owner->second.window) {
             Property(n.window, atoms[WM_TRANSIENT_FOR], XCB_ATOM_WINDOW, 32, 1,
                      &owner->second.window);
             modal = true;
         }
     }
-    xcb_atom_t type = v.popup ? atoms[NET_WM_WINDOW_TYPE_POPUP_MENU]
+    // Windows that belong to one made again belong to its new self.
+    for (auto& [other, o] : windows)
+        if (o.owner == id && o.window)
+            Property(o.window, atoms[WM_TRANSIENT_FOR], XCB_ATOM_WINDOW, 32, 1, &n.window);
+    xcb_atom_t type = n.popup ? atoms[NET_WM_WINDOW_TYPE_POPUP_MENU]
                       : modal ? atoms[NET_WM_WINDOW_TYPE_DIALOG]
                               : atoms[NET_WM_WINDOW_TYPE_NORMAL];
     Property(n.window, atoms[NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM, 32, 1, &type);
     SetState(n, modal);
     xcb_map_window(c, n.window);
-    CopyPixels(n, *v.pixels, 0, 0, n.width, n.height);
-    stacking.push_back(v.id);
+    Upload(n, 0, 0, n.width * scale, n.height * scale);
+    stacking.push_back(id);
 }
 
 void X11Presenter::Destroy(NativeWindow& n) {
@@ -427,9 +443,14 @@ void X11Presenter::Present(const std::vector<SurfaceView>& stack, const ScreenRe
             Destroy(n);
             created = true;
         }
-        if (created || !n.window) {
+        if (created) {
             stacking.erase(std::remove(stacking.begin(), stacking.end(), v.id), stacking.end());
-            Create(n, v);
+            Take(n, v);
+            Make(v.id, n);
+            continue;
+        }
+        if (!n.window) {  // destroyed from outside: kept up to date until it is made again
+            Take(n, v);
             continue;
         }
         Arrange(n, v);
@@ -437,6 +458,11 @@ void X11Presenter::Present(const std::vector<SurfaceView>& stack, const ScreenRe
                    dirty.bottom - n.y);
     }
     Restack(stack);
+    lastStack = stack;
+    for (SurfaceView& v : lastStack) {
+        v.pixels = nullptr;
+        v.title = "";
+    }
     std::set<uint16_t> live;
     for (const SurfaceView& v : stack) live.insert(v.id);
     std::vector<ScreenRect> gone;
@@ -464,8 +490,38 @@ void X11Presenter::Present(const std::vector<SurfaceView>& stack, const ScreenRe
 
 NativeWindow* X11Presenter::FromX(xcb_window_t window) {
     for (auto& [id, n] : windows)
-        if (n.window == window) return &n;
+        if (window && n.window == window) return &n;
     return nullptr;
+}
+
+// The desktop's close request (its close button, or Alt+F4 taken by the window manager) is
+// what Alt+F4 is to the layer; a menu's is Escape, which takes it away.
+void X11Presenter::Close(const NativeWindow& n) {
+    if (n.popup) {
+        Push(InputEvent::KeyDown, VK_ESCAPE, 0);
+        Push(InputEvent::KeyUp, VK_ESCAPE, 0);
+        return;
+    }
+    Push(InputEvent::KeyDown, VK_MENU, 0);
+    Push(InputEvent::KeyDown, VK_F4, 0);
+    Push(InputEvent::KeyUp, VK_F4, 0);
+    Push(InputEvent::KeyUp, VK_MENU, 0);
+}
+
+// The windows destroyed from outside that the program kept, back on the desktop in the
+// layer's order, the active one with the keyboard.
+void X11Presenter::MakeLost() {
+    bool made = false;
+    for (auto& [id, n] : windows)
+        if (!n.window) {
+            stacking.erase(std::remove(stacking.begin(), stacking.end(), id), stacking.end());
+            Make(id, n);
+            made = true;
+        }
+    if (made) {
+        focused = 0;
+        Restack(lastStack);
+    }
 }
 
 void X11Presenter::Push(InputEvent::Kind kind, uint16_t virtualKey, uint8_t character) {
@@ -587,14 +643,19 @@ void X11Presenter::Translate(xcb_generic_event_t* e) {
     }
     case XCB_CLIENT_MESSAGE: {
         auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
-        if (m->type == atoms[WM_PROTOCOLS] && m->data.data32[0] == atoms[WM_DELETE_WINDOW] &&
-            FromX(m->window)) {
-            // The desktop's close request (its close button, or Alt+F4 taken by the window
-            // manager) is what Alt+F4 is to the layer.
-            Push(InputEvent::KeyDown, VK_MENU, 0);
-            Push(InputEvent::KeyDown, VK_F4, 0);
-            Push(InputEvent::KeyUp, VK_F4, 0);
-            Push(InputEvent::KeyUp, VK_MENU, 0);
+        if (m->type == atoms[WM_PROTOCOLS] && m->data.data32[0] == atoms[WM_DELETE_WINDOW]) {
+            if (NativeWindow* n = FromX(m->window)) Close(*n);
+        }
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        // Another client destroyed a window of ours (ours go from the table first): that asks
+        // for it to close as the desktop's close would. Should the program keep it, it is made
+        // again before the program next waits for a person, who must be able to see it.
+        auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+        if (NativeWindow* n = FromX(d->window)) {
+            n->window = 0;
+            Close(*n);
         }
         break;
     }
@@ -642,6 +703,7 @@ bool X11Presenter::PollInput(InputEvent* event) {
 // when the connection is gone.
 bool X11Presenter::WaitInput() {
     if (!pending.empty() || lookahead) return true;
+    MakeLost();
     xcb_flush(c);
     if (xcb_connection_has_error(c)) return false;
     if ((lookahead = xcb_poll_for_queued_event(c))) return true;
