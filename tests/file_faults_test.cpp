@@ -131,7 +131,7 @@ TEST_F(FileFaults, ErrorsAndHandles) {
 }
 
 // A full disk: the first failing write writes what fits and reports the short count, the
-// later ones write nothing. Another error reports HFILE_ERROR unless some bytes went out.
+// later ones write nothing. Another error reports HFILE_ERROR, whatever went out before it.
 TEST_F(FileFaults, ShortWrites) {
     HFILE h = _lcreat("D:\\OUT.BIN", 0);
     ASSERT_NE(h, HFILE_ERROR);
@@ -140,7 +140,7 @@ TEST_F(FileFaults, ShortWrites) {
     EXPECT_EQ(_lwrite(h, "efgh", 4), 3u);
     EXPECT_EQ(_lwrite(h, "ijkl", 4), 0u);
     ArmFileFault({FileCall::Write, 0, DosErrAccessDenied, FaultOnce, 2});
-    EXPECT_EQ(_lwrite(h, "mnop", 4), 2u);
+    EXPECT_EQ(_lwrite(h, "mnop", 4), static_cast<UINT>(HFILE_ERROR));
     ArmFileFault({FileCall::Write, 0, DosErrAccessDenied});
     EXPECT_EQ(_lwrite(h, "qrst", 4), static_cast<UINT>(HFILE_ERROR));
     _lclose(h);

@@ -16,6 +16,9 @@ enum : uint16_t {
     DosErrInvalidHandle = 6,
     DosErrInvalidDrive = 15,
     DosErrNoMoreFiles = 18,
+    DosErrWriteProtect = 19,    // a read-only file system
+    DosErrGeneralFailure = 31,  // a failure the other codes do not name
+    DosErrDiskFull = 39,        // no room left for data or for another file
     DosErrFileExists = 80,
     DosErrUnsupported = 0x7100,
 };
@@ -45,7 +48,7 @@ int dos_rename(const char* from, const char* to);
 int dos_createunnamed(const char* path, int16_t* handle);
 // Gives the file of dos_createunnamed the name path (in the same folder), replacing a file
 // or a link that stands there in one step; a folder there is refused. The handle is closed
-// either way; 0, or -1 and the file gone.
+// either way; 0, or the DOS error and the file gone.
 int dos_commitfile(int16_t handle, const char* path);
 int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
 int dos_open_handle(const char* path,

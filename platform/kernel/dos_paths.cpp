@@ -288,8 +288,13 @@ uint16_t ErrnoToDos(int err) {
     case EMFILE:
     case ENFILE: return DosErrTooManyFiles;
     case EBADF: return DosErrInvalidHandle;
+    case EACCES:
+    case EPERM:
     case EEXIST: return DosErrAccessDenied;
-    default: return DosErrAccessDenied;
+    case EROFS: return DosErrWriteProtect;
+    case ENOSPC:
+    case EDQUOT: return DosErrDiskFull;
+    default: return DosErrGeneralFailure;
     }
 }
 

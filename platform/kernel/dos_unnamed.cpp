@@ -243,16 +243,18 @@ int dos_commitfile(int16_t handle, const char* path) {
     Unnamed* found = UnnamedOf(handle);
     if (!found) {
         CloseHandle(handle);
-        return -1;
+        return DosErrInvalidHandle;
     }
     Unnamed u = std::move(*found);
     *found = Unnamed{};
     int fd = HandleFd(handle);
     HostPath target;
-    bool named = false;
-    if (ResolvePath(path, CodePage::Oem, &target, Leaf::Skip) == 0 && !target.leaf.empty()) {
+    uint16_t error = ResolvePath(path, CodePage::Oem, &target, Leaf::Skip);
+    if (!error && target.leaf.empty()) error = DosErrAccessDenied;
+    if (!error) {
         const int dirFd = target.at();
         const char* name = target.name();
+        bool named = false;
         if (u.temp.empty()) {
             // Named at once where nothing stands; else linked beside and renamed over what
             // stands there, so the name never goes missing (a folder there refuses the rename,
@@ -265,9 +267,11 @@ int dos_commitfile(int16_t handle, const char* path) {
         if (named) {
             ForgetTemporary(u);
             NoteCreated(target.parent, target.leaf, target.dirFd);
+        } else {
+            error = ErrnoToDos(errno);
         }
     }
     RemoveTemporary(u);
     CloseHandle(handle);
-    return named ? 0 : -1;
+    return error;
 }

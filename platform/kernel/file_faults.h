@@ -19,9 +19,8 @@
 // A failing call gives the result its service gives on failure (-1, HFILE_ERROR); the calls
 // that report a DOS error (dos_open_handle, 7139h) report the chosen one. A failing write
 // first writes `written` bytes (at most those asked for), the first time it fails only. Then,
-// as on DOS, a disk-full write reports the short count; any other error reports HFILE_ERROR
-// unless some bytes were written, when the count is short too. So a short write is
-// {FileCall::Write, n, DosErrDiskFull, FaultOnce, bytes}.
+// as on DOS, a disk-full write reports the short count and any other error HFILE_ERROR. So a
+// short write is {FileCall::Write, n, DosErrDiskFull, FaultOnce, bytes}.
 //
 // Unarmed, each service pays one test of a flag.
 #pragma once
@@ -33,7 +32,6 @@
 enum class FileCall { Open, Create, Read, Write, Seek, Close, MakeFolder };
 constexpr int FileCallKinds = 7;
 
-enum : uint16_t { DosErrDiskFull = 39 };  // beside those of host_fs.h
 enum FaultRepeat : bool { FaultFromThenOn = false, FaultOnce = true };
 
 struct FileFault {

@@ -115,15 +115,16 @@ LONG _hwrite(HFILE file, const void* buffer, LONG count) {
         ssize_t n =
             write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        // A full disk ends the write short, as on DOS; other failures are errors.
+        // Only a full disk (or a full quota) ends the write short, as on DOS: a short count
+        // tells the caller so. Other failures are errors, whatever went out before them.
         if (n < 0) {
             NoteFileWritten(file, -1);
-            return done || errno == ENOSPC ? done : HFILE_ERROR;
+            return errno == ENOSPC || errno == EDQUOT ? done : HFILE_ERROR;
         }
         done += static_cast<LONG>(n);
     }
     NoteFileWritten(file, done);
-    if (fault && !done && fault != DosErrDiskFull) return HFILE_ERROR;
+    if (fault && fault != DosErrDiskFull) return HFILE_ERROR;
     return done;
 }
 
