@@ -46,6 +46,10 @@ const char LinkRefusedText[] =
     "folder, or links cannot be made there.";
 const char DamagedReason[] = "its data is damaged";
 const char NotWrittenReason[] = "it could not be written";
+const char DiskFullReason[] = "it could not be written (the disk is full)";
+const char NoRoomReason[] = "it could not be written (no room for more files on the disk)";
+const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
+const char DeniedReason[] = "it could not be written (permission denied)";
 const char OutsideReason[] = "its name leads outside the destination folder";
 const char TooLongReason[] = "its name is too long for the destination folder";
 const char NameTooLongText[] =
@@ -223,9 +227,10 @@ struct Cursor {
     bool proceed;        // false once the entry is skipped without a question
     bool written;        // the file was written, or the folder entry made
     bool encrypted;
-    AesField aes;  // strength 0 unless the entry is WinZip AES
-    bool damaged;  // the data could not be read (or a partial file stands)
-    bool refused;  // of those, a file whose write stored less than it was given: a full disk
+    AesField aes;    // strength 0 unless the entry is WinZip AES
+    bool damaged;    // the data could not be read (or a partial file stands)
+    bool refused;    // of those, a file whose write failed or stored less than it was given
+    uint16_t cause;  // the DOS error that kept it from being made or written, 0 if none is known
 };
 
 // What stands in front of an encrypted entry's data, and behind it.
@@ -432,6 +437,7 @@ void TakeEntryValues(Cursor* c) {
     }
     c->proceed = true;
     c->written = c->encrypted = c->damaged = c->refused = false;
+    c->cause = 0;
     sfx.continuationSize = 0;
     sfx.tailSize = 0;
 }
@@ -443,7 +449,7 @@ void MakeFolderEntry(Cursor* c) {
     }
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    CreateParentFolders(path);
+    const uint16_t folderError = CreateParentFolders(path);
     // A file standing where the folder goes is replaced only as a file would be: after the
     // question, when the archive asks before replacing.
     if (sfx.confirmOverwrite && FileExists(path)) {
@@ -459,8 +465,13 @@ void MakeFolderEntry(Cursor* c) {
     // Made at once where nothing stands. Else what stands gives way as a file would (a folder
     // stays); made now or already there, the entry is written, and what stays in its place (a
     // hidden file or link, which the delete leaves) fails it.
-    c->written =
-        MakeFolder(path) == 0 || (ClearPlace(path) && MakeFolder(path) == 0) || FolderExists(path);
+    c->cause = MakeFolder(path);
+    if (c->cause && ClearPlace(path)) c->cause = MakeFolder(path);
+    c->written = !c->cause || FolderExists(path);
+    // Refused for want of its folders, or for what stands in its place: no cause of the disk.
+    DosStat standing;
+    if (c->cause == DosErrPathNotFound) c->cause = folderError;
+    if (c->cause == DosErrAccessDenied && dos_stat(path, &standing) == 0) c->cause = 0;
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false
@@ -547,6 +558,7 @@ Pass WriteFile(Cursor* c) {
                                             c->info.uncompressedSize);
     int16_t result = ExtractEntry(path, sfx.archiveFile, c->dataOffset + header, c->info.method,
                                   compressed, c->info.uncompressedSize, cipher);
+    c->cause = sfx.outputError;
     const bool verified = result == 1 && (!c->info.hasCrc || sfx.outputCrc == c->info.crc);
     // Made, then its data failed (or the user cancelled): damaged. A test makes no file.
     const bool made = sfx.outFile >= 0;
@@ -555,12 +567,13 @@ Pass WriteFile(Cursor* c) {
         sfx.outFile = -1;
         if (verified && !sfx.cancelRequested) {
             if (!IsLink(c->info)) StampFile(c->info, file);
-            c->written = dos_commitfile(file, path) == 0;
+            c->cause = static_cast<uint16_t>(dos_commitfile(file, path));
+            c->written = c->cause == 0;
             return Pass::Go;
         }
         _lclose(file);  // discards it
         c->damaged = true;
-        c->refused = sfx.outputRefused != 0;
+        c->refused = sfx.outputError != 0;
     }
     if (sfx.cancelRequested) return Pass::Stop;
     c->written = verified;
@@ -685,12 +698,20 @@ void SetDateTimeAndAttributes(const Cursor& c) {
 }
 
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not
-// written, whatever its data; the question before it names both causes.
+// written, whatever its data; the question before it names both causes. Where the refusal
+// says why, so does the report: a write that fell short found the disk full, a file or folder
+// that could not be made for want of room found no room for another file.
 const char* NotExtractedReason(const Cursor& c) {
     // A set whose next part could not be opened (none found, the prompt declined) has no
     // volume open: the entry's data ran into it, and was not damaged.
     if (sfx.multiVolume && sfx.archiveFile < 0 && !c.refused) return PartMissingReason;
-    return c.damaged && !c.refused ? DamagedReason : NotWrittenReason;
+    if (c.damaged && !c.refused) return DamagedReason;
+    switch (c.cause) {
+    case DosErrDiskFull: return c.refused ? DiskFullReason : NoRoomReason;
+    case DosErrWriteProtect: return ReadOnlyDiskReason;
+    case DosErrAccessDenied: return DeniedReason;
+    default: return NotWrittenReason;
+    }
 }
 
 // After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume

@@ -85,7 +85,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
                      int64_t compressedSize, int64_t uncompressedSize, int16_t encrypted) {
     const bool decodedAhead = sfx.decodedAhead;
     sfx.decodedAhead = 0;
-    sfx.outputRefused = 0;
+    sfx.outputError = 0;
     sfx.encrypted = encrypted;
     // A test decodes the entry and checks it, writing nothing: there is no output file.
     sfx.outFile = -1;
@@ -97,10 +97,14 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
         if (error == DosErrPathNotFound) {
             char folders[PathSize];
             CopyString(folders, path, PathSize);
-            CreateParentFolders(folders);
+            uint16_t folderError = CreateParentFolders(folders);
             error = dos_createunnamed(path, &file);
+            if (error == DosErrPathNotFound && folderError) error = folderError;
         }
-        if (error) return 0;
+        if (error) {
+            sfx.outputError = error;
+            return 0;
+        }
         sfx.outFile = file;
     }
 

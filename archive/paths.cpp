@@ -30,18 +30,32 @@ bool FolderExists(const char* path) {
     return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
 }
 
-void CreateParentFolders(char* path) {
-    if (strlen(path) < 4) return;
+uint16_t CreateParentFolders(char* path) {
+    if (strlen(path) < 4) return 0;
     // Files mostly go into a folder made for an earlier entry: one look at it spares a failed
     // make for every folder on the way.
-    if (ParentFolderExists(path)) return;
+    if (ParentFolderExists(path)) return 0;
     // Behind a drive and root such as "C:\"; the last component is the file itself.
+    uint16_t cause = 0;
+    size_t causeAt = 0;
     for (char* p = path + 3; *p; p++) {
         if (*p != '\\') continue;
         *p = 0;
-        MakeFolder(path);
+        uint16_t error = MakeFolder(path);
+        if (error && error != DosErrPathNotFound) {
+            cause = error;
+            causeAt = static_cast<size_t>(p - path);
+        }
         *p = '\\';
     }
+    // Each folder that stands refuses to be made, each one below a missing one finds no path:
+    // the last other refusal is the cause, unless something stands in that folder's place.
+    if (!cause) return 0;
+    DosStat standing;
+    path[causeAt] = 0;
+    if (dos_stat(path, &standing) == 0) cause = 0;
+    path[causeAt] = '\\';
+    return cause;
 }
 
 void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
@@ -56,19 +70,19 @@ int CreateFolderWithParents(const char* path) {
     CopyString(folder, path, PathSize);
     if (folder[length - 1] == '\\') folder[--length] = 0;
     CreateParentFolders(folder);
-    return MakeFolder(folder) >= 0 ? 1 : 0;
+    return MakeFolder(folder) == 0 ? 1 : 0;
 }
 
-int MakeFolder(const char* path) {
+uint16_t MakeFolder(const char* path) {
     if (!sfx.longNames) {
         char shortPath[PathSize];
         ShortenPath(path, shortPath);
-        return dos_mkdir(shortPath) == 0 ? 0 : -1;
+        return dos_mkdir(shortPath) == 0 ? 0 : uint16_t{DosErrGeneralFailure};
     }
     DosRegs regs{};
     DosSegRegs segs{path, nullptr};
     regs.dx = 0;
-    return DosLfnCall(0x7139, &regs, &segs) ? -1 : 0;
+    return DosLfnCall(0x7139, &regs, &segs) ? regs.ax : 0;
 }
 
 int RemoveFile(const char* path) {

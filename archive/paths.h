@@ -14,10 +14,13 @@ EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
 const char* OverlongName(const char* path, int length, int* n);
 
 void ShortenPath(const char* source, char* target);  // target: at least PathSize bytes
-void CreateParentFolders(char* path);
+// The folders of path's last name, made where they are missing; 0, or the DOS error that
+// refused the one that could not be made (none where something else stands in its place).
+uint16_t CreateParentFolders(char* path);
 void CreateFolderChain(const char* path);
-int CreateFolderWithParents(const char* path);              // 1 when the folder itself was made
-int MakeFolder(const char* path);                           // 0 or -1
+int CreateFolderWithParents(const char* path);  // 1 when the folder itself was made
+// 0, or the DOS error (DosErrGeneralFailure where the classic call gives none).
+uint16_t MakeFolder(const char* path);
 bool FolderExists(const char* path);                        // a folder stands at the short path
 int RemoveFile(const char* path);                           // 0 or -1
 int ShortPathOf(const char* path, char* output, int size);  // length, or 0 on failure

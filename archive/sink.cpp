@@ -7,6 +7,7 @@
 #include "archive/crc32.h"
 #include "archive/questions.h"
 #include "archive/state.h"
+#include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows.h"
 
@@ -42,8 +43,9 @@ LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.
-    LONG written =
-        _llseek(sfx.outFile, offset, 0) == offset ? _hwrite(sfx.outFile, buffer, count) : 0;
-    if (written != count) sfx.outputRefused = 1;
+    LONG written = _llseek(sfx.outFile, offset, 0) == offset ? _hwrite(sfx.outFile, buffer, count)
+                                                             : HFILE_ERROR;
+    // A short count is a full disk, as on DOS.
+    if (written != count) sfx.outputError = written >= 0 ? DosErrDiskFull : DosErrGeneralFailure;
     return written < 0 ? 0 : written;
 }

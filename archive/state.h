@@ -85,9 +85,11 @@ struct SfxState {
     uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
-    int16_t outputRefused;    // 1: a write of the current entry stored less than it was given
-                              // (a full disk, a file that cannot grow)
-    int16_t memoryRefused;    // the entry's decoder needs more memory than it is allowed
+    // The DOS error that kept the current entry's file from being made or written, 0 while
+    // none did: its creation's (or its folder's), DosErrDiskFull for a write that stored less
+    // than it was given, DosErrGeneralFailure for one that failed.
+    uint16_t outputError;
+    int16_t memoryRefused;  // the entry's decoder needs more memory than it is allowed
     // The current entry is decoded ahead (ahead.h): ExtractEntry writes its pieces instead of
     // decoding it. Set by the driver for one entry.
     int16_t decodedAhead;

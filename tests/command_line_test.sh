@@ -197,6 +197,47 @@ unmakeable_folder() {
         [ "$(wc -l < "$work/stderr")" = 1 ]
 }
 
+# A disk that refuses the files: each entry's line says why, as the host said it. Small tmpfs
+# mounts (root only): full (the write falls short), no inode for another file, read-only, and
+# for a user without write permission a folder of mode 555.
+refusing_disks() {
+    local mnt="$work/mnt" options name cause
+    if [ "$(id -u)" != 0 ] || ! mkdir -p "$mnt" || ! mount -t tmpfs -o size=64k tmpfs "$mnt"; then
+        echo "refusing disks: skipped (no tmpfs can be mounted)"
+        return 0
+    fi
+    umount "$mnt"
+    while IFS='|' read -r options name cause; do
+        mount -t tmpfs -o "$options" tmpfs "$mnt" || return 1
+        run "$work/plain.exe" -q -d "$mnt"
+        umount "$mnt"
+        expect_status 3 || return 1
+        grep -qxF "$name: not extracted: it could not be written ($cause)" "$work/stderr" ||
+            { echo "$options: $(cat "$work/stderr")" >&2; return 1; }
+    done <<'CASES'
+size=64k|docs/numbers.txt|the disk is full
+nr_inodes=1|readme.txt|no room for more files on the disk
+ro|readme.txt|the disk is read-only
+CASES
+    command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 || return 0
+    chmod o+x "$work"
+    mount -t tmpfs -o mode=0755 tmpfs "$mnt" || return 1
+    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$mnt"; then
+        umount "$mnt"
+        return 0  # a folder above the test's own is closed to other users
+    fi
+    mkdir "$mnt/locked" && chmod 555 "$mnt/locked" && cp "$work/plain.exe" "$mnt/" &&
+        chmod 755 "$mnt/plain.exe"
+    status=0
+    (cd "$mnt" && timeout 30 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        ./plain.exe -q -d locked 2>"$work/stderr") || status=$?
+    umount "$mnt"
+    expect_status 3 &&
+        grep -qxF "readme.txt: not extracted: it could not be written (permission denied)" "$work/stderr" &&
+        grep -qxF "docs/numbers.txt: not extracted: it could not be written (permission denied)" "$work/stderr" ||
+        { echo "mode 555: $(cat "$work/stderr")" >&2; return 1; }
+}
+
 # A program that cannot open its own file (here from a folder whose name holds "\", which no
 # DOS path can spell) says so and ends with 2: it is no empty archive.
 unopenable_module() {
@@ -222,6 +263,7 @@ later_part() {
 }
 
 unmakeable_folder || fail "a folder that cannot be made"
+refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 unopenable_module || fail "a program that cannot open its own file"
 finish

@@ -86,7 +86,7 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     EXPECT_EQ(files, 3);  // before, big.txt (the old one), after: no temporary file
     EXPECT_EQ(sfx.notExtractedCount, 2);
     EXPECT_STREQ(sfx.notExtracted[0].name, "big.bin");
-    EXPECT_STREQ(sfx.notExtracted[1].reason, "it could not be written");
+    EXPECT_STREQ(sfx.notExtracted[1].reason, "it could not be written (the disk is full)");
 }
 
 // The disk fills in one write of a deflated entry written in pieces (three whole ones and a

@@ -209,6 +209,11 @@ TEST_P(Outcomes, AsAProgramWithoutADisplay) {
 const char RetryText[] =
     "(the file's data is damaged or could not be written).  Would you like to try copying the "
     "file again? (no window to ask in: No)\n";
+const char InUseText[] =
+    "(this file might currently be in use).  Would you like to try copying the file again? (no "
+    "window to ask in: No)\n";
+
+bool Plain(Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); }
 
 bool Unsupported(Outcomes& o, const std::string& command) {
     return o.ZipWith(command) && o.Wrap("--any-method");
@@ -297,15 +302,22 @@ const Failure Failures[] = {
          return o.Wrap();
      },
      "victim.txt", RetryText, "its data is damaged"},
-    {"full disk", [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); },
-     "victim.txt", RetryText, "it could not be written", true,
-     FileFault{FileCall::Write, 1, DosErrDiskFull, FaultOnce, 100}},
-    {"read-only folder",
-     [](Outcomes& o) { return o.ZipWith("zip -q -X {} victim.txt") && o.Wrap(); }, "victim.txt",
-     "(this file might currently be in use).  Would you like to try copying the file again? (no "
-     "window to ask in: No)\n",
-     "it could not be written", true,
+    // The disk's refusals, each named on the line as the file call gave it.
+    {"full disk", Plain, "victim.txt", RetryText, "it could not be written (the disk is full)",
+     true, FileFault{FileCall::Write, 1, DosErrDiskFull, FaultOnce, 100}},
+    {"failed write", Plain, "victim.txt", RetryText, "it could not be written", true,
+     FileFault{FileCall::Write, 1, DosErrGeneralFailure, FaultOnce, 100}},
+    {"no room for another file", Plain, "victim.txt", InUseText,
+     "it could not be written (no room for more files on the disk)", true,
+     FileFault{FileCall::Create, 1, DosErrDiskFull, FaultOnce}},
+    {"read-only folder", Plain, "victim.txt", InUseText,
+     "it could not be written (permission denied)", true,
      FileFault{FileCall::Create, 1, DosErrAccessDenied, FaultOnce}},
+    {"read-only disk", Plain, "victim.txt", InUseText,
+     "it could not be written (the disk is read-only)", true,
+     FileFault{FileCall::Create, 1, DosErrWriteProtect, FaultOnce}},
+    {"refusal that names no cause", Plain, "victim.txt", InUseText, "it could not be written", true,
+     FileFault{FileCall::Create, 1, DosErrGeneralFailure, FaultOnce}},
     {"refused name",
      [](Outcomes& o) {
          return RunPython("import zipfile, sys\n"

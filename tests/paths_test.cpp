@@ -11,6 +11,7 @@
 
 #include "archive/paths.h"
 #include "archive/state.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/settings.h"
 #include "support/tempdir.h"
 
@@ -161,7 +162,20 @@ TEST_F(PathsTest, CreateParentFoldersNeverMakesTheLastComponent) {
     EXPECT_TRUE(fs::is_directory(dir.path() + "/Program_"));
     EXPECT_FALSE(Exists("Program Files"));
     char tiny[] = "D:\\";
-    CreateParentFolders(tiny);  // nothing to make
+    EXPECT_EQ(CreateParentFolders(tiny), 0);  // nothing to make
+    // Its cause: none where all are made or a file stands in a folder's place, else the
+    // refusal of a folder that could not be made.
+    sfx.longNames = 1;
+    char made[] = "D:\\made\\sub\\x.txt";
+    EXPECT_EQ(CreateParentFolders(made), 0);
+    dir.Write("blocker", "x");
+    char blocked[] = "D:\\blocker\\sub\\x.txt";
+    EXPECT_EQ(CreateParentFolders(blocked), 0);
+    ArmFileFault({FileCall::MakeFolder, 1, DosErrWriteProtect});
+    char refused[] = "D:\\made\\new\\sub\\x.txt";
+    EXPECT_EQ(CreateParentFolders(refused), DosErrWriteProtect);
+    DisarmFileFaults();
+    EXPECT_FALSE(Exists("made/new"));
 }
 
 TEST_F(PathsTest, CreateFolderWithParentsReportsTheLastFolder) {
@@ -189,8 +203,8 @@ TEST_F(PathsTest, MakeFolderAndRemoveFileThroughBothServices) {
     sfx.longNames = 1;
     EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), 0);
     EXPECT_TRUE(fs::is_directory(dir.path() + "/Long Folder Name"));
-    EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), -1);
-    EXPECT_EQ(MakeFolder("D:\\missing\\child"), -1);
+    EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), DosErrAccessDenied);  // as DOS says it
+    EXPECT_EQ(MakeFolder("D:\\missing\\child"), DosErrPathNotFound);
     sfx.longNames = 0;
     EXPECT_EQ(MakeFolder("D:\\Long Folder Name"), 0);  // made as "Long_Fol"
     EXPECT_TRUE(fs::is_directory(dir.path() + "/Long_Fol"));
