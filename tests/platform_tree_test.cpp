@@ -253,18 +253,28 @@ TEST_F(Confined, ModesLessTheUmaskNeverSetuid) {
     umask(mask);
 }
 
+// The access time is set with the modification time, as unzip sets them (exFAT through FUSE
+// keeps neither otherwise), by name and by handle.
 TEST_F(Confined, TimesInUtc) {
     dir.Write("dest/f", "");
     fs::create_directories(Dest("folder"));
     const int64_t when = 1234567890;  // 2009-02-13 23:31:30 UTC
+    auto times = [&](const std::string& name) {
+        struct stat st;
+        stat(Dest(name).c_str(), &st);
+        return std::to_string(st.st_atime) + " " + std::to_string(st.st_mtime);
+    };
+    const std::string both = std::to_string(when) + " " + std::to_string(when);
     EXPECT_EQ(unix_settime("D:\\dest\\f", when), 0);
     EXPECT_EQ(unix_settime("D:\\dest\\folder", when), 0);
-    struct stat st;
-    stat(Dest("f").c_str(), &st);
-    EXPECT_EQ(st.st_mtime, when);
-    stat(Dest("folder").c_str(), &st);
-    EXPECT_EQ(st.st_mtime, when);
+    EXPECT_EQ(times("f"), both);
+    EXPECT_EQ(times("folder"), both);
     EXPECT_NE(unix_settime("D:\\dest\\missing", when), 0);
+    int16_t h = dos_open("D:\\dest\\f");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(unix_sethandletime(h, when + 10), 0);
+    EXPECT_EQ(times("f"), std::to_string(when + 10) + " " + std::to_string(when + 10));
+    dos_close(h);
 }
 
 TEST_F(Confined, LinksReplaceFilesNotFolders) {

@@ -526,10 +526,7 @@ int dos_setftime(int16_t handle, uint16_t date, uint16_t time) {
     int fd = HandleFd(handle);
     if (fd < 0) return -1;
     struct timespec times[2];
-    times[0].tv_nsec = UTIME_OMIT;
-    times[0].tv_sec = 0;
-    times[1].tv_sec = DosTimeToHost(date, time);
-    times[1].tv_nsec = 0;
+    FileTimes(DosTimeToHost(date, time), times);
     return futimens(fd, times) == 0 ? 0 : -1;
 }
 

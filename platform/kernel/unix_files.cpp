@@ -65,10 +65,7 @@ int unix_settime(const char* path, int64_t utc) {
         return -1;
     if (!target.confined() && !Existing(path, &target)) return -1;
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(utc);
-    times[1].tv_nsec = 0;
+    FileTimes(static_cast<time_t>(utc), times);
     // The parent was reached without following a link, and the last name is not followed.
     return utimensat(target.at(), target.name(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
@@ -87,10 +84,7 @@ int unix_sethandlemode(int16_t handle, uint16_t mode) {
 int unix_sethandletime(int16_t handle, int64_t utc) {
     int fd = HandleFd(handle);
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(utc);
-    times[1].tv_nsec = 0;
+    FileTimes(static_cast<time_t>(utc), times);
     return fd >= 0 && futimens(fd, times) == 0 ? 0 : -1;
 }
 
