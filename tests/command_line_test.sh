@@ -188,12 +188,12 @@ overwrite_options() {
     same_as_unzip "$work/plain.zip" "$work/out"
 }
 
-# A folder that cannot be made is refused with a message (its one line: no usage, as it is
-# no usage error), and no window.
+# A folder that cannot be made is refused with a message under the program's own name (its
+# one line: no usage, as it is no usage error), and no window.
 unmakeable_folder() {
     echo file > "$work/blocker"
     run "$work/plain.exe" -q -d "$work/blocker/sub"
-    expect_status 2 && grep -q "cannot create the folder" "$work/stderr" &&
+    expect_status 2 && grep -q "^plain.exe: cannot create the folder" "$work/stderr" &&
         [ "$(wc -l < "$work/stderr")" = 1 ]
 }
 

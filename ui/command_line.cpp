@@ -52,21 +52,27 @@ struct CommandLine {
 
 CommandLine command;
 
+// The program's own name, as the user ran it: the module's file name (module: PathSize bytes).
+const char* ProgramName(char* module) {
+    GetModuleFileName(sfx.instance, module, PathSize);
+    const char* name = strrchr(module, '\\');
+    return name ? name + 1 : module;
+}
+
 // The usage text under the program's own name.
 void PrintUsage(int stream) {
     char module[PathSize];
-    GetModuleFileName(sfx.instance, module, sizeof module);
-    const char* name = strrchr(module, '\\');
     HostPrint(stream, "usage: ");
-    HostPrint(stream, name ? name + 1 : module);
+    HostPrint(stream, ProgramName(module));
     HostPrint(stream, " [options]\n");
     HostPrint(stream, Usage);
 }
 
-// "sfxstub: " and the message on standard error.
+// The program's name, ": " and the message on standard error.
 void PrintError(const char* message, const char* what) {
-    char line[PathSize + 100];
-    CopyString(line, "sfxstub: ", sizeof line);
+    char module[PathSize], line[2 * PathSize + 100];
+    CopyString(line, ProgramName(module), sizeof line);
+    strncat(line, ": ", sizeof line - strlen(line) - 1);
     strncat(line, message, sizeof line - strlen(line) - 1);
     strncat(line, what, sizeof line - strlen(line) - 1);
     strncat(line, "\n", sizeof line - strlen(line) - 1);
