@@ -159,7 +159,8 @@ folder_zip_leaves_nothing() {
     kill -KILL $pid && wait $pid 2>/dev/null
     [ -z "$(ls -A "$aside")" ] || [ "$(ls -A "$aside")" = out ] || { ls -la "$aside" >&2; return 1; }
     [ -z "$(ls -A "$aside/out")" ] || { ls -la "$aside/out" >&2; return 1; }
-    ( unset TMPDIR && strace -f -e trace=openat -o "$work/opens" "$build/mksfx" --stub "$build/sfxstub" -o "$aside/out/setup.exe" "$src" >/dev/null ) || return 1
+    # The leak checker of a sanitizer build cannot run under strace.
+    ( unset TMPDIR && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -e trace=openat -o "$work/opens" "$build/mksfx" --stub "$build/sfxstub" -o "$aside/out/setup.exe" "$src" >/dev/null ) || return 1
     grep -q "\"$aside/out/.mksfx-folder-" "$work/opens" || { grep 'mksfx-folder' "$work/opens" >&2; return 1; }
 }
 
