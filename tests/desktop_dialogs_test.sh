@@ -70,19 +70,34 @@ password_typed() {
     same_as_unzip "$work/sample.zip" "$dest" opensesame
 }
 
-# Escape during the extraction: right behind the Return that closes the password dialog, so
-# the driver meets it at its next look at the queue, with the first half written.
-abort_continued_and_confirmed() {
-    dest="$work/abort/out"
-    mkdir -p "$dest"
-    make_sfx "$work/abort.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
-    run_stub "$work/abort.exe"
+# Runs $1 to the abort dialog, opened with Escape right behind the Return that closes the
+# password dialog: the driver meets it at its next look at the queue, with the first half
+# written. The windows' ids in $main and $abort.
+run_to_the_abort() {
+    run_stub "$1"
     set -- $(to_the_password) || return 1
     [ $# = 2 ] || return 1
     main=$1
     xdotool type --delay 15 "opensesame"
     xdotool key --delay 0 Return Escape
-    abort=$(desktop_wait_window "Abort Extraction") || return 1
+    abort=$(desktop_wait_window "Abort Extraction")
+}
+
+# The files of the sample ahead of last.txt are complete in $1, and nothing else is there.
+only_the_first_half() {
+    cmp -s "$work/sample/data/first.txt" "$1/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
+    cmp -s "$work/sample/data/secret.txt" "$1/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
+    local left
+    left=$(cd "$1" && find . -type f | sort | tr '\n' ' ')
+    [ "$left" = "./data/first.txt ./data/secret.txt " ] || { echo "the cancelled run left: $left" >&2; return 1; }
+}
+
+# Escape during the extraction: continued once, then confirmed.
+abort_continued_and_confirmed() {
+    dest="$work/abort/out"
+    mkdir -p "$dest"
+    make_sfx "$work/abort.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" || return 1
+    run_to_the_abort "$work/abort.exe" || return 1
     shot desktop-abort >/dev/null
     set -- $(xdotool getwindowgeometry "$abort" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     desktop_drag "$abort" $(($1 / 2)) 10 512 30
@@ -102,19 +117,11 @@ abort_continued_and_confirmed() {
     # Again, and this time the abort is confirmed: the window closes and the program ends,
     # with the files before the cancel complete and the last one not written.
     rm -rf "$dest" && mkdir -p "$dest"
-    run_stub "$work/abort.exe"
-    set -- $(to_the_password) || return 1
-    [ $# = 2 ] || return 1
-    main=$1
-    xdotool type --delay 15 "opensesame"
-    xdotool key --delay 0 Return Escape
-    desktop_wait_window "Abort Extraction" >/dev/null || return 1
+    run_to_the_abort "$work/abort.exe" || return 1
     xdotool key alt+n  # "Ca&ncel"
     desktop_wait_gone "$main" || return 1
     ended_with 1 || return 1
-    cmp -s "$work/sample/data/first.txt" "$dest/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
-    cmp -s "$work/sample/data/secret.txt" "$dest/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
-    ! cmp -s "$work/sample/data/last.txt" "$dest/data/last.txt" || { echo "last.txt was written after the cancel" >&2; return 1; }
+    only_the_first_half "$dest"
 }
 
 # Another client destroys a window of ours (xdotool windowclose): that is the desktop's close. On
@@ -150,13 +157,7 @@ destroyed_from_outside() {
     only_the_first_half "$dest" || return 1
 
     rm -rf "$dest" && mkdir -p "$dest"
-    run_stub "$work/destroyed.exe"
-    set -- $(to_the_password) || return 1
-    [ $# = 2 ] || return 1
-    main=$1
-    xdotool type --delay 15 "opensesame"
-    xdotool key --delay 0 Return Escape
-    abort=$(desktop_wait_window "Abort Extraction") || return 1
+    run_to_the_abort "$work/destroyed.exe" || return 1
     xdotool windowclose "$abort"
     abort=$(desktop_wait_window "Abort Extraction" "$abort" 5) || return 1
     xdotool windowclose "$main"
@@ -167,15 +168,6 @@ destroyed_from_outside() {
     xdotool key alt+n  # "Ca&ncel"
     ended_with 1 || return 1
     only_the_first_half "$dest"
-}
-
-# The files of the sample ahead of last.txt are complete in $1, and nothing else is there.
-only_the_first_half() {
-    cmp -s "$work/sample/data/first.txt" "$1/data/first.txt" || { echo "first.txt is not complete" >&2; return 1; }
-    cmp -s "$work/sample/data/secret.txt" "$1/data/secret.txt" || { echo "secret.txt is not complete" >&2; return 1; }
-    local left
-    left=$(cd "$1" && find . -type f | sort | tr '\n' ' ')
-    [ "$left" = "./data/first.txt ./data/secret.txt " ] || { echo "the cancelled run left: $left" >&2; return 1; }
 }
 
 # Runs of -q and -t on the desktop show no window: a question nobody may be there to answer
