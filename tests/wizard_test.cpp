@@ -559,6 +559,26 @@ TEST_F(Wizard, MissingFolderIsCreatedOnlyAfterYes) {
     ExpectLikeUnzip(folder);
 }
 
+// A host path typed into the box, two of its folders missing, is made as -d's would be.
+TEST_F(Wizard, ATypedHostPathIsMadeFolderByFolder) {
+    BuildInto();
+    std::string folder = dest.path() + "/new/deeper";
+    ScriptedUser user;
+    user.pressEnter();
+    user.then([&](Screen& s) {
+        s.retype(GetDlgItem(s.window(Title), IdText), folder);
+        s.clickButton("Next >");
+    });
+    user.answer("Destination Folder", "&Yes");
+    user.then([&](Screen& s) {
+        EXPECT_EQ(sfx.currentPage, 3) << s.describe();
+        s.pressEnter();
+    });
+    EXPECT_EQ(Run(), ExitExtracted);
+    EXPECT_TRUE(user.finished());
+    ExpectLikeUnzip(folder);
+}
+
 struct RefusedCase {
     const char* label;
     bool file;  // the path names a file; else it is empty

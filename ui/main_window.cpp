@@ -7,7 +7,9 @@
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/state.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/host_args.h"
 #include "ui/dialogs.h"
 #include "ui/ids.h"
 #include "ui/pages.h"
@@ -67,8 +69,18 @@ void OpenAfterFinish(HWND hwnd) {
     if (remembered) dos_chdir(directory);
 }
 
-void CheckDestination(HWND hwnd) {
+// The folder typed into the page. A host path ("/home/me/app") becomes the DOS path the run
+// works with, as -d's does: its missing folders are then made one by one.
+void TakeTypedDestination() {
     GetWindowText(sfx.folderEdit, sfx.destDir, PathSize);
+    char dos[PathSize];
+    if (sfx.destDir[0] == '/' &&
+        HostPathToDos(NameToHost(sfx.destDir, CodePage::Ansi).c_str(), dos, sizeof dos))
+        CopyString(sfx.destDir, dos, PathSize);
+}
+
+void CheckDestination(HWND hwnd) {
+    TakeTypedDestination();
     DosStat status;
     if (dos_stat(sfx.destDir, &status) != 0) {
         char text[PathSize + 80];
