@@ -729,7 +729,10 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Go;
     }
     if (sfx.runMode == RunTest) {
-        ReportFailedEntry(c.name, "damaged data (it fails to decode or to match its CRC-32)");
+        // A set's entry that ran into a part that could not be opened is not damaged.
+        ReportFailedEntry(c.name, sfx.multiVolume && sfx.archiveFile < 0
+                                      ? PartMissingReason
+                                      : "damaged data (it fails to decode or to match its CRC-32)");
         return Pass::Go;
     }
     int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);

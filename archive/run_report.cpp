@@ -62,7 +62,10 @@ void NoteNotExtracted(const char* name, const char* reason) {
     for (char* c = Shown(name, shown); *c; c++)
         if (*c == '\\') *c = '/';
     char line[PathSize + sizeof sfx.notExtracted[0].reason + 40];
-    snprintf(line, sizeof line, "%s%snot extracted: %s\n", shown, *name ? ": " : "", reason);
+    const char* what = sfx.runMode == RunTest   ? "not tested"
+                       : sfx.runMode == RunList ? "not listed"
+                                                : "not extracted";
+    snprintf(line, sizeof line, "%s%s%s: %s\n", shown, *name ? ": " : "", what, reason);
     HostPrint(2, line);
 }
 

@@ -262,8 +262,21 @@ later_part() {
     grep -q "later part of a multi-part archive" "$work/stderr" && [ ! -e "$work/later" ]
 }
 
+# A set whose second part is missing: the entry cut there is told as such, not as damaged,
+# and the entries behind it as not tested (or listed).
+missing_part() {
+    mkdir -p "$work/cut" && cp "$work/set/SETUP.EXE" "$work/cut/" || return 1
+    run "$work/cut/SETUP.EXE" -t && expect_status 3 || return 1
+    grep -q ": a later part of the archive could not be opened$" "$work/stderr" &&
+        grep -q "^not tested: a later part of the archive could not be opened$" "$work/stderr" &&
+        ! grep -q "damaged" "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+    run "$work/cut/SETUP.EXE" -l && expect_status 3 &&
+        grep -q "^not listed: a later part of the archive could not be opened$" "$work/stderr"
+}
+
 unmakeable_folder || fail "a folder that cannot be made"
 refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
+missing_part || fail "a set with a part missing"
 unopenable_module || fail "a program that cannot open its own file"
 finish
