@@ -697,14 +697,19 @@ void SetDateTimeAndAttributes(const Cursor& c) {
                     info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
 }
 
+// A set whose next part could not be opened (none found, the prompt declined) has no volume
+// open: an entry whose data ran into it failed for that, and was not damaged (nor refused by
+// the disk, which would have been first).
+bool RanIntoMissingPart(const Cursor& c) {
+    return sfx.multiVolume && sfx.archiveFile < 0 && !c.refused;
+}
+
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not
 // written, whatever its data; the question before it names both causes. Where the refusal
 // says why, so does the report: a write that fell short found the disk full, a file or folder
 // that could not be made for want of room found no room for another file.
 const char* NotExtractedReason(const Cursor& c) {
-    // A set whose next part could not be opened (none found, the prompt declined) has no
-    // volume open: the entry's data ran into it, and was not damaged.
-    if (sfx.multiVolume && sfx.archiveFile < 0 && !c.refused) return PartMissingReason;
+    if (RanIntoMissingPart(c)) return PartMissingReason;
     if (c.damaged && !c.refused) return DamagedReason;
     switch (c.cause) {
     case DosErrDiskFull: return c.refused ? DiskFullReason : NoRoomReason;
@@ -729,8 +734,7 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Go;
     }
     if (sfx.runMode == RunTest) {
-        // A set's entry that ran into a part that could not be opened is not damaged.
-        ReportFailedEntry(c.name, sfx.multiVolume && sfx.archiveFile < 0
+        ReportFailedEntry(c.name, RanIntoMissingPart(c)
                                       ? PartMissingReason
                                       : "damaged data (it fails to decode or to match its CRC-32)");
         return Pass::Go;
