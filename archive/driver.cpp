@@ -468,10 +468,8 @@ void MakeFolderEntry(Cursor* c) {
     c->cause = MakeFolder(path);
     if (c->cause && ClearPlace(path)) c->cause = MakeFolder(path);
     c->written = !c->cause || FolderExists(path);
-    // Refused for want of its folders, or for what stands in its place: no cause of the disk.
-    DosStat standing;
-    if (c->cause == DosErrPathNotFound) c->cause = folderError;
-    if (c->cause == DosErrAccessDenied && dos_stat(path, &standing) == 0) c->cause = 0;
+    // Refused for want of its folders (their cause, if any), or for what stands in its place.
+    c->cause = c->cause == DosErrPathNotFound ? folderError : DiskRefusal(path, c->cause);
 }
 
 // An encrypted entry's keys, from the remembered password or the one the user types; false

@@ -51,11 +51,15 @@ uint16_t CreateParentFolders(char* path) {
     // Each folder that stands refuses to be made, each one below a missing one finds no path:
     // the last other refusal is the cause, unless something stands in that folder's place.
     if (!cause) return 0;
-    DosStat standing;
     path[causeAt] = 0;
-    if (dos_stat(path, &standing) == 0) cause = 0;
+    cause = DiskRefusal(path, cause);
     path[causeAt] = '\\';
     return cause;
+}
+
+uint16_t DiskRefusal(const char* path, uint16_t error) {
+    DosStat standing;
+    return error && dos_stat(path, &standing) == 0 ? 0 : error;
 }
 
 void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }

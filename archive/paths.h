@@ -17,6 +17,9 @@ void ShortenPath(const char* source, char* target);  // target: at least PathSiz
 // The folders of path's last name, made where they are missing; 0, or the DOS error that
 // refused the one that could not be made (none where something else stands in its place).
 uint16_t CreateParentFolders(char* path);
+// The DOS error that refused a folder at path as the disk's cause: none (0) where something
+// stands there, the folder or what takes its place, which refused it rather than the disk.
+uint16_t DiskRefusal(const char* path, uint16_t error);
 void CreateFolderChain(const char* path);
 int CreateFolderWithParents(const char* path);  // 1 when the folder itself was made
 // 0, or the DOS error (DosErrGeneralFailure where the classic call gives none).
