@@ -164,6 +164,16 @@ folder_zip_leaves_nothing() {
     grep -q "\"$aside/out/.mksfx-folder-" "$work/opens" || { grep 'mksfx-folder' "$work/opens" >&2; return 1; }
 }
 
+# The progress line on a terminal counts each byte of the folder once, also a file deflate did
+# not shrink and that was read again to be stored.
+progress_counts_once() {
+    local noisy="$work/noisy"
+    rm -rf "$noisy" && mkdir -p "$noisy" || return 1
+    head -c 5000000 /dev/urandom > "$noisy/noise.bin"
+    script -qec "'$build/mksfx' --stub '$build/sfxstub' -o '$work/noisy.exe' '$noisy'" /dev/null > "$work/progress" || return 1
+    tr '\r' '\n' < "$work/progress" | grep -a 'MB read' | tail -1 | grep -q 'mksfx: 1 entry, 4 MB read' || { cat -A "$work/progress" >&2; return 1; }
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
@@ -175,4 +185,5 @@ backslash_name || fail "a name holding a backslash"
 output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
 output_inside_the_folder || fail "an earlier output inside the folder"
 folder_zip_leaves_nothing || fail "the folder's temporary zip"
+progress_counts_once || fail "the progress line's count of bytes read"
 finish

@@ -114,8 +114,8 @@ void ShowProgress(Writer& w, bool end) {
     auto now = std::chrono::steady_clock::now();
     if (!end && now - w.shown < std::chrono::milliseconds(100)) return;
     w.shown = now;
-    fprintf(stderr, "\rmksfx: %llu entries, %llu MB read%s",
-            static_cast<unsigned long long>(w.entries),
+    fprintf(stderr, "\rmksfx: %llu %s, %llu MB read%s", static_cast<unsigned long long>(w.entries),
+            w.entries == 1 ? "entry" : "entries",
             static_cast<unsigned long long>(w.bytesRead >> 20), end ? "\n" : "");
 }
 
@@ -226,6 +226,7 @@ bool WriteData(Writer& w, const Item& item, Data* d) {
     if (deflated == 0) {
         const Data first = *d;
         uint32_t again;
+        w.bytesRead -= first.size;  // the progress counts the folder's bytes, each once
         if (!CutBack(w, at) || !StoreFile(w, item, d, first.size, &again)) return false;
         if (first.method == 8 && (first.size > d->size || first.crc != again))
             return Fail(w.error, item.host + " changed while it was read");
