@@ -65,7 +65,10 @@ uint16_t DiskRefusal(const char* path, uint16_t error) {
 void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
 
 // Made from the top down, without recursion: a path of 4 KiB may hold 2,000 folders.
-int CreateFolderWithParents(const char* path) {
+int CreateFolderWithParents(const char* path, uint16_t* cause) {
+    uint16_t unused;
+    if (!cause) cause = &unused;
+    *cause = 0;
     size_t length = strlen(path);
     if (length < 4 || length > PathSize - 1) return 0;
     // "C:\new\" names the folder "C:\new": made as its own parent, it would be made twice
@@ -73,8 +76,11 @@ int CreateFolderWithParents(const char* path) {
     char folder[PathSize];
     CopyString(folder, path, PathSize);
     if (folder[length - 1] == '\\') folder[--length] = 0;
-    CreateParentFolders(folder);
-    return MakeFolder(folder) == 0 ? 1 : 0;
+    uint16_t parents = CreateParentFolders(folder);
+    uint16_t error = MakeFolder(folder);
+    if (error == 0) return 1;
+    *cause = parents ? parents : DiskRefusal(folder, error);
+    return 0;
 }
 
 uint16_t MakeFolder(const char* path) {

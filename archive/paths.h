@@ -21,7 +21,9 @@ uint16_t CreateParentFolders(char* path);
 // stands there, the folder or what takes its place, which refused it rather than the disk.
 uint16_t DiskRefusal(const char* path, uint16_t error);
 void CreateFolderChain(const char* path);
-int CreateFolderWithParents(const char* path);  // 1 when the folder itself was made
+// 1 when the folder itself was made; else *cause (when given) gets the disk's refusal as
+// CreateParentFolders and DiskRefusal tell it, 0 where none is known.
+int CreateFolderWithParents(const char* path, uint16_t* cause = nullptr);
 // 0, or the DOS error (DosErrGeneralFailure where the classic call gives none).
 uint16_t MakeFolder(const char* path);
 bool FolderExists(const char* path);                        // a folder stands at the short path

@@ -191,10 +191,16 @@ overwrite_options() {
 # A folder that cannot be made is refused with a message under the program's own name (its
 # one line: no usage, as it is no usage error), and no window.
 unmakeable_folder() {
+    local dest text
     echo file > "$work/blocker"
-    run "$work/plain.exe" -q -d "$work/blocker/sub"
-    expect_status 2 && grep -q "^plain.exe: cannot create the folder" "$work/stderr" &&
-        [ "$(wc -l < "$work/stderr")" = 1 ]
+    while IFS='|' read -r dest text; do
+        run "$work/plain.exe" -q -d "$work/$dest"
+        expect_status 2 && [ "$(cat "$work/stderr")" = "plain.exe: cannot create the folder $work/$dest$text" ] ||
+            { cat "$work/stderr" >&2; return 1; }
+    done <<'CASES'
+blocker/sub/deeper| (a file stands in the place of one of its folders)
+blocker| (a file stands in its place)
+CASES
 }
 
 # A disk that refuses the files: each entry's line says why, as the host said it. Small tmpfs
@@ -219,6 +225,18 @@ size=64k|docs/numbers.txt|the disk is full
 nr_inodes=1|readme.txt|no room for more files on the disk
 ro|readme.txt|the disk is read-only
 CASES
+    # A destination that cannot be made says why, as the lines of its files would.
+    while IFS='|' read -r options cause; do
+        mount -t tmpfs -o "$options" tmpfs "$mnt" || return 1
+        run "$work/plain.exe" -q -d "$mnt/new/folder"
+        umount "$mnt"
+        expect_status 2 || return 1
+        grep -qxF "plain.exe: cannot create the folder $mnt/new/folder ($cause)" "$work/stderr" ||
+            { echo "$options: $(cat "$work/stderr")" >&2; return 1; }
+    done <<'CASES'
+nr_inodes=1|no room for more files on the disk
+ro|the disk is read-only
+CASES
     command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 || return 0
     chmod o+x "$work"
     mount -t tmpfs -o mode=0755 tmpfs "$mnt" || return 1
@@ -231,11 +249,17 @@ CASES
     status=0
     (cd "$mnt" && timeout 30 setpriv --reuid=nobody --regid=nogroup --clear-groups \
         ./plain.exe -q -d locked 2>"$work/stderr") || status=$?
-    umount "$mnt"
     expect_status 3 &&
         grep -qxF "readme.txt: not extracted: it could not be written (permission denied)" "$work/stderr" &&
         grep -qxF "docs/numbers.txt: not extracted: it could not be written (permission denied)" "$work/stderr" ||
-        { echo "mode 555: $(cat "$work/stderr")" >&2; return 1; }
+        { echo "mode 555: $(cat "$work/stderr")" >&2; umount "$mnt"; return 1; }
+    status=0
+    (cd "$mnt" && timeout 30 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        ./plain.exe -q -d locked/new 2>"$work/stderr") || status=$?
+    umount "$mnt"
+    expect_status 2 &&
+        grep -qxF "plain.exe: cannot create the folder locked/new (permission denied)" "$work/stderr" ||
+        { echo "mode 555, -d below: $(cat "$work/stderr")" >&2; return 1; }
 }
 
 # A program that cannot open its own file (here from a folder whose name holds "\", which no

@@ -79,6 +79,30 @@ void PrintError(const char* message, const char* what) {
     HostPrint(2, line);
 }
 
+// Whether something other than a folder stands at the path's first length bytes.
+bool StandsInPlace(const char* path, size_t length) {
+    char place[PathSize];
+    CopyString(place, path, length + 1 < PathSize ? length + 1 : PathSize);
+    DosStat standing;
+    return dos_stat(place, &standing) == 0 && !(standing.attributes & DosDirectory);
+}
+
+// Why the destination could not be made, as the not-extracted lines say it of a file; empty
+// where the disk gave no cause. A file where a folder should be is the user's to move.
+const char* FolderRefusalText(uint16_t cause) {
+    const char* dest = sfx.destDir;
+    for (const char* p = dest + 3; *p; p++)
+        if (*p == '\\' && StandsInPlace(dest, static_cast<size_t>(p - dest)))
+            return " (a file stands in the place of one of its folders)";
+    if (StandsInPlace(dest, strlen(dest))) return " (a file stands in its place)";
+    switch (cause) {
+    case DosErrDiskFull: return " (no room for more files on the disk)";
+    case DosErrWriteProtect: return " (the disk is read-only)";
+    case DosErrAccessDenied: return " (permission denied)";
+    default: return "";
+    }
+}
+
 int UsageError(const char* message, const char* what) {
     PrintError(message, what);
     HostPrint(2, "\n");
@@ -236,9 +260,13 @@ int RunCommandLine(TrailerResult trailer) {
 
     sfx.runMode = command.list ? RunList : command.test ? RunTest : RunExtract;
     if (sfx.runMode != RunExtract) sfx.confirmOverwrite = sfx.keepExisting = 0;
-    if (sfx.runMode == RunExtract && !MakeDestination()) {
-        // Not a usage error: the message alone.
-        PrintError("cannot create the folder ", command.dest ? command.dest : sfx.destDir);
+    uint16_t cause = 0;
+    if (sfx.runMode == RunExtract && !MakeDestination(&cause)) {
+        // Not a usage error: the message alone, with the cause where the disk gave one.
+        char what[PathSize + 60];
+        CopyString(what, command.dest ? command.dest : sfx.destDir, PathSize);
+        strncat(what, FolderRefusalText(cause), sizeof what - strlen(what) - 1);
+        PrintError("cannot create the folder ", what);
         return ExitNothingToRun;
     }
     return RunUnattended(archiveName);

@@ -166,8 +166,8 @@ void Paint(HWND hwnd) {
 
 }  // namespace
 
-bool MakeDestination() {
-    return CreateFolderWithParents(sfx.destDir) != 0 || IsFolder(sfx.destDir);
+bool MakeDestination(uint16_t* cause) {
+    return CreateFolderWithParents(sfx.destDir, cause) != 0 || IsFolder(sfx.destDir);
 }
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,7 +7,8 @@ inline constexpr char AppTitle[] = "Vellorin Self-Extracting Archive";
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void QuietStart();
 // Creates `destDir` with its missing parents; true when made, or when it already is a folder.
-bool MakeDestination();
+// Else *cause (when given) gets the disk's refusal, 0 where none is known.
+bool MakeDestination(uint16_t* cause = nullptr);
 // The main window of start-up, sized and shown on creation; 0 when it cannot be made, after a
 // message box that says so.
 HWND CreateMainWindow();
