@@ -190,13 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Archives, UnixTools, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Files already there whose names differ from an entry's only in case stay as they are, and
-// one entry touches one file: its own.
+// one entry touches one file: its own. No folder of another case is taken at any depth, made
+// by the run or there before (the zip has no folder entries, as `zip -D` writes it).
 TEST_F(UnixTree, AnEntryNeverTakesAFileOfAnotherCase) {
     std::string zip = PythonZip("z.writestr('A.txt','entry')\n"
-                                "z.writestr('DOCS/x.txt','in DOCS')\n");
+                                "z.writestr('DOCS/x.txt','in DOCS')\n"
+                                "z.writestr('Src/lib/util.c','in Src')\n"
+                                "z.writestr('src/lib/util.c','in src')\n"
+                                "z.writestr('deep/sub/y.txt','in deep')\n");
     dest.Write("out/a.txt", "lower");
     dest.Write("out/A.TXT", "upper");
     dest.Write("out/docs/x.txt", "in docs");
+    dest.Write("out/Deep/sub/y.txt", "in Deep");
     Load(zip, "--confirm-overwrite");  // no question: no file of the entry's name is there
     ScriptedUser user;
     ExtractAll();
@@ -206,6 +211,10 @@ TEST_F(UnixTree, AnEntryNeverTakesAFileOfAnotherCase) {
     EXPECT_EQ(ReadHostFile(out + "/A.txt"), "entry");
     EXPECT_EQ(ReadHostFile(out + "/docs/x.txt"), "in docs");
     EXPECT_EQ(ReadHostFile(out + "/DOCS/x.txt"), "in DOCS");
+    EXPECT_EQ(ReadHostFile(out + "/Src/lib/util.c"), "in Src");
+    EXPECT_EQ(ReadHostFile(out + "/src/lib/util.c"), "in src");
+    EXPECT_EQ(ReadHostFile(out + "/Deep/sub/y.txt"), "in Deep");
+    EXPECT_EQ(ReadHostFile(out + "/deep/sub/y.txt"), "in deep");
 }
 
 // ---------------------------------------------------------------------------------------------

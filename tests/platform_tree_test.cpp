@@ -161,14 +161,15 @@ TEST_F(Confined, TheLastNameIsExact) {
     EXPECT_TRUE(fs::is_directory(Dest("A.Txt")));
 }
 
-TEST_F(Confined, AFolderFurtherUpMayDifferInCase) {
+TEST_F(Confined, NoFolderOfAnotherCaseIsTaken) {
     fs::create_directories(Dest("Docs/sub"));
-    EXPECT_TRUE(Writes("D:\\dest\\docs\\sub\\x.txt", "in Docs"));
-    EXPECT_EQ(ReadHostFile(Dest("Docs/sub/x.txt")), "in Docs");
-    // Never the folder that holds the file.
+    EXPECT_TRUE(Writes("D:\\dest\\Docs\\sub\\x.txt", "in Docs"));
+    // Neither the folder that holds the file nor one further up.
+    EXPECT_FALSE(Writes("D:\\dest\\docs\\sub\\x.txt", "lost"));
     EXPECT_FALSE(Writes("D:\\dest\\docs\\x.txt", "lost"));
     EXPECT_FALSE(Writes("D:\\dest\\Docs\\SUB\\x.txt", "lost"));
-    // An exact folder wins over one that differs in case.
+    EXPECT_EQ(ReadHostFile(Dest("Docs/sub/x.txt")), "in Docs");
+    // The folder of the exact name, once there, is the one taken.
     fs::create_directories(Dest("docs/sub"));
     EXPECT_TRUE(Writes("D:\\dest\\docs\\sub\\x.txt", "in docs"));
     EXPECT_EQ(ReadHostFile(Dest("docs/sub/x.txt")), "in docs");

@@ -41,8 +41,7 @@ struct Listing {
 
 // A folder below the confining one, as the last path resolved there reached it.
 struct Level {
-    std::string given;  // the name the path gave
-    std::string host;   // the folder's host name (it may differ in case)
+    std::string name;
     std::shared_ptr<FolderFd> folder;
 };
 
@@ -187,28 +186,6 @@ std::string FindFolded(const std::string& dir, const struct stat& dirStat,
     return names ? names->front() : std::string();
 }
 
-// Opens the folder name in the folder dirFd (host path dir) without following a link: the
-// exact name, else, when anyCase, an existing folder whose name differs only in case. -1 with
-// errno set.
-int OpenFolderBelow(int dirFd, const std::string& dir, std::string* name, bool anyCase) {
-    int fd = openat(dirFd, name->c_str(), FolderFlags);
-    if (fd >= 0 || errno != ENOENT || !anyCase) return fd;
-    struct stat dirStat;
-    const std::vector<std::string>* names =
-        fstat(dirFd, &dirStat) == 0 ? FoldedNames(dir, dirStat, *name) : nullptr;
-    if (names) {
-        for (const std::string& host : *names) {
-            fd = openat(dirFd, host.c_str(), FolderFlags);
-            if (fd >= 0) {
-                *name = host;
-                return fd;
-            }
-        }
-    }
-    errno = ENOENT;
-    return -1;
-}
-
 // The folder's time after the layer's own change, asked through its descriptor when there is one.
 void Restamp(Listing& listing, const std::string& dir, int dirFd) {
     struct stat st;
@@ -322,7 +299,7 @@ void ForgetFoldersAt(const HostPath& made) {
         }
         depth++;
     }
-    if (depth < chain.size() && chain[depth].given == made.leaf) chain.resize(depth);
+    if (depth < chain.size() && chain[depth].name == made.leaf) chain.resize(depth);
 }
 
 uint16_t ConfineTo(const char* folder, CodePage page) {
@@ -356,24 +333,24 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out, L
     // match exactly: entries mostly follow one another in the same folder. Every call goes
     // through the descriptors held, so a folder renamed or replaced by a link since is never
     // followed by name; a folder removed since makes the creation in it fail, which forgets
-    // the chain (ForgetConfinedFolders), so a retry looks again. (A folder found in another
-    // case is looked up afresh: the exact name may have been made since.)
+    // the chain (ForgetConfinedFolders), so a retry looks again.
     size_t i = 0;
     for (; i < folders && i < c.chain.size(); i++) {
         const Level& level = c.chain[i];
-        if (level.given != names[i] || level.host != level.given) break;
+        if (level.name != names[i]) break;
         dirFd = level.folder->fd;
         held = level.folder;
-        dir = Join(dir, level.host);
+        dir = Join(dir, level.name);
     }
     // A shorter path keeps the deeper folders for the paths that follow.
     if (i < folders) {
         c.chain.resize(i);
     }
     for (; i < folders; i++) {
-        std::string name = names[i];
-        // The folder that holds the last name is exact too; one further up may differ in case.
-        int next = OpenFolderBelow(dirFd, dir, &name, i + 1 < folders);
+        // Exact names at every depth: a folder that differs in case is another folder, as
+        // the host keeps it.
+        const std::string& name = names[i];
+        int next = openat(dirFd, name.c_str(), FolderFlags);
         struct stat st;
         // A link, a file or nothing where a folder goes: the path leads nowhere.
         if (next < 0) return errno == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(errno);
@@ -382,7 +359,7 @@ uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out, L
             return DosErrPathNotFound;
         }
         held = std::make_shared<FolderFd>(next);
-        c.chain.push_back({names[i], name, held});
+        c.chain.push_back({name, held});
         dirFd = next;
         dir = Join(dir, name);
     }

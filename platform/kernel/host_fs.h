@@ -24,9 +24,8 @@ struct FolderFd {
 
 // A DOS path resolved onto the host. Every folder on the way exists (ignoring case); the last
 // component may not. Below the confining folder (see unix.h) the path is held by the
-// descriptor of its parent folder, reached without following a link, and the last component
-// and its folder are their exact names, never ones that differ in case; `st` then describes a
-// link itself.
+// descriptor of its parent folder, reached without following a link, and every name on the
+// way is the exact one, never one that differs in case; `st` then describes a link itself.
 struct HostPath {
     int drive;           // 0 = A:
     std::string root;    // host folder of the drive ("/" or "/a/b")

@@ -10,9 +10,8 @@
 // is reached without following a link (a link where a folder goes ends the path), the last
 // name is taken exactly as given (a name differing only in case is another file), a link
 // where a file is created is replaced, never written through, and attributes and times are
-// set on the file itself. The folder holding the last name is exact as well; one further up
-// without an exact match may be an existing one that differs in case. One folder at a time;
-// unix_release ends it.
+// set on the file itself. Every folder on the way is its exact name as well. One folder at a
+// time; unix_release ends it.
 int unix_confine(const char* folder);
 void unix_release();
 
