@@ -273,6 +273,25 @@ unopenable_module() {
     expect_status 2 && grep -q "could not be read" "$work/stderr" && [ ! -e "$work/unopened" ]
 }
 
+# Run from a folder removed since (a script's deleted build folder): a quiet run into the
+# current folder, or a relative -d, is refused, never taken from the drive's root (C:, the
+# host root, is mapped to a folder of the test's own); an absolute -d still serves.
+removed_current_folder() {
+    local root="$work/c-root" gone="$work/gone" dest
+    mkdir -p "$root" "$gone" || return 1
+    for dest in "" rel; do
+        status=0
+        (cd "$gone" && rmdir "$gone" &&
+            W16_DRIVE_C="$root" timeout 30 "$work/plain.exe" -q ${dest:+-d "$dest"} 2>"$work/stderr") || status=$?
+        mkdir -p "$gone"
+        expect_status 2 && grep -q "^plain.exe: the current folder has no path" "$work/stderr" &&
+            [ -z "$(ls -A "$root")" ] || { echo "-d '$dest': $(ls -A "$root")" >&2; return 1; }
+    done
+    status=0
+    (cd "$gone" && rmdir "$gone" && timeout 30 "$work/plain.exe" -q -d "$work/absolute") || status=$?
+    expect_status 0 && [ -s "$work/absolute/readme.txt" ]
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -303,4 +322,5 @@ refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
 unopenable_module || fail "a program that cannot open its own file"
+removed_current_folder || fail "a current folder removed since"
 finish

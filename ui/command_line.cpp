@@ -103,6 +103,20 @@ const char* FolderRefusalText(uint16_t cause) {
     }
 }
 
+// A DOS path that starts from the current folder (of its drive, or of the current one).
+bool IsRelative(const char* path) {
+    if (path[0] && path[1] == ':') path += 2;
+    return path[0] != '\\';
+}
+
+// A destination relative to a current folder that has no path any more leads nowhere (the
+// layer never takes it for the drive's root): said once, as no usage error.
+int CurrentFolderLost() {
+    PrintError("the current folder has no path (it was removed, or it lies too deep to be named): ",
+               "give the destination with -d");
+    return ExitNothingToRun;
+}
+
 int UsageError(const char* message, const char* what) {
     PrintError(message, what);
     HostPrint(2, "\n");
@@ -244,6 +258,8 @@ int RunCommandLine(TrailerResult trailer) {
     // The destination takes the archive's own's place; it may be as long as the host takes,
     // beyond what an archive can store.
     char dest[PathSize];
+    if (command.dest && command.dest[0] != '/' && CurrentFolderUnnamed())
+        return CurrentFolderLost();
     if (command.dest && !HostPathToDos(command.dest, dest, sizeof dest)) {
         UsageError("no drive holds the folder, its name has no DOS form, or its path is too long: ",
                    command.dest);
@@ -262,6 +278,8 @@ int RunCommandLine(TrailerResult trailer) {
     if (sfx.runMode != RunExtract) sfx.confirmOverwrite = sfx.keepExisting = 0;
     uint16_t cause = 0;
     if (sfx.runMode == RunExtract && !MakeDestination(&cause)) {
+        if (!command.dest && IsRelative(sfx.destDir) && CurrentFolderUnnamed())
+            return CurrentFolderLost();
         // Not a usage error: the message alone, with the cause where the disk gave one.
         char what[PathSize + 60];
         CopyString(what, command.dest ? command.dest : sfx.destDir, PathSize);

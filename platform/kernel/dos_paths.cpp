@@ -30,6 +30,9 @@ struct Drive {
     bool mapped;
     std::string root;              // host folder, no trailing "/" unless it is "/"
     std::vector<std::string> cwd;  // current directory: host names below the root
+    // The host's current folder had no name to take (removed, or a path longer than the host
+    // names): a relative path leads nowhere, rather than to the drive's root.
+    bool cwdLost = false;
 };
 
 struct Listing {
@@ -141,6 +144,8 @@ void Load() {
             layer.current = d;
             layer.drives[d].cwd = names;
         }
+    } else {
+        layer.drives[layer.current].cwdLost = true;
     }
 }
 
@@ -401,6 +406,7 @@ uint16_t ResolvePath(const char* path, CodePage page, HostPath* out, Leaf leaf) 
         if (exact.size() != 1 || exact[0] != '/') exact += '/';
     };
     if (!IsSeparator(*p)) {
+        if (drive.cwdLost) return DosErrPathNotFound;
         for (const std::string& name : drive.cwd) {
             ends.push_back(exact.size());
             separate();
@@ -551,6 +557,7 @@ int dos_chdir(const char* path) {
     Drive& drive = layer.drives[target.drive];
     drive.cwd =
         SplitHost(target.root == "/" ? target.host : target.host.substr(target.root.size()));
+    drive.cwdLost = false;
     if (target.drive == layer.current) FollowHostDirectory(target.host);
     return 0;
 }
@@ -568,7 +575,7 @@ void dos_setdrive(int drive) {
 char* dos_getdcwd(int drive, char* buffer, int size) {
     Layer& l = L();
     int d = drive == 0 ? l.current : drive - 1;
-    if (!buffer || d < 0 || d >= 26 || !l.drives[d].mapped) return nullptr;
+    if (!buffer || d < 0 || d >= 26 || !l.drives[d].mapped || l.drives[d].cwdLost) return nullptr;
     std::string dos = std::string(1, static_cast<char>('A' + d)) + ":\\";
     for (size_t i = 0; i < l.drives[d].cwd.size(); i++) {
         std::string name;

@@ -59,6 +59,11 @@ int HostReadLine(const char* hostPath, char* buffer, int size) {
     return static_cast<int>(dos.size());
 }
 
+bool CurrentFolderUnnamed() {
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) == nullptr;
+}
+
 bool HostPathToDos(const char* hostPath, char* dos, int size) {
     std::string host = hostPath;
     if (host.empty()) return false;

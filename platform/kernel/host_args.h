@@ -24,6 +24,10 @@ int HostReadLine(const char* hostPath, char* buffer, int size);
 // DOS form, or it does not fit size bytes.
 bool HostPathToDos(const char* hostPath, char* dos, int size);
 
+// Whether the host's current folder has no path to name it by (removed since the program was
+// started in it, or deeper than a host path reaches): a relative path then leads nowhere.
+bool CurrentFolderUnnamed();
+
 // The host path of a DOS path, whose last name need not exist. False when it does not
 // resolve or does not fit size bytes.
 bool DosPathToHost(const char* dosPath, char* host, int size);
