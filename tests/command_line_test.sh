@@ -94,13 +94,15 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('forged\n        0  2025-01-01 12:00   other.txt', 'x')
     z.writestr('esc\x1b[31mred.txt', 'y')
+    z.writestr('csi\u009b2Jnel\u0085.txt', 'z')
 PY
     make_sfx "$work/controls.exe" "$work/controls.zip" || return 1
     run "$work/controls.exe" -l && expect_status 0 || return 1
-    [ "$(wc -l < "$work/stdout")" = 7 ] && ! grep -q "$(printf '\033')" "$work/stdout" || return 1
+    [ "$(wc -l < "$work/stdout")" = 8 ] && ! grep -q "$(printf '\033')" "$work/stdout" &&
+        grep -q ' csi?2Jnel?\.txt$' "$work/stdout" || { cat -A "$work/stdout" >&2; return 1; }
     rm -rf "$work/out"
     run "$work/controls.exe" -q -d "$work/out" && expect_status 0 || return 1
-    [ -f "$work/out/$(printf 'esc\033[31mred.txt')" ]
+    [ -f "$work/out/$(printf 'esc\033[31mred.txt')" ] && [ -f "$work/out/$(printf 'csi\302\2332Jnel\302\205.txt')" ]
 }
 
 tests_entries() {

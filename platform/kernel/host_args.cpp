@@ -33,8 +33,18 @@ void HostPrint(int stream, const char* text) {
 }
 
 void HideControlBytes(char* text) {
-    for (unsigned char* c = reinterpret_cast<unsigned char*>(text); *c; c++)
-        if (*c < 32 || *c == 127) *c = '?';
+    unsigned char* to = reinterpret_cast<unsigned char*>(text);
+    for (const unsigned char* c = to; *c; c++) {
+        // U+0080 to U+009F, the C1 controls in UTF-8, which a terminal may take as CSI and
+        // its kin just as ESC [: one "?" for the two bytes.
+        if (c[0] == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F) {
+            *to++ = '?';
+            c++;
+        } else {
+            *to++ = *c < 32 || *c == 127 ? '?' : *c;
+        }
+    }
+    *to = 0;
 }
 
 int HostReadLine(const char* hostPath, char* buffer, int size) {

@@ -10,9 +10,9 @@ const char* HostArgument(int index);  // nullptr past the last
 // Writes text in the DOS code page to standard output (stream 1) or standard error (2) as
 // the host's UTF-8.
 void HostPrint(int stream, const char* text);
-// Each control byte of text (below 32, and 127) replaced by "?", as a terminal should see a
-// name: a newline or an escape sequence in an entry's name must not forge lines or move
-// the cursor.
+// Each control character of text (bytes below 32 and 127, and the C1 controls U+0080 to
+// U+009F) replaced by "?", as a terminal should see a name: a newline or an escape sequence
+// in an entry's name must not forge lines or move the cursor.
 void HideControlBytes(char* text);
 
 // The first line of a host file ("-": standard input) without its line end, at most size - 1
