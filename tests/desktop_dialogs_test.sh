@@ -200,8 +200,24 @@ plain.exe|-t|Please enter the decryption password.
 CASES
 }
 
+# A display that takes the connection and never answers (a stopped X server; a far host
+# behaves alike) holds up no run of -l, -t or -q: they never connect to it.
+silent_display() {
+    local opt status=0
+    echo opensesame > "$work/silent.pw"
+    kill -STOP "$desktop_pid" || return 1
+    for opt in -l -t "-q -o -d $work/silent"; do
+        timeout 20 "$work/plain.exe" $opt --password-file "$work/silent.pw" >/dev/null 2>"$work/stderr" || status=$?
+        [ "$status" = 0 ] || break
+    done
+    kill -CONT "$desktop_pid"
+    [ "$status" = 0 ] || { echo "$opt ended with $status: $(cat "$work/stderr")" >&2; return 1; }
+    cmp "$work/sample/data/last.txt" "$work/silent/data/last.txt"
+}
+
 password_typed || fail "the password dialog answered by typing"
 unattended_asks_nothing || fail "-q and -t on the desktop ask nothing"
 abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
 destroyed_from_outside || fail "windows destroyed by another client"
+silent_display || fail "-l, -t and -q beside a display that does not answer"
 finish

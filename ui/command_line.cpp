@@ -146,6 +146,8 @@ int RunUnattended(const char* archiveName) {
     return outcome;
 }
 
+bool Unattended() { return command.list || command.test || command.quiet; }
+
 }  // namespace
 
 int ReadCommandLine() {
@@ -217,15 +219,16 @@ int ReadCommandLine() {
         }
     }
     if (command.list && command.test) return UsageError("-l and -t exclude each other", "");
+    // Nobody may be there to answer a window, even on a desktop: a question must not hold a
+    // script up. Each goes to standard error and takes the answer that changes nothing. Left
+    // before the start-up's first use of the display, so the run never connects to one.
+    if (Unattended()) LeaveDisplay("a run with -l, -t or -q shows no window");
     return -1;
 }
 
 int RunCommandLine(TrailerResult trailer) {
     if (!command.given) return -1;
-    const bool unattended = command.list || command.test || command.quiet;
-    // Nobody may be there to answer a window, even on a desktop: a question must not hold a
-    // script up. Each goes to standard error and takes the answer that changes nothing.
-    if (unattended) LeaveDisplay("a run with -l, -t or -q shows no window");
+    const bool unattended = Unattended();
     // The archive's name as the user gave it: the module's file name, without its folders.
     const char* archiveName = strrchr(sfx.exePath, '\\');
     archiveName = archiveName ? archiveName + 1 : sfx.exePath;

@@ -46,18 +46,45 @@ class NoDisplayPresenter : public Presenter {
 
 NoDisplayPresenter none;
 
+// The desktop's presenter, or none, chosen when the program first asks anything of it (a
+// window, a metric, input): a run that never does (-l, -t, -q) never connects, so a display
+// that does not answer (a stopped X server, a far host) cannot hold it up.
+class FirstUsePresenter : public Presenter {
+  public:
+    Presenter* chosen = nullptr;
+
+    int ScreenWidth() override { return Chosen().ScreenWidth(); }
+    int ScreenHeight() override { return Chosen().ScreenHeight(); }
+    int PixelsPerInch() override { return Chosen().PixelsPerInch(); }
+    void Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) override {
+        Chosen().Present(stack, dirty);
+    }
+    bool PollInput(InputEvent* event) override { return Chosen().PollInput(event); }
+    bool WaitInput() override { return Chosen().WaitInput(); }
+    bool CanShow() override { return Chosen().CanShow(); }
+
+  private:
+    Presenter& Chosen() {
+        if (!chosen) {
+            Presenter* native = OpenNativePresenter(&none.reason);
+            chosen = native ? native : &none;
+            InstallPresenter(chosen);
+        }
+        return *chosen;
+    }
+};
+
+FirstUsePresenter firstUse;
+
 }  // namespace
 
 void InstallHostPresenter(const char* programName) {
     none.program = programName && *programName ? programName : "sfxstub";
-    if (Presenter* native = OpenNativePresenter(&none.reason)) {
-        InstallPresenter(native);
-        return;
-    }
-    InstallPresenter(&none);
+    InstallPresenter(&firstUse);
 }
 
 void LeaveDisplay(const char* reason) {
+    firstUse.chosen = &none;
     InstallPresenter(&none);
     CloseNativePresenter();
     none.reason = reason;
