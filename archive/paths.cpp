@@ -25,6 +25,11 @@ bool ParentFolderExists(const char* path) {
 
 }  // namespace
 
+void UseBackslashes(char* path) {
+    for (char* p = path; *p; p++)
+        if (*p == '/') *p = '\\';
+}
+
 bool FolderExists(const char* path) {
     DosStat status;
     return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);

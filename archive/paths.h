@@ -14,6 +14,9 @@ EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
 const char* OverlongName(const char* path, int length, int* n);
 
 void ShortenPath(const char* source, char* target);  // target: at least PathSize bytes
+// Each "/" of a DOS path turned into "\": MS-DOS takes either between names, and the folders
+// made on the way are found by "\" alone.
+void UseBackslashes(char* path);
 // The folders of path's last name, made where they are missing; 0, or the DOS error that
 // refused the one that could not be made (none where something else stands in its place).
 uint16_t CreateParentFolders(char* path);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "archive/paths.h"
 #include "archive/state.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/kernel.h"
@@ -30,9 +31,10 @@ void TakeModulePath() { GetModuleFileName(sfx.instance, sfx.exePath, sizeof sfx.
 void ChooseDefaultDestination() {
     const char* temp = nullptr;
     if (sfx.defaultDest[0] == 0 && !sfx.quietMode) temp = dos_getenv("TEMP");
-    if (sfx.defaultDest[0])
+    if (sfx.defaultDest[0]) {
         CopyString(sfx.destDir, sfx.defaultDest, sizeof sfx.destDir);
-    else if (sfx.quietMode)
+        UseBackslashes(sfx.destDir);  // a builder's C:/APP
+    } else if (sfx.quietMode)
         CopyString(sfx.destDir, ".", sizeof sfx.destDir);
     else if (temp && *temp && strlen(temp) < sizeof sfx.destDir)
         CopyString(sfx.destDir, temp, sizeof sfx.destDir);

@@ -58,8 +58,8 @@ struct SfxState {
 
     // Trailer strings and paths (capacities include the NUL), in UTF-8, the program's code
     // page: the trailer's path in 437 and texts in 1252 take up to three bytes a character.
-    char defaultDest[260];  // the trailer's capacity (a stored format), NUL included
-    char openAfter[300];
+    char defaultDest[3 * 260];  // the trailer's capacity (a stored format), NUL included
+    char openAfter[3 * 300];
     char welcomeTitle[3 * 80];
     char welcomeText[3 * 1000];
     char exePath[260];

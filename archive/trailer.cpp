@@ -29,9 +29,10 @@ int16_t ReadAt(int16_t file, int64_t position, uint8_t* bytes, int16_t size) {
 enum class Field { Path437, Path1252, Text1252 };
 
 // Takes the next string of the bytes read: up to a NUL or the end of the bytes, converted
-// from the trailer's code page. A text longer than its field in the trailer (capacity / 3
-// bytes for a text, whose buffer holds its UTF-8 form) is cut there; a path that does not fit
-// its buffer, in the trailer or once converted, is refused (left empty).
+// from the trailer's code page into dest, whose capacity is three times the field's in the
+// trailer (a character takes up to three bytes in UTF-8), so every string the field holds
+// fits once converted. A text longer than its field is cut there; a path is refused (left
+// empty), as a path cut short would lead elsewhere.
 int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacity, Field field) {
     int start = *at < count ? *at : count;
     int end = start;
@@ -39,20 +40,14 @@ int TakeString(const uint8_t* bytes, int count, int* at, char* dest, int capacit
     int length = end - start;
     *at = end + 1;  // skips the NUL
     dest[0] = 0;
+    const int limit = capacity / 3 - 1;  // the field's bytes, less its NUL
+    if (field != Field::Text1252 && length > limit) return length;
     const char* raw = reinterpret_cast<const char*>(bytes + start);
     std::string text;
-    if (field == Field::Text1252) {
-        int limit = capacity / 3 - 1;
+    if (field == Field::Path437)
+        AppendCp437AsUtf8(text, raw, length);
+    else
         AppendCp1252AsUtf8(text, raw, length < limit ? length : limit);
-    } else if (length < capacity) {
-        if (field == Field::Path437)
-            AppendCp437AsUtf8(text, raw, length);
-        else
-            AppendCp1252AsUtf8(text, raw, length);
-        if (text.size() >= static_cast<size_t>(capacity)) return length;
-    } else {
-        return length;
-    }
     memcpy(dest, text.c_str(), text.size() + 1);
     return length;
 }

@@ -294,6 +294,26 @@ removed_current_folder() {
     expect_status 0 && [ -s "$work/absolute/readme.txt" ]
 }
 
+# The archive's own destination (--dest) as a builder may give it: "/" between names, and
+# characters that take more bytes in UTF-8 than in the trailer's code page (C: is mapped to a
+# folder of the test's own).
+archive_destinations() {
+    local root="$work/c-drive" dest made long
+    long="Inst\\$(printf 'Ü%.0s' $(seq 1 70))\\$(printf 'Ö%.0s' $(seq 1 70))"  # 284 bytes in UTF-8
+    while IFS='|' read -r dest made; do
+        rm -rf "$root" && mkdir -p "$root" || return 1
+        make_sfx "$work/dest.exe" "$work/plain.zip" --dest "${dest/LONG/$long}" || return 1
+        status=0
+        (cd "$work/run" && W16_DRIVE_C="$root" timeout 30 "$work/dest.exe" -q 2>"$work/stderr") || status=$?
+        made=${made/LONG/${long//\\//}}
+        expect_status 0 && [ -s "$root/$made/readme.txt" ] ||
+            { echo "--dest $dest: $(cd "$root" && find . | head -5)" >&2; return 1; }
+    done <<'CASES'
+C:/A/B|A/B
+C:\LONG|LONG
+CASES
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -325,4 +345,5 @@ later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
+archive_destinations || fail "the archive's own destination"
 finish

@@ -216,10 +216,14 @@ TEST_F(Trailer, StringsCutByTheReadOrTheirBuffers) {
          "\xE2\x82\xAC.txt",
          "Caf\xC3\xA9 \xE2\x82\xAC",
          "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
-        {"a destination that fits the trailer but not once converted is refused",
-         {"C:\\" + std::string(200, '\x81'), "open", "title", "text"},
+        {"a destination of 437 that takes twice its bytes once converted is held whole",
+         {"C:\\" + std::string(256, '\x81'), "open", "title", "text"},
          0,
-         "",
+         [] {
+             std::string path = "C:\\";
+             for (int i = 0; i < 256; i++) path += "\xC3\xBC";
+             return path;
+         }(),
          "open",
          "title",
          "text"},

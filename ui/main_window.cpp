@@ -77,6 +77,7 @@ void TakeTypedDestination() {
     if (sfx.destDir[0] == '/' &&
         HostPathToDos(NameToHost(sfx.destDir, CodePage::Ansi).c_str(), dos, sizeof dos))
         CopyString(sfx.destDir, dos, PathSize);
+    UseBackslashes(sfx.destDir);  // a typed C:/APP
 }
 
 void CheckDestination(HWND hwnd) {
