@@ -46,6 +46,9 @@ const char LinkRefusedText[] =
     "folder, or links cannot be made there.";
 const char DamagedReason[] = "its data is damaged";
 const char NotWrittenReason[] = "it could not be written";
+const char FolderInPlaceReason[] = "it could not be written (a folder stands in its place)";
+const char FileOnTheWayReason[] =
+    "it could not be written (a file stands in the place of one of its folders)";
 const char DiskFullReason[] = "it could not be written (the disk is full)";
 const char NoRoomReason[] = "it could not be written (no room for more files on the disk)";
 const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
@@ -713,6 +716,12 @@ const char* NotExtractedReason(const Cursor& c) {
     case DosErrDiskFull: return c.refused ? DiskFullReason : NoRoomReason;
     case DosErrWriteProtect: return ReadOnlyDiskReason;
     case DosErrAccessDenied: return DeniedReason;
+    default: break;
+    }
+    // What the user must move out of the way, where the disk gave no cause of its own.
+    switch (WhatStandsInTheWay(sfx.destDir)) {
+    case InTheWay::FileOnTheWay: return FileOnTheWayReason;
+    case InTheWay::FolderThere: return IsFolderEntry(c) ? NotWrittenReason : FolderInPlaceReason;
     default: return NotWrittenReason;
     }
 }

@@ -67,6 +67,21 @@ uint16_t DiskRefusal(const char* path, uint16_t error) {
     return error && dos_stat(path, &standing) == 0 ? 0 : error;
 }
 
+InTheWay WhatStandsInTheWay(const char* path) {
+    char place[PathSize];
+    CopyString(place, path, PathSize);
+    DosStat standing;
+    for (char* p = place + 3; *p; p++) {
+        if (*p != '\\') continue;
+        *p = 0;
+        const bool file = dos_stat(place, &standing) == 0 && !(standing.attributes & DosDirectory);
+        *p = '\\';
+        if (file) return InTheWay::FileOnTheWay;
+    }
+    if (dos_stat(place, &standing) != 0) return InTheWay::Nothing;
+    return standing.attributes & DosDirectory ? InTheWay::FolderThere : InTheWay::FileThere;
+}
+
 void CreateFolderChain(const char* path) { CreateFolderWithParents(path); }
 
 // Made from the top down, without recursion: a path of 4 KiB may hold 2,000 folders.

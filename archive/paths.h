@@ -23,6 +23,11 @@ uint16_t CreateParentFolders(char* path);
 // The DOS error that refused a folder at path as the disk's cause: none (0) where something
 // stands there, the folder or what takes its place, which refused it rather than the disk.
 uint16_t DiskRefusal(const char* path, uint16_t error);
+// What stands in the way of a file or folder at path, as the user must clear it: nothing,
+// something that is no folder in the place of one of its folders, or at path itself a
+// folder or something else.
+enum class InTheWay { Nothing, FileOnTheWay, FileThere, FolderThere };
+InTheWay WhatStandsInTheWay(const char* path);
 void CreateFolderChain(const char* path);
 // 1 when the folder itself was made; else *cause (when given) gets the disk's refusal as
 // CreateParentFolders and DiskRefusal tell it, 0 where none is known.

@@ -314,6 +314,25 @@ C:\LONG|LONG
 CASES
 }
 
+# A file and a folder of one name: the one that comes second is refused, its line saying
+# what stands in the way (as unzip and bsdtar say it).
+file_folder_clash() {
+    python3 - "$work/clash.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('x/in.txt', 'in')
+    z.writestr('x', 'file')
+    z.writestr('y', 'file')
+    z.writestr('y/in.txt', 'in')
+PY
+    make_sfx "$work/clash.exe" "$work/clash.zip" || return 1
+    rm -rf "$work/out"
+    run "$work/clash.exe" -q -d "$work/out" && expect_status 3 || return 1
+    grep -qxF "x: not extracted: it could not be written (a folder stands in its place)" "$work/stderr" &&
+        grep -qxF "y/in.txt: not extracted: it could not be written (a file stands in the place of one of its folders)" "$work/stderr" &&
+        [ "$(cat "$work/out/x/in.txt" "$work/out/y")" = "infile" ] || { cat "$work/stderr" >&2; return 1; }
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -346,4 +365,5 @@ missing_part || fail "a set with a part missing"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
+file_folder_clash || fail "a file and a folder of one name"
 finish

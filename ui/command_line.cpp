@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/driver.h"
+#include "archive/paths.h"
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/startup.h"
@@ -79,22 +80,14 @@ void PrintError(const char* message, const char* what) {
     HostPrint(2, line);
 }
 
-// Whether something other than a folder stands at the path's first length bytes.
-bool StandsInPlace(const char* path, size_t length) {
-    char place[PathSize];
-    CopyString(place, path, length + 1 < PathSize ? length + 1 : PathSize);
-    DosStat standing;
-    return dos_stat(place, &standing) == 0 && !(standing.attributes & DosDirectory);
-}
-
 // Why the destination could not be made, as the not-extracted lines say it of a file; empty
 // where the disk gave no cause. A file where a folder should be is the user's to move.
 const char* FolderRefusalText(uint16_t cause) {
-    const char* dest = sfx.destDir;
-    for (const char* p = dest + 3; *p; p++)
-        if (*p == '\\' && StandsInPlace(dest, static_cast<size_t>(p - dest)))
-            return " (a file stands in the place of one of its folders)";
-    if (StandsInPlace(dest, strlen(dest))) return " (a file stands in its place)";
+    switch (WhatStandsInTheWay(sfx.destDir)) {
+    case InTheWay::FileOnTheWay: return " (a file stands in the place of one of its folders)";
+    case InTheWay::FileThere: return " (a file stands in its place)";
+    default: break;
+    }
     switch (cause) {
     case DosErrDiskFull: return " (no room for more files on the disk)";
     case DosErrWriteProtect: return " (the disk is read-only)";
