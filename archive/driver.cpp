@@ -68,6 +68,10 @@ const char MemoryRefusedText[] =
     "The file %s could not be extracted: it needs more memory than this program allows.";
 const char DirectoryReason[] = "the archive's directory is damaged";
 const char PartMissingReason[] = "a later part of the archive could not be opened";
+const char SetDamagedReason[] = "a part of the archive is damaged or cut short";
+const char SetDamagedText[] =
+    "A part of the archive is damaged or cut short; the files behind the damage could not be "
+    "extracted.";
 const char DirectoryDamagedText[] =
     "The archive's directory is damaged or incomplete; not every file could be extracted.";
 
@@ -227,6 +231,9 @@ struct Cursor {
     EntryPath composed;
     int64_t dataOffset;  // the entry's data, its encryption header included
     int64_t landing;     // multi-volume: where its data was read up to
+    bool headerDue;      // multi-volume: the previous entry's end is known, and the next
+    bool descriptorDue;  // header stands there, behind the data descriptor if one is due
+    bool setDamaged;     // multi-volume: the run stopped where the set is damaged
     bool proceed;        // false once the entry is skipped without a question
     bool written;        // the file was written, or the folder entry made
     bool encrypted;
@@ -238,11 +245,11 @@ struct Cursor {
 
 // What stands in front of an encrypted entry's data, and behind it.
 int64_t CipherHeaderSize(const Cursor& c) {
-    return !c.encrypted ? 0 : c.aes.strength ? AesHeaderSize(c.aes.strength) : EncryptionHeaderSize;
+    return !(c.local.flags & FlagEncrypted) ? 0
+           : c.aes.strength                 ? AesHeaderSize(c.aes.strength)
+                                            : EncryptionHeaderSize;
 }
-int64_t CipherTrailerSize(const Cursor& c) {
-    return c.encrypted && c.aes.strength ? AesCodeSize : 0;
-}
+int64_t CipherTrailerSize(const Cursor& c) { return c.aes.strength ? AesCodeSize : 0; }
 
 bool IsLink(const EntryInfo& info) { return (info.unixMode & UnixTypeMask) == UnixLink; }
 
@@ -279,6 +286,23 @@ void StartRun(Cursor* c) {
     if (!sfx.multiVolume && sfx.runMode != RunList) StartDecodingAhead();
 }
 
+// Bytes between an entry's end and the next header where the previous entry's end was known:
+// none, or a data descriptor (with or without its signature, with 32- or 64-bit sizes).
+bool DescriptorGap(int64_t passed, bool descriptorDue) {
+    return passed == 0 ||
+           (descriptorDue && (passed == 12 || passed == 16 || passed == 20 || passed == 24));
+}
+
+// The next header of a set is not where the previous entry ended: a part is cut short (or
+// longer, or another's), and what the scan found further on may lie inside an entry's data
+// (a zip stored in the archive). Nothing behind that place is taken for an entry.
+Pass StopAtDamage(Cursor* c) {
+    c->setDamaged = true;
+    MessageBox(sfx.mainWindow, SetDamagedText, ErrorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    NoteNotExtracted("", SetDamagedReason);
+    return Pass::Stop;
+}
+
 // The next entry's header and name: the central header (single volume), or the local header
 // the forward scan finds (multi-volume; Stop when the set has no further entry).
 Pass ReadNextHeaders(Cursor* c) {
@@ -301,8 +325,10 @@ Pass ReadNextHeaders(Cursor* c) {
         if (read && ReadDirectory(&c->directory, extraAt, c->extra, extraLength))
             c->extraLength = extraLength;
     } else {
-        SeekNextLocalHeader();
+        const int64_t passed = SeekNextLocalHeader();
         if (sfx.archivePos == 0) return Pass::Stop;
+        if (c->headerDue && !DescriptorGap(passed, c->descriptorDue)) return StopAtDamage(c);
+        c->headerDue = false;
         c->localHeaderPos = sfx.archivePos;
         c->volumeOfEntry = sfx.volumeIndex;
         read = dos_seek(sfx.archiveFile, sfx.archivePos, 0) == sfx.archivePos &&
@@ -772,8 +798,13 @@ Pass Advance(Cursor* c, bool retry) {
         c->dirPos += CentralFileHeaderSize + c->central.nameLength + c->central.extraLength +
                      c->central.commentLength;
     c->index++;
-    if (sfx.multiVolume && !StepOverRest(c->local, c->dataOffset, c->landing, c->volumeOfEntry))
-        return Pass::Stop;
+    if (!sfx.multiVolume) return Pass::Go;
+    const StepResult step = StepOverRest(c->local, c->dataOffset, c->landing, c->volumeOfEntry,
+                                         CipherHeaderSize(*c), CipherTrailerSize(*c));
+    if (step == StepResult::Lost) return Pass::Stop;
+    if (step == StepResult::CutShort) NoteNotExtracted("", SetDamagedReason);
+    c->headerDue = step == StepResult::AtEnd || step == StepResult::CutShort;
+    c->descriptorDue = (c->local.flags & FlagDataDescriptor) != 0;
     return Pass::Go;
 }
 
@@ -790,8 +821,10 @@ void EndRun(const Cursor& c, Pass end) {
     }
     sfx.destDir[c.folderEnd] = 0;
     if (sfx.cancelRequested) return;
-    // A set that ends while its last volume said another follows was cut short.
-    if (sfx.multiVolume && sfx.moreVolumes) NoteNotExtracted("", PartMissingReason);
+    // A set that ends while its last volume said another follows was cut short (where it
+    // was damaged before, that is what stopped it).
+    if (sfx.multiVolume && sfx.moreVolumes && !c.setDamaged)
+        NoteNotExtracted("", PartMissingReason);
     sfx.extractionEnded = 1;
     SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
 }

@@ -145,13 +145,23 @@ bool EntriesFollow(int64_t from) {
 
 }  // namespace
 
-void SeekNextLocalHeader() {
-    if (sfx.archiveFile >= 0 && sfx.archivePos < sfx.archiveSize && ScanVolume()) return;
+int64_t SeekNextLocalHeader() {
+    const int64_t start = sfx.archivePos;
+    if (sfx.archiveFile >= 0 && sfx.archivePos < sfx.archiveSize && ScanVolume())
+        return sfx.archivePos - start;
+    // What was left of this volume is passed over too.
+    const int64_t left =
+        sfx.archiveFile >= 0 && start < sfx.archiveSize ? sfx.archiveSize - start : 0;
     CloseArchive();
     OpenNextVolume();
-    if (sfx.archivePos == 0) return;
+    if (sfx.archivePos == 0) return left;
+    const int64_t from = sfx.archivePos;
     // Never more than one volume further per call.
-    if (!ScanVolume()) sfx.archivePos = 0;
+    if (!ScanVolume()) {
+        sfx.archivePos = 0;
+        return left;
+    }
+    return left + sfx.archivePos - from;
 }
 
 int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count) {
@@ -242,44 +252,54 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
     return false;
 }
 
-bool StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
-                  uint16_t volumeOfEntry) {
-    if (sfx.archiveFile < 0 || !sfx.moreVolumes) return true;
-    const int64_t header = (local.flags & FlagEncrypted) ? EncryptionHeaderSize : 0;
+StepResult StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
+                        uint16_t volumeOfEntry, int64_t header, int64_t trailer) {
+    if (sfx.archiveFile < 0) return StepResult::Unknown;
+    const int64_t next = sfx.archivePos;  // where the scan for the next entry starts otherwise
     const int64_t size = DataSize(local);
-    const int64_t next = sfx.archivePos;  // where the scan for the next entry starts
-    int64_t over = 0;                     // bytes of the entry beyond the end of the open volume
-    int64_t seen = -1;  // size unknown: bytes of its data (behind the header) in this volume
+    int64_t at, left;  // where the entry's bytes go on, and how many of them are still to come
     if (sfx.tailSize != 0) {
-        over = landing + sfx.tailSize - sfx.archiveSize;
+        // Read on into a later volume, which gave the size: what was left then, the data's
+        // authentication code behind it. (A code cut by a volume's end leaves it negative.)
+        at = landing;
+        left = sfx.tailSize + trailer;
     } else if (sfx.volumeIndex != volumeOfEntry) {
-        return true;  // read on into a volume that gave no size: left to the scan
+        return StepResult::Unknown;  // read on into a volume that gave no size: left to the scan
     } else if (size >= 0) {
-        over = dataStart + size - sfx.archiveSize;
-    } else if (EntriesFollow(dataStart + header)) {
+        at = dataStart;
+        left = size;
+    } else if (!sfx.moreVolumes || EntriesFollow(dataStart + header)) {
         // No size, yet the entry ends inside its volume: the scan finds the entries behind it.
         sfx.archivePos = next;
-        return true;
+        return StepResult::Unknown;
     } else {
-        // The size comes with the next volume: the data runs to the end of this one.
-        seen = sfx.archiveSize - dataStart - header;
-    }
-    if (seen < 0 && over <= 0) return true;
-    while (true) {
+        // The size comes with the next volume (the data alone, as the input counts it): the
+        // entry runs to the end of this one.
+        const int64_t here = sfx.archiveSize - dataStart;
         CloseArchive();
         OpenNextVolume();
-        if (sfx.archivePos == 0) return false;
-        if (seen >= 0) {
-            over = sfx.continuationSize - seen;
-            seen = -1;
-        }
-        if (over < 0) over = 0;
-        int64_t room = sfx.archiveSize - sfx.archivePos;
-        if (room < 0) room = 0;
-        if (over <= room) {
-            sfx.archivePos += over;
-            return true;
-        }
-        over -= room;
+        if (sfx.archivePos == 0) return StepResult::Lost;
+        if (sfx.continuationSize == 0) return StepResult::Unknown;
+        at = sfx.archivePos;
+        left = header + sfx.continuationSize + trailer - here;
     }
+    while (true) {
+        if (left < 0) left = 0;
+        if (at + left <= sfx.archiveSize) {
+            sfx.archivePos = at + left;
+            return StepResult::AtEnd;
+        }
+        if (!sfx.moreVolumes) break;
+        if (at < sfx.archiveSize) left -= sfx.archiveSize - at;
+        CloseArchive();
+        OpenNextVolume();
+        if (sfx.archivePos == 0) return StepResult::Lost;
+        at = sfx.archivePos;
+    }
+    // The set ends inside the entry's data. An entry that holds nothing has no data to run
+    // that far: its size lies, and the next header may stand right behind its own.
+    const bool lies =
+        sfx.tailSize == 0 && sfx.volumeIndex == volumeOfEntry && local.uncompressedSize == 0;
+    sfx.archivePos = lies ? dataStart : sfx.archiveSize;
+    return StepResult::CutShort;
 }

@@ -6,7 +6,9 @@
 
 constexpr int ScanWindowSize = 1000;  // forward scan window; windows overlap by 4 bytes
 
-void SeekNextLocalHeader();
+// The number of bytes it passed over before the header it found (what was left of a volume
+// it moved on from included), or before the end of the set.
+int64_t SeekNextLocalHeader();
 int16_t ReadWithVolumeSwitch(void* buffer, uint16_t count);  // count read (> 0) or -1
 void OpenNextVolume();
 // After an entry whose data may run on past the end of the open volume and was not read to
@@ -14,10 +16,16 @@ void OpenNextVolume();
 // volumes that follow, rather than searching them for the next header, where the data itself
 // (a stored zip's own headers) could be taken for an entry. dataStart: the entry's data in
 // the volume of its header (encryption header included); landing: where the data was read up
-// to when a read switched volumes (`tailSize` then tells what was left). False when the next
-// volume could not be opened: the set ends there.
-bool StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
-                  uint16_t volumeOfEntry);
+// to when a read switched volumes (`tailSize` then tells what was left); header and trailer:
+// the bytes of the cipher around the data, which a continuation volume's size leaves out.
+enum class StepResult {
+    AtEnd,     // `archivePos` is where the entry's bytes end: the next header stands there
+    Unknown,   // the entry's end is not known: the forward scan looks for the next header
+    CutShort,  // the set ends inside the entry's data
+    Lost,      // the next volume could not be opened: the set ends there
+};
+StepResult StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
+                        uint16_t volumeOfEntry, int64_t header, int64_t trailer);
 // Looks in the current directory for the volume numbered wanted among the files that match
 // the pattern of baseName; result (PathSize bytes) gets the bare name of the first one found.
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
