@@ -726,9 +726,9 @@ void SetDateTimeAndAttributes(const Cursor& c) {
 
 // A set whose next part could not be opened (none found, the prompt declined) has no volume
 // open: an entry whose data ran into it failed for that, and was not damaged (nor refused by
-// the disk, which would have been first).
+// the disk, which would have been first). Data that ran past the last part is damaged.
 bool RanIntoMissingPart(const Cursor& c) {
-    return sfx.multiVolume && sfx.archiveFile < 0 && !c.refused;
+    return sfx.multiVolume && sfx.archiveFile < 0 && sfx.moreVolumes && !c.refused;
 }
 
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not

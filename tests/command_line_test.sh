@@ -358,10 +358,47 @@ missing_part() {
         grep -q "^not listed: a later part of the archive could not be opened$" "$work/stderr"
 }
 
+# A set with a part cut short (or grown): the run says the set is damaged, with -l, -t and -q
+# alike, and never takes what lies behind the damage (the members of a zip stored in the set)
+# for entries of its own.
+cut_parts() {
+    mkdir -p "$work/cutsrc/inner" || return 1
+    head -c 150000 /dev/urandom > "$work/cutsrc/a_big.bin"   # stored, over parts 1 to 3
+    echo "I am inside the inner zip" > "$work/cutsrc/inner/phantom.txt"
+    head -c 20000 /dev/urandom > "$work/cutsrc/inner/zz_noise.bin"
+    (cd "$work/cutsrc/inner" && zip -q -0 ../b_inner.zip phantom.txt zz_noise.bin) || return 1
+    echo "after" > "$work/cutsrc/c_after.txt"
+    (cd "$work/cutsrc" && zip -q -0 -X ../cutsrc.zip a_big.bin b_inner.zip c_after.txt) || return 1
+    local part change mode last
+    # part, and the bytes it loses (negative) or gains
+    for cut in "2 -1000" "2 -30" "2 -1" "2 +500" "last -100"; do
+        set -- $cut
+        part=$1 change=$2
+        rm -rf "$work/cutset" && mkdir -p "$work/cutset" || return 1
+        make_sfx "$work/cutset/SETUP.EXE" "$work/cutsrc.zip" --volume-size $((stub_size + 60000))
+        last=$(ls "$work/cutset" | sort -V | tail -1)
+        [ "$part" = last ] && part=$last || part=SETUP$part.EXE
+        case $change in
+            -*) truncate -s "$change" "$work/cutset/$part" ;;
+            +*) head -c "${change#+}" /dev/zero >> "$work/cutset/$part" ;;
+        esac
+        for mode in -l -t "-q -d $work/cutset/out"; do
+            run "$work/cutset/SETUP.EXE" $mode
+            expect_status 3 || { echo "$part $change, $mode" >&2; return 1; }
+            grep -q "not [a-z]*: a part of the archive is damaged or cut short$" "$work/stderr" &&
+                ! grep -q "phantom\|zz_noise" "$work/stdout" "$work/stderr" &&
+                ! grep -q "later part of the archive could not be opened" "$work/stderr" ||
+                { echo "$part $change, $mode: $(cat "$work/stdout" "$work/stderr")" >&2; return 1; }
+        done
+        [ -z "$(find "$work/cutset/out" -name 'phantom.txt' -o -name 'zz_noise.bin')" ] || return 1
+    done
+}
+
 unmakeable_folder || fail "a folder that cannot be made"
 refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
+cut_parts || fail "a set with a part cut short"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"

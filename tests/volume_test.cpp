@@ -139,7 +139,7 @@ TEST_F(VolumeTest, ScanFindsHeadersAcrossWindowBoundaries) {
         if (sfx.archiveFile >= 0) dos_close(sfx.archiveFile);
         OpenFirst(FirstVolumeBytes(false, std::string(offset, 'P') + LocalHeaderAt(30)));
         LONG start = sfx.archivePos;
-        SeekNextLocalHeader();
+        EXPECT_EQ(SeekNextLocalHeader(), static_cast<int64_t>(offset));  // the bytes passed over
         EXPECT_EQ(sfx.archivePos, start + static_cast<LONG>(offset));
         EXPECT_EQ(sfx.volumeIndex, 1);
     }
@@ -181,7 +181,7 @@ TEST_F(VolumeTest, ScanMovesOnToTheNextVolume) {
         sfx.multiVolume = 1;
         OpenFirst(FirstVolumeBytes(true, std::string(300, 'd') + tail));
         sfx.archivePos += 300;
-        SeekNextLocalHeader();
+        EXPECT_EQ(SeekNextLocalHeader(), static_cast<int64_t>(tail.size()));
         EXPECT_EQ(sfx.volumeIndex, 2);
         EXPECT_EQ(sfx.archivePos, static_cast<LONG>(ContinuationDataOffset()));
         EXPECT_EQ(sfx.continuationSize, 1234);
