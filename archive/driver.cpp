@@ -140,19 +140,6 @@ bool ReadName(char* name, uint16_t length) {
     return true;
 }
 
-void SetDateAndTime(const char* path, const EntryInfo& info) {
-    if (info.utc.rank) {
-        unix_settime(path, info.utc.utc);
-        return;
-    }
-    char shortPath[PathSize];
-    if (ShortPathOf(path, shortPath, sizeof shortPath) == 0) return;
-    int16_t handle;
-    if (dos_open_handle(shortPath, &handle) != 0) return;
-    dos_setftime(handle, info.date, info.time);
-    dos_close_handle(handle);
-}
-
 // Yes, No or Cancel to the question whether to try the entry again.
 int16_t AskRetry(const char* text) {
     char message[PathSize + 200], shown[PathSize];
@@ -191,15 +178,15 @@ bool NamesFolder(const char* name, uint16_t length) {
     return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
 }
 
-// Clears the attributes of what stands at path and removes it if it is a file, so that an
-// existing file, read-only too, is replaced; true when what stood was not a folder (a folder
-// stays, its attributes cleared). A look first spares both calls where nothing stands.
+// Clears the attributes of a file standing at path and removes it, so that an existing file,
+// read-only too, is replaced; true when something other than a folder stood there (a folder
+// stays as it is). A look first spares both calls where nothing stands.
 bool ClearPlace(const char* path) {
     DosStat status;
-    if (dos_stat(path, &status) != 0) return false;
+    if (dos_stat(path, &status) != 0 || (status.attributes & DosDirectory)) return false;
     dos_setfileattr(path, 0);
     RemoveFile(path);
-    return !(status.attributes & DosDirectory);
+    return true;
 }
 
 bool FileExists(const char* path) {
@@ -283,6 +270,7 @@ void StartRun(Cursor* c) {
     sfx.extractionEnded = 0;
     if (sfx.multiVolume) sfx.entryCount = 1000000;
     if (sfx.runMode == RunExtract) ConfineToDestination();
+    ForgetMadeFolders();  // the destination, made just now or by the wizard, is the user's
     if (!sfx.multiVolume && sfx.runMode != RunList) StartDecodingAhead();
 }
 
@@ -705,23 +693,25 @@ void StepPastData(Cursor* c) {
     if (sfx.archivePos >= CipherHeaderSize(*c)) sfx.archivePos -= CipherHeaderSize(*c);
 }
 
-// A written link's date and time, a folder's attributes; a folder's mode and time wait for
-// the end of the run, when its contents are written. Files were stamped before their rename.
+// A written link's date and time, the attributes of a folder this run made; its mode and
+// time wait for the end of the run, when its contents are written. A folder that was there
+// before keeps its own. Files were stamped before their rename.
 void SetDateTimeAndAttributes(const Cursor& c) {
     if (!c.written || sfx.runMode != RunExtract) return;
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
     const EntryInfo& info = c.info;
+    // The extra field's time in UTC, else the MS-DOS local time.
+    const int64_t utc = info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time);
     if (IsLink(info)) {
-        SetDateAndTime(path, info);  // a link keeps no attributes of its own
+        unix_settime(path, utc);  // a link keeps no attributes of its own
         return;
     }
-    if (!IsFolderEntry(c)) return;
+    if (!IsFolderEntry(c) || !FolderMadeThisRun(path)) return;
     uint16_t attributes = info.attributes & ~DosDirectory;
     if (info.unixMode && !(info.unixMode & 0200)) attributes |= DosReadOnly;
     dos_setfileattr(path, attributes);
-    NoteFolderStamp(path, info.unixMode,
-                    info.utc.rank ? info.utc.utc : unix_fromdostime(info.date, info.time));
+    NoteFolderStamp(path, info.unixMode, utc);
 }
 
 // A set whose next part could not be opened (none found, the prompt declined) has no volume

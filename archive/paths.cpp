@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/state.h"
+#include "archive/unix_entry.h"
 
 namespace {
 
@@ -104,15 +105,19 @@ int CreateFolderWithParents(const char* path, uint16_t* cause) {
 }
 
 uint16_t MakeFolder(const char* path) {
+    char shortPath[PathSize];
+    ShortenPath(path, shortPath);
+    uint16_t error;
     if (!sfx.longNames) {
-        char shortPath[PathSize];
-        ShortenPath(path, shortPath);
-        return dos_mkdir(shortPath) == 0 ? 0 : uint16_t{DosErrGeneralFailure};
+        error = dos_mkdir(shortPath) == 0 ? 0 : uint16_t{DosErrGeneralFailure};
+    } else {
+        DosRegs regs{};
+        DosSegRegs segs{path, nullptr};
+        regs.dx = 0;
+        error = DosLfnCall(0x7139, &regs, &segs) ? regs.ax : 0;
     }
-    DosRegs regs{};
-    DosSegRegs segs{path, nullptr};
-    regs.dx = 0;
-    return DosLfnCall(0x7139, &regs, &segs) ? regs.ax : 0;
+    if (!error) RememberMadeFolder(shortPath);
+    return error;
 }
 
 int RemoveFile(const char* path) {

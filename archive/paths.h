@@ -32,7 +32,8 @@ void CreateFolderChain(const char* path);
 // 1 when the folder itself was made; else *cause (when given) gets the disk's refusal as
 // CreateParentFolders and DiskRefusal tell it, 0 where none is known.
 int CreateFolderWithParents(const char* path, uint16_t* cause = nullptr);
-// 0, or the DOS error (DosErrGeneralFailure where the classic call gives none).
+// 0, or the DOS error (DosErrGeneralFailure where the classic call gives none). A folder made
+// is remembered as one of the run's (RememberMadeFolder).
 uint16_t MakeFolder(const char* path);
 bool FolderExists(const char* path);                        // a folder stands at the short path
 int RemoveFile(const char* path);                           // 0 or -1

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/state.h"
@@ -18,6 +19,7 @@ struct FolderStamp {
 };
 
 std::vector<FolderStamp> folderStamps;
+std::unordered_set<std::string> madeFolders;
 
 int Depth(const std::string& path) {
     int depth = 0;
@@ -49,6 +51,12 @@ bool LinkStaysInside(const char* name, const char* target) {
     }
     return true;
 }
+
+void ForgetMadeFolders() { madeFolders.clear(); }
+
+void RememberMadeFolder(const char* path) { madeFolders.insert(path); }
+
+bool FolderMadeThisRun(const char* path) { return madeFolders.count(path) != 0; }
 
 void NoteFolderStamp(const char* path, uint32_t mode, int64_t utc) {
     folderStamps.push_back({path, mode, utc});

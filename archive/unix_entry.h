@@ -22,6 +22,13 @@ bool LinkStaysInside(const char* name, const char* target);
 // file stays. True when the link was made.
 bool TurnIntoLink(const char* path, const char* name);
 
+// The folders this run made, as an entry or on the way to one (path: a DOS path in the form
+// ShortenPath gives), remembered from ForgetMadeFolders on. Only they take a folder entry's
+// mode, attributes and time: a folder that was there before (the destination among them)
+// keeps its own, as the user set it.
+void ForgetMadeFolders();
+void RememberMadeFolder(const char* path);
+bool FolderMadeThisRun(const char* path);
 // A folder entry's mode (0: none) and modification time in UTC, set on the folder by
 // StampFolders at the end of the run, the deepest folders first. path: a DOS path.
 void NoteFolderStamp(const char* path, uint32_t mode, int64_t utc);

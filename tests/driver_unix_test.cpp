@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/driver.h"
@@ -62,7 +63,8 @@ class UnixTree : public ExtractionTest {
         CopyString(sfx.destDir, "D:\\out", sizeof sfx.destDir);
     }
     // A zip written by a Python script; `z` is the open ZipFile, `link(name, target)` adds a
-    // link entry as Info-ZIP writes one.
+    // link entry as Info-ZIP writes one, `folder(name, mode)` a folder entry made on Unix;
+    // both are dated EntryTime() and carry no extended timestamp.
     std::string PythonZip(const std::string& body) {
         std::string zip = work.path() + "/python.zip";
         EXPECT_TRUE(RunPython("import zipfile,sys\n"
@@ -71,7 +73,12 @@ class UnixTree : public ExtractionTest {
                               "    i=zipfile.ZipInfo(name,(2001,9,9,1,46,40))\n"
                               "    i.create_system=3\n"
                               "    i.external_attr=0o120777<<16\n"
-                              "    z.writestr(i,target)\n" +
+                              "    z.writestr(i,target)\n"
+                              "def folder(name,mode):\n"
+                              "    i=zipfile.ZipInfo(name,(2001,9,9,1,46,40))\n"
+                              "    i.create_system=3\n"
+                              "    i.external_attr=(0o40000|mode)<<16|0x10\n"
+                              "    z.writestr(i,'')\n" +
                                   body + "z.close()\n",
                               Quote(zip)));
         return zip;
@@ -97,6 +104,20 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+time_t TimeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+// The MS-DOS local time of the entries PythonZip's link and folder write.
+time_t EntryTime() {
+    struct tm local = {};
+    local.tm_year = 101, local.tm_mon = 8, local.tm_mday = 9;
+    local.tm_hour = 1, local.tm_min = 46, local.tm_sec = 40;
+    local.tm_isdst = -1;
+    return mktime(&local);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +271,7 @@ TEST_P(LinkEntries, OnlyThoseThatStayInsideAreMade) {
         EXPECT_EQ(fs::read_symlink(out + "/in.lnk"), "target.txt");
         EXPECT_EQ(fs::read_symlink(out + "/sub/up.lnk"), "../target.txt");
         EXPECT_EQ(ReadHostFile(out + "/sub/up.lnk"), "the target");
+        EXPECT_EQ(TimeOf(out + "/in.lnk"), EntryTime());  // its MS-DOS time: no other is stored
     }
     std::vector<std::string> names;
     for (auto& e : fs::recursive_directory_iterator(out))
@@ -315,6 +337,74 @@ TEST_P(PlantedLinks, NothingOutsideTheDestinationChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LongAndShortNames, PlantedLinks, ::testing::Values("3.95", "3.10"));
+
+// ---------------------------------------------------------------------------------------------
+// Folders already there, and folders made in a shared group's folder
+
+struct ExistingCase {
+    const char* label;
+    const char* entries;  // the PythonZip body
+    const char* there;    // a folder below out made before the run, "" for out itself
+    mode_t thereMode;
+    bool keepExisting;   // -n
+    const char* looked;  // the folder looked at after the run, "" for out itself
+    mode_t expected;     // its mode, before the umask
+    bool archiveTime;    // it has the entry's time, else the time it had before
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.label; }
+
+class ExistingFolders
+    : public UnixTree,
+      public ::testing::WithParamInterface<std::tuple<ExistingCase, const char*>> {};
+
+// Only a folder the run made takes the entry's mode, attributes and time; a folder that was
+// there (the destination among them) keeps its own, with -n or not. A made folder keeps the
+// setgid bit it has from its parent.
+TEST_P(ExistingFolders, KeepTheirModeAndTime) {
+    const auto& [c, winver] = GetParam();
+    setenv("W16_WINVER", winver, 1);
+    constexpr time_t Before = 946684800;  // 2000-01-01 00:00:00 UTC
+    const std::string there = c.there[0] ? out + "/" + c.there : out;
+    fs::create_directories(there);
+    ASSERT_EQ(chmod(there.c_str(), c.thereMode), 0);
+    struct timespec times[2] = {{Before, 0}, {Before, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, there.c_str(), times, 0), 0);
+    std::string zip = PythonZip(c.entries);
+    Load(zip);
+    sfx.keepExisting = c.keepExisting;
+    if (c.keepExisting) sfx.confirmOverwrite = 1;
+    const mode_t mask = umask(022);
+    ScriptedUser user;
+    ExtractAll();
+    umask(mask);
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    EXPECT_EQ(sfx.notExtractedCount, 0);
+    const std::string looked = c.looked[0] ? out + "/" + c.looked : out;
+    EXPECT_EQ(ModeOf(looked) & 07777, c.expected & ~022u) << std::oct << ModeOf(looked);
+    EXPECT_EQ(TimeOf(looked), c.archiveTime ? EntryTime() : Before);
+}
+
+const ExistingCase existingCases[] = {
+    {"setgid_destination", "folder('docs/',0o755)\nz.writestr('docs/sub/a.txt','a')\n", "", 02775,
+     false, "docs", 02755, true},
+    {"setgid_made_as_parent_first", "z.writestr('docs/a.txt','a')\nfolder('docs/',0o750)\n", "",
+     02775, false, "docs", 02750, true},
+    {"existing_folder", "folder('conf/',0o755)\n", "conf", 0700, false, "conf", 0700, false},
+    {"existing_folder_keep_existing", "folder('conf/',0o755)\n", "conf", 0700, true, "conf", 0700,
+     false},
+    {"dot_entry", "folder('./',0o700)\n", "", 0755, false, "", 0755, false},
+    {"dot_entry_keep_existing", "folder('./',0o700)\n", "", 0755, true, "", 0755, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ExistingFolders,
+                         ::testing::Combine(::testing::ValuesIn(existingCases),
+                                            ::testing::Values("3.95", "3.10")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::string(std::get<1>(info.param)) == "3.10" ? "_short"
+                                                                                    : "_long");
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // A folder entry over a file

@@ -236,26 +236,41 @@ TEST_F(Confined, TheFolderItselfMayBeALink) {
 }
 
 struct ModeCase {
+    bool folder;
+    mode_t before;  // the mode it has
     uint16_t mode;
     mode_t expected;  // before the umask
 };
 
+// A folder keeps the setgid bit it has (from a shared group's folder above it); the mode's own
+// setuid, setgid and sticky bits are never set.
 TEST_F(Confined, ModesLessTheUmaskNeverSetuid) {
-    const ModeCase cases[] = {{0755, 0755},  {0644, 0644},  {0444, 0444},
-                              {04755, 0755}, {02775, 0775}, {01777, 0777}};
+    const ModeCase cases[] = {
+        {false, 0644, 0755, 0755},  {false, 0644, 0644, 0644},  {false, 0644, 0444, 0444},
+        {false, 0644, 04755, 0755}, {false, 0644, 02775, 0775}, {false, 0644, 01777, 0777},
+        {false, 02755, 0755, 0755}, {true, 0755, 02775, 0775},  {true, 0755, 01777, 0777},
+        {true, 02775, 0755, 02755}, {true, 02755, 0700, 02700}, {true, 02755, 02755, 02755},
+    };
     mode_t mask = umask(022);
     for (const ModeCase& c : cases) {
-        dir.Write("dest/f", "");
-        ASSERT_EQ(unix_setmode("D:\\dest\\f", c.mode), 0) << std::oct << c.mode;
+        const std::string path = Dest("x");
+        fs::remove_all(path);
+        if (c.folder)
+            fs::create_directory(path);
+        else
+            dir.Write("dest/x", "");
+        ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+        ASSERT_EQ(unix_setmode("D:\\dest\\x", c.mode), 0) << std::oct << c.mode;
         struct stat st;
-        stat(Dest("f").c_str(), &st);
-        EXPECT_EQ(st.st_mode & 07777, c.expected & ~022) << std::oct << c.mode;
+        stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, c.expected & ~022)
+            << (c.folder ? "folder " : "file ") << std::oct << c.before << " given " << c.mode;
     }
     umask(mask);
 }
 
-// The access time is set with the modification time, as unzip sets them (exFAT through FUSE
-// keeps neither otherwise), by name and by handle.
+// The access time is set with the modification time (exFAT through FUSE keeps neither
+// otherwise), by name and by handle.
 TEST_F(Confined, TimesInUtc) {
     dir.Write("dest/f", "");
     fs::create_directories(Dest("folder"));

@@ -125,9 +125,8 @@ void NoteFileTruncated(const struct stat& st);
 // MS-DOS date and time (local time) and host time.
 void HostToDosTime(time_t t, uint16_t* date, uint16_t* time);
 time_t DosTimeToHost(uint16_t date, uint16_t time);
-// The times a file is given: its access time as its modification time, as unzip sets them
-// (a file system such as exFAT through FUSE keeps neither when the access time is left as it
-// is).
+// The times a file is given: its access time as its modification time (a file system such as
+// exFAT through FUSE keeps neither when the access time is left as it is).
 inline void FileTimes(time_t utc, struct timespec times[2]) {
     times[0].tv_sec = times[1].tv_sec = utc;
     times[0].tv_nsec = times[1].tv_nsec = 0;

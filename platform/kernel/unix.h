@@ -16,7 +16,8 @@ int unix_confine(const char* folder);
 void unix_release();
 
 // Sets the permission bits of a file or folder: mode's read, write and run bits less the
-// process's umask (setuid, setgid and sticky are never set). A link is not changed.
+// process's umask (mode's setuid, setgid and sticky are never set; a folder keeps the setgid
+// bit it has). A link is not changed.
 int unix_setmode(const char* path, uint16_t mode);
 // Sets the modification time (seconds since 1970 in UTC) of a file, folder or link itself.
 int unix_settime(const char* path, int64_t utc);

@@ -40,19 +40,22 @@ int unix_isspecial(const char* path) {
 int unix_setmode(const char* path, uint16_t mode) {
     HostPath target;
     if (!Existing(path, &target) || S_ISLNK(target.st.st_mode)) return -1;
-    mode_t bits = mode & 0777 & ~ProcessUmask();
+    // A folder keeps the setgid bit it has (from its parent, a shared group's folder): files
+    // made in it later take that group.
+    const mode_t bits = mode & 0777 & ~ProcessUmask();
+    auto wanted = [bits](mode_t now) { return bits | (S_ISDIR(now) ? now & S_ISGID : 0); };
     // Already so (a folder made by the run mostly is): nothing to open.
     const mode_t now = target.st.st_mode;
-    if ((S_ISREG(now) || S_ISDIR(now)) && (now & 07777) == bits) return 0;
+    if ((S_ISREG(now) || S_ISDIR(now)) && (now & 07777) == wanted(now)) return 0;
     int fd = openat(target.at(), target.name(),
                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | target.noFollowOpen());
     if (fd < 0)
-        return fchmodat(target.at(), target.name(), bits, target.noFollowAt()) == 0 ? 0 : -1;
+        return fchmodat(target.at(), target.name(), wanted(now), target.noFollowAt()) == 0 ? 0 : -1;
     struct stat st;
-    int result =
-        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && fchmod(fd, bits) == 0
-            ? 0
-            : -1;
+    int result = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+                         fchmod(fd, wanted(st.st_mode)) == 0
+                     ? 0
+                     : -1;
     close(fd);
     return result;
 }
