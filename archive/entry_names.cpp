@@ -51,6 +51,10 @@ uint16_t DecodeEntryName(char* name, uint16_t rawLength, uint16_t flags, uint8_t
         decoded.assign(text, length);
     } else if (NamesAreSystemBytes(host) && IsValidUtf8(name, have)) {
         decoded.assign(name, have);
+    } else if (NamesAreSystemBytes(host) && !(flags & FlagUtf8Name)) {
+        // A system's bytes that are no UTF-8 are a Unix of before it: Latin-1, or Windows'
+        // superset of it, as its locale most likely was.
+        AppendCp1252AsUtf8(decoded, name, have);
     } else {
         AppendCp437AsUtf8(decoded, name, have);
     }

@@ -340,7 +340,9 @@ TEST_F(Driver, OverwriteQuestionForANameOutsideAscii) {
     std::string zip = work.path() + "/oem.zip";
     ASSERT_TRUE(RunPython("import zipfile,sys\n"
                           "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-                          "z.writestr('caf#.txt', 'new')\n"
+                          "i=zipfile.ZipInfo('caf#.txt')\n"
+                          "i.create_system=0\n"  // an MS-DOS name: code page 437
+                          "z.writestr(i, 'new')\n"
                           "z.close()\n"
                           "b=open(sys.argv[1],'rb').read().replace(b'caf#.txt', b'caf\\x82.txt')\n"
                           "open(sys.argv[1],'wb').write(b)",

@@ -79,15 +79,16 @@ stub_extracts_the_folder() {
 }
 
 # A host name that is not UTF-8 (Latin-1 bytes) goes without the UTF-8 flag: Python opens
-# the archive, and unzip writes the name's bytes back.
+# the archive, unzip writes the name's bytes back, and the stub the same name in UTF-8.
 latin1_name() {
     local latin="$work/latin"
-    rm -rf "$latin" "$work/latin-out" && mkdir -p "$latin" || return 1
+    rm -rf "$latin" "$work/latin-out" "$work/latin-stub" && mkdir -p "$latin" || return 1
     echo x > "$latin/$(printf 'caf\xe9.txt')"
     make_sfx "$work/latin.exe" "$latin" || return 1
     python3 -c "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert not any(i.flag_bits & 0x800 for i in z.infolist())" "$work/latin.exe" || return 1
     unzip -q -d "$work/latin-out" "$work/latin.exe" 2>/dev/null
-    [ -f "$work/latin-out/$(printf 'caf\xe9.txt')" ]
+    [ -f "$work/latin-out/$(printf 'caf\xe9.txt')" ] || return 1
+    "$work/latin.exe" -q -d "$work/latin-stub" && [ -f "$work/latin-stub/café.txt" ]
 }
 
 # A host name holding "\" would come out as a folder and a file: refused, nothing written.
