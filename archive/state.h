@@ -53,6 +53,10 @@ struct SfxState {
     uint8_t multiVolume;       // option 3
     uint8_t moreVolumes;       // byte 0x1E2 of the current volume
     uint16_t volumeIndex;      // current volume, from 1
+    // The set's identifier, from the first volume; a volume of a set without one (made by
+    // another builder) is recognised by its number alone.
+    uint8_t setIdentified;
+    uint32_t setId;
     int64_t continuationSize;  // from the continuation volume opened last; 0 once consumed
     int64_t tailSize;          // bytes of the current entry in a volume opened during it
 

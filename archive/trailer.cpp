@@ -5,6 +5,7 @@
 
 #include "archive/directory.h"
 #include "archive/state.h"
+#include "archive/zip_records.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
 
@@ -93,15 +94,17 @@ TrailerResult ReadTrailer() {
 
     // A seek or read of the trailer that fails, or a file that ends inside the option bytes,
     // leaves nothing to go on: the options and strings read so far are not taken.
-    uint8_t fields[3] = {0, 0, 0}, options[3], strings[TrailerStringsWindow];
+    uint8_t fields[VolumeFieldsSize] = {}, options[3], strings[TrailerStringsWindow];
     int16_t n = -1;
-    if (ReadAt(sfx.archiveFile, VolumeNumberOffset, fields, 3) < 0 ||
+    if (ReadAt(sfx.archiveFile, VolumeNumberOffset, fields, VolumeFieldsSize) < 0 ||
         ReadAt(sfx.archiveFile, sfx.archivePos, options, 3) != 3 ||
         (n = dos_read(sfx.archiveFile, strings, TrailerStringsWindow)) < 0)
         return TrailerResult::Unreadable;
     // A later volume's magic is followed by its continuation size, not by options.
     if ((fields[0] | fields[1] << 8) >= 2) return TrailerResult::LaterPart;
     sfx.moreVolumes = fields[2];
+    sfx.setIdentified = fields[SetTagOffset - VolumeNumberOffset] == SetTag;
+    sfx.setId = Get32(fields + (SetIdOffset - VolumeNumberOffset));
     sfx.confirmOverwrite = options[0];
     sfx.quietMode = options[1];
     sfx.multiVolume = options[2];

@@ -3,6 +3,8 @@
 //
 //   0x1E0  volume number (16)      written by the builder into the stub's header area
 //   0x1E2  another volume follows (8)
+//   0x1E3  SetTag when the set identifier follows (8)
+//   0x1E4  set identifier (32): the same in every volume of one set
 //   M      magic 99 1A B2 7C EE F6 D9 42
 //   M+8    confirmOverwrite, quietMode, multiVolume (one byte each)
 //   M+11   defaultDest, openAfter, welcomeTitle, welcomeText (NUL-terminated, within 1700
@@ -12,6 +14,10 @@
 
 constexpr LONG VolumeNumberOffset = 0x1E0;
 constexpr LONG MoreVolumesOffset = 0x1E2;
+constexpr LONG SetTagOffset = 0x1E3;
+constexpr LONG SetIdOffset = 0x1E4;
+constexpr uint8_t SetTag = 0x53;
+constexpr int VolumeFieldsSize = 8;  // 0x1E0 to 0x1E7
 constexpr int TrailerMagicSize = 8;
 constexpr int TrailerSearchWindow = 5000;
 constexpr int TrailerStringsWindow = 1700;

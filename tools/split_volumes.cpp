@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "archive/aes_field.h"
 #include "tools/mksfx.h"
 #include "tools/output_file.h"
@@ -84,6 +86,25 @@ bool RefuseVolumes(const std::string& output) {
                   "; give a larger size");
 }
 
+// The identifier every volume of the set carries: a CRC-32 over what decides the set's bytes
+// (every entry's local and central header, which hold its data's CRC-32 and sizes, the zip's
+// size, the volume size, the stub's size, the trailer and the form of cut entries), so that
+// another set, or another build of this one, in the same folder is told apart, and the same
+// inputs give the same bytes.
+struct SetIdentity {
+    uint32_t crc = 0;
+    void Add(const void* bytes, size_t size) {
+        crc = static_cast<uint32_t>(
+            crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
+    }
+    void Add(const std::vector<uint8_t>& bytes) { Add(bytes.data(), bytes.size()); }
+    void Add64(uint64_t value) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; i++) bytes[i] = static_cast<uint8_t>(value >> 8 * i);
+        Add(bytes, sizeof bytes);
+    }
+};
+
 // The set is written one volume at a time: a volume is given its name once the next one is
 // begun (its another-volume-follows flag is set then) or the last entry is in.
 struct SetWriter {
@@ -91,6 +112,7 @@ struct SetWriter {
     const std::vector<uint8_t>& stub;
     std::vector<uint8_t> firstTrailer;
     uint64_t limit;
+    uint32_t setId = 0;
     OutputFile out;
     unsigned number = 0;
     std::vector<std::string> written;
@@ -102,6 +124,7 @@ struct SetWriter {
         if (++number > MostVolumes(options.output)) return RefuseVolumes(options.output);
         std::vector<uint8_t> header = stub;
         WriteVolumeFields(header, static_cast<uint16_t>(number), 0);
+        WriteSetId(header, setId);
         CreateOutput(VolumePath(options.output, number), &out);
         Put(&out, header);
         if (number == 1) {
@@ -189,6 +212,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
                   stub,
                   FirstTrailer(options, true),
                   std::min<uint64_t>(options.volumeSize, sfxfile::MaxVolumeSize),
+                  0,
                   {},
                   0,
                   {}};
@@ -221,6 +245,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
     ZipEntry entry;
     int next;
     uint64_t payload = 0;
+    SetIdentity identity;
     while ((next = NextEntry(&zip, &entry, &error)) == 1) {
         std::string why = unfit(entry);
         if (!why.empty()) {
@@ -228,6 +253,8 @@ int BuildMultiVolume(const MksfxOptions& options) {
             return Fail(why);
         }
         payload += entry.dataAt - entry.localAt + entry.compressedSize;
+        identity.Add(entry.local);
+        identity.Add(entry.central);
     }
     if (next < 0) {
         CloseZip(&zip);
@@ -244,6 +271,12 @@ int BuildMultiVolume(const MksfxOptions& options) {
         return MksfxFailed;
     }
     zip.walked = 0;  // the central directory's walk starts over
+    identity.Add64(zip.size);
+    identity.Add64(set.limit);
+    identity.Add64(stub.size());
+    identity.Add(set.firstTrailer);
+    identity.Add64(options.cutSizesZero);
+    set.setId = identity.crc;
 
     bool ok = set.Begin(0);
     while (ok && (next = NextEntry(&zip, &entry, &error)) == 1) {

@@ -38,10 +38,10 @@ bool ElfFieldsAreFree(const std::vector<uint8_t>& b, std::string* why) {
                          "entries");
     if (count < 8)
         return Fail(why, "it has " + std::to_string(count) +
-                             " program headers; at least 8 are needed so that 0x1E0 to 0x1E2 "
+                             " program headers; at least 8 are needed so that 0x1E0 to 0x1E7 "
                              "lie in an unused field");
     size_t physical = ElfHeaderSize + 7 * ProgramHeaderSize + 24;
-    if (physical > sfxfile::VolumeNumberOffset || physical + 8 < sfxfile::MoreVolumesOffset + 1)
+    if (physical > sfxfile::VolumeNumberOffset || physical + 8 < sfxfile::VolumeFieldsEnd)
         return Fail(why, "the fields would not lie in a physical-address field");
     return true;
 }
@@ -78,4 +78,10 @@ void WriteVolumeFields(std::vector<uint8_t>& stub, uint16_t volume, uint8_t more
     stub[sfxfile::VolumeNumberOffset] = static_cast<uint8_t>(volume);
     stub[sfxfile::VolumeNumberOffset + 1] = static_cast<uint8_t>(volume >> 8);
     stub[sfxfile::MoreVolumesOffset] = moreVolumes;
+}
+
+void WriteSetId(std::vector<uint8_t>& stub, uint32_t setId) {
+    stub[sfxfile::SetTagOffset] = sfxfile::SetTag;
+    for (int i = 0; i < 4; i++)
+        stub[sfxfile::SetIdOffset + i] = static_cast<uint8_t>(setId >> 8 * i);
 }

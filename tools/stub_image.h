@@ -7,6 +7,7 @@
 #include <vector>
 
 // Reads the stub and checks it; false with a message for the user when it cannot be used.
+// The per-volume fields span 0x1E0 to 0x1E7.
 //  - An x86-64 ELF executable: the program header table at offset 64 with at least eight
 //    entries of 56 bytes, so 0x1E0 to 0x1E7 is the physical-address field of the eighth
 //    program header, which Linux does not use.
@@ -15,3 +16,5 @@ bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* 
 
 // Writes the volume number (16 bits, little-endian) and the another-volume-follows flag.
 void WriteVolumeFields(std::vector<uint8_t>& stub, uint16_t volume, uint8_t moreVolumes);
+// Marks the volume as one of the set with this identifier (the tag and the 32-bit value).
+void WriteSetId(std::vector<uint8_t>& stub, uint32_t setId);

@@ -143,6 +143,16 @@ bool EntriesFollow(int64_t from) {
     return true;
 }
 
+// Whether a candidate's volume fields (got bytes of them) name the volume wanted of this set:
+// when the first volume carries the set's identifier, a volume of another set (another
+// identifier, or none) that shares the name's pattern is no part of it.
+bool IsWantedVolume(const uint8_t* fields, int got, uint16_t wanted) {
+    if (got < 2 || (fields[0] | fields[1] << 8) != wanted) return false;
+    if (!sfx.setIdentified) return true;
+    return got == VolumeFieldsSize && fields[SetTagOffset - VolumeNumberOffset] == SetTag &&
+           Get32(fields + (SetIdOffset - VolumeNumberOffset)) == sfx.setId;
+}
+
 }  // namespace
 
 int64_t SeekNextLocalHeader() {
@@ -236,13 +246,15 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
     for (int more = dos_findfirst(pattern, VolumeSearchAttributes, &find); more == 0;
          more = dos_findnext(&find)) {
         const char* name = find.longName[0] ? find.longName : find.name;
+        // Only a regular file opens: a FIFO or device with a matching name is passed over.
         int16_t candidate = dos_open(name);
         if (candidate < 0) continue;
-        uint8_t number[2];
-        bool readable = dos_seek(candidate, VolumeNumberOffset, 0) == VolumeNumberOffset &&
-                        dos_read(candidate, number, 2) == 2;
+        uint8_t fields[VolumeFieldsSize];
+        int got = -1;
+        if (dos_seek(candidate, VolumeNumberOffset, 0) == VolumeNumberOffset)
+            got = dos_read(candidate, fields, VolumeFieldsSize);
         dos_close(candidate);
-        if (readable && (number[0] | number[1] << 8) == wanted) {
+        if (IsWantedVolume(fields, got, wanted)) {
             CopyString(result, name, PathSize);
             dos_findclose(&find);
             return true;

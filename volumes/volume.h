@@ -28,6 +28,8 @@ StepResult StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t
                         uint16_t volumeOfEntry, int64_t header, int64_t trailer);
 // Looks in the current directory for the volume numbered wanted among the files that match
 // the pattern of baseName; result (PathSize bytes) gets the bare name of the first one found.
+// Only regular files are candidates, and only those of this set when the first volume
+// carries the set's identifier (`setIdentified`).
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
 const char* FileNamePart(const char* path);
 void CutToFolder(char* path);

@@ -24,7 +24,9 @@ enum : uint16_t {
 };
 
 // Classic services. Result conventions follow the run-time library.
-int16_t dos_open(const char* path);  // 3Dh, read-only binary; handle or -1
+// 3Dh, read-only binary; handle or -1. Only a regular file opens (a FIFO, socket or device
+// at the name is refused, and never waited for).
+int16_t dos_open(const char* path);
 // 3Fh; count read (at most 32767, so it fits the result), 0 at the end, -1 on error.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
 // count bytes at offset, leaving the handle's position and read-ahead as they are; from any

@@ -514,8 +514,18 @@ int dos_open_handle(const char* path, int16_t* handle) {
     if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
     if (!target.exists) return DosErrFileNotFound;
     if (S_ISDIR(target.st.st_mode)) return DosErrAccessDenied;
-    int fd = openat(target.at(), target.name(), O_RDONLY | O_CLOEXEC | target.noFollowOpen());
+    // A disk holds files and folders only: a FIFO, socket or device standing at the name is
+    // refused, and opened without blocking to find out (a FIFO's open waits for a writer,
+    // and its reads, like a terminal's, for data that may never come).
+    int fd = openat(target.at(), target.name(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | target.noFollowOpen());
     if (fd < 0) return ErrnoToDos(errno);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return DosErrAccessDenied;
+    }
     int16_t h = NewHandle(fd, true);
     if (h < 0) return DosErrTooManyFiles;
     *handle = h;
