@@ -40,6 +40,13 @@ run() {
     shift
     mkdir -p "$folder"
     case $exe in */SETUP.EXE) folder=$(dirname "$exe") ;; esac
+    run_in "$folder" "$exe" "$@"
+}
+
+# run_in FOLDER EXE ARGS...: as run, in FOLDER.
+run_in() {
+    local folder=$1 exe=$2
+    shift 2
     status=0
     (cd "$folder" && timeout 30 "$exe" "$@" >"$work/stdout" 2>"$work/stderr") || status=$?
 }
@@ -394,11 +401,44 @@ cut_parts() {
     done
 }
 
+# Files that the next part's search meets but that are no part of the set: FIFOs named like
+# parts (nobody ever writes into them), and the parts of another set of the same names, in the
+# current folder or beside the program. Every run extracts its own set whole.
+others_parts() {
+    local f="$work/others"
+    mkdir -p "$f/fifo" "$f/fifo2" "$f/A" "$f/B" "$f/two" "$work/sample2/docs/empty"
+    cp "$work/set/"* "$f/fifo/" && mkfifo "$f/fifo/SETUQ.EXE" && mkfifo "$f/fifo2/SETUP2.EXE" || return 1
+    # Another product of the same shape: other bytes under the same names.
+    echo "Another archive." > "$work/sample2/readme.txt"
+    seq 7 50006 > "$work/sample2/docs/numbers.txt"
+    head -c 200000 /dev/urandom > "$work/sample2/docs/noise.bin"
+    (cd "$work/sample2" && zip -q -X -r ../other.zip readme.txt docs) || return 1
+    local size=$((stub_size + 60000))
+    make_sfx "$f/A/SETUP.EXE" "$work/plain.zip" --volume-size $size &&
+        make_sfx "$f/B/SETUP.EXE" "$work/other.zip" --volume-size $size &&
+        make_sfx "$f/two/app-v1.exe" "$work/plain.zip" --volume-size $size &&
+        make_sfx "$f/two/app-v2.exe" "$work/other.zip" --volume-size $size || return 1
+    local what folder exe zip
+    while IFS='|' read -r what folder exe zip; do
+        rm -rf "$work/out"
+        run_in "$folder" "$exe" -q -d "$work/out"
+        expect_status 0 && same_as_unzip "$zip" "$work/out" || { echo "with $what" >&2; return 1; }
+    done <<EOF
+a FIFO named like a part beside the set|$f/fifo|$f/fifo/SETUP.EXE|$work/plain.zip
+a FIFO as part 2 in the current folder|$f/fifo2|$work/set/SETUP.EXE|$work/plain.zip
+another set's parts in the current folder|$f/B|$f/A/SETUP.EXE|$work/plain.zip
+two sets in one folder (the first)|$f/two|$f/two/app-v1.exe|$work/plain.zip
+two sets in one folder (the second)|$f/two|$f/two/app-v2.exe|$work/other.zip
+EOF
+    run_in "$f/fifo" "$f/fifo/SETUP.EXE" -l && expect_status 0
+}
+
 unmakeable_folder || fail "a folder that cannot be made"
 refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
 cut_parts || fail "a set with a part cut short"
+others_parts || fail "FIFOs and another set's parts beside a set"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"

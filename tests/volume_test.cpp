@@ -2,6 +2,7 @@
 // forward scan for local headers, and the switch to the next volume by the scan and by the
 // read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "archive/state.h"
+#include "archive/trailer.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/settings.h"
 #include "support/tempdir.h"
@@ -129,6 +131,56 @@ TEST_F(VolumeTest, FindsTheFileWithTheWantedNumber) {
     // Folders with matching names are not candidates.
     dos_mkdir("D:\\SETUP5.EXE");
     EXPECT_FALSE(FindVolumeFile("SETUP.EXE", 5, found));
+}
+
+// Files that match the pattern and carry the wanted number but are not this set's part: a
+// FIFO (no writer ever comes: opening it to read would wait for ever), and another set's
+// volume when the first volume carries a set identifier. A set without one (another
+// builder's) takes any file by its number.
+TEST_F(VolumeTest, OnlyThisSetsFilesAreCandidates) {
+    enum Candidate { Fifo, NoIdentifier, SameIdentifier, OtherIdentifier };
+    struct Case {
+        const char* what;
+        bool firstIdentified;
+        Candidate candidate;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a FIFO", false, Fifo, false},
+        {"a FIFO, identified set", true, Fifo, false},
+        {"this set's part", true, SameIdentifier, true},
+        {"another set's part", true, OtherIdentifier, false},
+        {"a part without identifier", true, NoIdentifier, false},
+        {"a set without identifier, a part with one", false, OtherIdentifier, true},
+        {"a set without identifier, a part without", false, NoIdentifier, true},
+    };
+    const uint32_t setId = 0x55CEB6B1;
+    // A part without identifier has the stand-in stub's filler there.
+    auto part = [&](uint32_t id, bool tagged) {
+        std::string bytes = ContinuationVolumeBytes(2, false, 0, "");
+        if (!tagged) return bytes;
+        bytes[SetTagOffset] = static_cast<char>(SetTag);
+        for (int i = 0; i < 4; i++) bytes[SetIdOffset + i] = static_cast<char>(id >> 8 * i);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sfx.setIdentified = c.firstIdentified;
+        sfx.setId = setId;
+        fs::remove(dir.path() + "/SETUP2.EXE");
+        if (c.candidate == Fifo)
+            ASSERT_EQ(mkfifo((dir.path() + "/SETUP2.EXE").c_str(), 0600), 0);
+        else
+            dir.Write("SETUP2.EXE", part(c.candidate == OtherIdentifier ? setId ^ 1 : setId,
+                                         c.candidate != NoIdentifier));
+        char found[PathSize] = "";
+        EXPECT_EQ(FindVolumeFile("SETUP.EXE", 2, found), c.taken);
+        // Passed over, not an end to the search: this set's part behind it is found.
+        dir.Write("SETUPB.EXE", part(setId, true));
+        ASSERT_TRUE(FindVolumeFile("SETUP.EXE", 2, found));
+        if (!c.taken) EXPECT_STREQ(found, "SETUPB.EXE");
+        fs::remove(dir.path() + "/SETUPB.EXE");
+    }
 }
 
 TEST_F(VolumeTest, ScanFindsHeadersAcrossWindowBoundaries) {

@@ -14,7 +14,7 @@ constexpr uint32_t MoreVolumesOffset = 0x1E2;   // 1 byte
 // little-endian) at 0x1E4.
 constexpr uint32_t SetTagOffset = 0x1E3;
 constexpr uint32_t SetIdOffset = 0x1E4;
-constexpr uint8_t SetTag = 0x53;
+constexpr uint8_t SetTag = 0xB3;
 constexpr uint32_t VolumeFieldsEnd = 0x1E8;  // the fields span 0x1E0 to here
 constexpr uint32_t StringsWindow = 1700;     // the stub reads the four strings from this many
 
