@@ -202,6 +202,43 @@ TEST_F(VolumeSetTest, WalkingTheSetGivesEveryEntryOfTheZip) {
     }
 }
 
+// Another set's volumes in the same folder, under names of the same pattern and with the same
+// numbers: another archive, or the same one cut at other places. The walk takes none of them.
+TEST_F(VolumeSetTest, AnotherSetsVolumesAreNotTaken) {
+    std::string files = "cd " + Quote(dir.path() + "/files") + " && ";
+    ASSERT_TRUE(RunShell(files + "zip -q -r ../plain.zip random.bin docs secret.txt && "
+                                 "zip -q -r ../other.zip secret.bin docs random.bin"));
+    struct Case {
+        const char* other;
+        size_t otherRoom;
+    };
+    const Case cases[] = {{"other.zip", 20000}, {"plain.zip", 7000}};
+    std::string zip = dir.path() + "/plain.zip";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.other) + " " + std::to_string(c.otherRoom));
+        int others = Split(dir.path() + "/" + c.other, StubSize + 12 + c.otherRoom, "real");
+        fs::remove_all(dir.path() + "/others");
+        fs::rename(dir.path() + "/set", dir.path() + "/others");
+        int volumes = Split(zip, StubSize + 12 + 20000, "real");
+        ASSERT_GE(volumes, 4);
+        for (int n = 2; n <= others; n++)
+            fs::copy_file(dir.path() + "/others/SETUP" + std::to_string(n) + ".EXE",
+                          dir.path() + "/set/SETUB" + std::to_string(n) + ".EXE");
+
+        ASSERT_EQ(StartUpOn(dir.path() + "/set/SETUP.EXE"), TrailerResult::Read);
+        ASSERT_EQ(dos_chdir(HostAsDos(dir.path() + "/set").c_str()), 0);
+        std::vector<WalkedEntry> walked = WalkSet();
+        EXPECT_EQ(sfx.volumeIndex, volumes);
+        CloseArchive();
+        std::vector<ZipEntryBytes> original = ReadZipEntries(zip);
+        ASSERT_EQ(walked.size(), original.size());
+        for (size_t i = 0; i < original.size(); i++) {
+            EXPECT_EQ(walked[i].name, original[i].name);
+            EXPECT_TRUE(walked[i].data == original[i].data) << original[i].name;
+        }
+    }
+}
+
 TEST_F(VolumeSetTest, CutEntriesCarryTheFormAsked) {
     ASSERT_TRUE(
         RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../big.zip random.bin"));
@@ -218,6 +255,11 @@ TEST_F(VolumeSetTest, CutEntriesCarryTheFormAsked) {
         EXPECT_EQ(second[0x1E2], 1);
         EXPECT_EQ(third[0x1E0] | third[0x1E1] << 8, 3);
         EXPECT_EQ(third[0x1E2], 0);
+        // The set's identifier behind them: the tag and the same 32 bits in every volume.
+        EXPECT_EQ(first[0x1E3], 0xB3);
+        for (const auto* volume : {&second, &third})
+            EXPECT_TRUE(
+                std::equal(first.begin() + 0x1E3, first.begin() + 0x1E8, volume->begin() + 0x1E3));
         // Option byte 3 of the first volume; the continuation size of the later ones.
         std::vector<uint8_t> magic = MagicBytes();
         EXPECT_TRUE(std::equal(magic.begin(), magic.end(), first.begin() + StubSize));
