@@ -1,4 +1,4 @@
-// The stub executable as the builder uses it: read whole, checked that the two per-volume
+// The stub executable as the builder uses it: read whole, checked that the per-volume
 // fields at 0x1E0 to 0x1E7 may be written without harming it, and that it does not hold the
 // trailer magic itself.
 #pragma once
