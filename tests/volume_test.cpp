@@ -168,17 +168,20 @@ TEST_F(VolumeTest, OnlyThisSetsFilesAreCandidates) {
         sfx.setIdentified = c.firstIdentified;
         sfx.setId = setId;
         fs::remove(dir.path() + "/SETUP2.EXE");
-        if (c.candidate == Fifo)
+        if (c.candidate == Fifo) {
             ASSERT_EQ(mkfifo((dir.path() + "/SETUP2.EXE").c_str(), 0600), 0);
-        else
+        } else {
             dir.Write("SETUP2.EXE", part(c.candidate == OtherIdentifier ? setId ^ 1 : setId,
                                          c.candidate != NoIdentifier));
+        }
         char found[PathSize] = "";
         EXPECT_EQ(FindVolumeFile("SETUP.EXE", 2, found), c.taken);
         // Passed over, not an end to the search: this set's part behind it is found.
         dir.Write("SETUPB.EXE", part(setId, true));
         ASSERT_TRUE(FindVolumeFile("SETUP.EXE", 2, found));
-        if (!c.taken) EXPECT_STREQ(found, "SETUPB.EXE");
+        if (!c.taken) {
+            EXPECT_STREQ(found, "SETUPB.EXE");
+        }
         fs::remove(dir.path() + "/SETUPB.EXE");
     }
 }
