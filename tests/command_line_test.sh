@@ -109,7 +109,12 @@ PY
         grep -q ' csi?2Jnel?\.txt$' "$work/stdout" || { cat -A "$work/stdout" >&2; return 1; }
     rm -rf "$work/out"
     run "$work/controls.exe" -q -d "$work/out" && expect_status 0 || return 1
-    [ -f "$work/out/$(printf 'esc\033[31mred.txt')" ] && [ -f "$work/out/$(printf 'csi\302\2332Jnel\302\205.txt')" ]
+    [ -f "$work/out/$(printf 'esc\033[31mred.txt')" ] && [ -f "$work/out/$(printf 'csi\302\2332Jnel\302\205.txt')" ] || return 1
+    # The overwrite question for such a name, on standard error: its own line, whole.
+    make_sfx "$work/controls-ask.exe" "$work/controls.zip" --confirm-overwrite || return 1
+    run "$work/controls-ask.exe" -q -d "$work/out" && expect_status 3 || return 1
+    [ "$(grep -c 'Overwrite it? (no window to ask in)$' "$work/stderr")" = 3 ] &&
+        [ "$(grep -c ': not extracted: ' "$work/stderr")" = 3 ] || { cat -A "$work/stderr" >&2; return 1; }
 }
 
 tests_entries() {

@@ -296,7 +296,7 @@ int16_t TellWithoutWindow(HWND dialog) {
         line += " ";
         line += text;
     }
-    HideControlBytes(line.data());  // one line, whatever names the texts hold
+    line.resize(HideControlBytes(line.data()));  // one line, whatever names the texts hold
     line += " (no window to ask in)\n";
     HostPrint(2, line.c_str());
     DestroyWindow(dialog);

@@ -62,7 +62,7 @@ int16_t TellWithoutWindow(const char* text, const char* caption, UINT type) {
     std::string line = caption ? caption : "Error";
     line += ": ";
     line += text ? text : "";
-    HideControlBytes(line.data());  // one line, whatever names the text holds
+    line.resize(HideControlBytes(line.data()));  // one line, whatever names the text holds
     if (buttons.size() > 1) {
         line += " (no window to ask in: ";
         for (const char* c = answer.text; *c; c++)

@@ -32,7 +32,7 @@ void HostPrint(int stream, const char* text) {
     fflush(out);
 }
 
-void HideControlBytes(char* text) {
+size_t HideControlBytes(char* text) {
     unsigned char* to = reinterpret_cast<unsigned char*>(text);
     for (const unsigned char* c = to; *c; c++) {
         // U+0080 to U+009F, the C1 controls in UTF-8, which a terminal may take as CSI and
@@ -45,6 +45,7 @@ void HideControlBytes(char* text) {
         }
     }
     *to = 0;
+    return static_cast<size_t>(to - reinterpret_cast<unsigned char*>(text));
 }
 
 int HostReadLine(const char* hostPath, char* buffer, int size) {

@@ -1,6 +1,7 @@
 // The host's side of a run started from a command line: the arguments the program was given,
 // its standard streams, and files and folders named on the command line by host paths.
 #pragma once
+#include <cstddef>
 
 // Stored by the host entry before WinMain: the arguments after the program's own name.
 void SetHostArguments(int count, const char* const* arguments);
@@ -12,8 +13,9 @@ const char* HostArgument(int index);  // nullptr past the last
 void HostPrint(int stream, const char* text);
 // Each control character of text (bytes below 32 and 127, and the C1 controls U+0080 to
 // U+009F) replaced by "?", as a terminal should see a name: a newline or an escape sequence
-// in an entry's name must not forge lines or move the cursor.
-void HideControlBytes(char* text);
+// in an entry's name must not forge lines or move the cursor. The text's new length (a C1
+// control's two bytes become one "?").
+size_t HideControlBytes(char* text);
 
 // The first line of a host file ("-": standard input) without its line end, at most size - 1
 // bytes, in the DOS code page; -1 when it cannot be read, -2 when it is longer than that.
