@@ -378,11 +378,13 @@ void ComposePathAndShowStatus(Cursor* c) {
                 reinterpret_cast<LPARAM>(status));
 }
 
-// What this host keeps beyond MS-DOS: the Unix mode of the central header, and a UTC time
-// from the extra fields of either header (multi-volume: the local one).
+// What this host keeps beyond MS-DOS: the Unix mode of the central header (multi-volume: of
+// the local header's ASi field, a set having no central header), and a UTC time from the
+// extra fields of either header (multi-volume: the local one).
 void TakeHostValues(Cursor* c) {
-    c->info.unixMode =
-        sfx.multiVolume ? 0 : UnixModeOf(c->central.versionMadeBy, c->central.externalAttributes);
+    c->info.unixMode = sfx.multiVolume
+                           ? FindAsiMode(c->extra, c->extraLength)
+                           : UnixModeOf(c->central.versionMadeBy, c->central.externalAttributes);
     c->info.utc = ExtraTime{};
     // The extra field read with the headers: the central one, or in a set the local one.
     const uint16_t date = sfx.multiVolume ? c->local.date : c->central.date;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "archive/crc32.h"
 #include "archive/zip_records.h"
 
 namespace {
@@ -10,6 +11,8 @@ constexpr uint16_t Zip64Tag = 0x0001;
 constexpr uint16_t ExtendedTimestampTag = 0x5455;
 constexpr uint16_t UnixTag = 0x5855;
 constexpr uint16_t NtfsTag = 0x000A;
+constexpr uint16_t AsiTag = 0x756E;
+constexpr uint16_t AsiFixedSize = 4 + 2 + 4 + 2 + 2;
 constexpr int64_t NtfsTicksPerSecond = 10000000;
 constexpr int64_t NtfsSecondsTo1970 = 11644473600;
 
@@ -81,4 +84,18 @@ void TakeZip64Values(const uint8_t* extra, uint16_t length, int64_t* uncompresse
         }
         at += 4 + size;
     }
+}
+
+uint32_t FindAsiMode(const uint8_t* extra, uint16_t length) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
+        const uint8_t* data = extra + at + 4;
+        if (at + 4 + size > length) return 0;
+        if (tag == AsiTag) {
+            if (size < AsiFixedSize || Crc32Update(0, data + 4, size - 4u) != Get32(data)) return 0;
+            return Get16(data + 4);
+        }
+        at += 4 + size;
+    }
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "archive/crc32.h"
 #include "archive/unix_entry.h"
 #include "archive/zip_extra.h"
 
@@ -82,6 +83,38 @@ TEST(UnixMode, OnlyFromAUnixHost) {
     EXPECT_EQ(UnixModeOf(0x0014, 0100755u << 16), 0u);  // MS-DOS
     EXPECT_EQ(UnixModeOf(0x0A14, 0100755u << 16), 0u);  // NTFS
     EXPECT_EQ(UnixModeOf(0x031E, 0x20), 0u);
+}
+
+// Info-ZIP's ASi field, which a set's local headers carry the mode in: CRC-32 of the rest,
+// mode, device, owner, group, maybe a link's target.
+std::string Asi(uint32_t mode, const std::string& tail = "", int crcOff = 0) {
+    const std::string rest = Le(mode, 2) + Le(0, 4) + Le(0, 2) + Le(0, 2) + tail;
+    const uint32_t crc =
+        Crc32Update(0, reinterpret_cast<const uint8_t*>(rest.data()), rest.size()) + crcOff;
+    return Field(0x756E, Le(crc, 4) + rest);
+}
+
+TEST(UnixMode, FromTheAsiField) {
+    const std::string ut = Field(0x5455, "\x01" + Le(When, 4));
+    const std::string bad = Asi(0100755, "", 1);
+    const struct {
+        const char* label;
+        std::string extra;
+        uint32_t mode;
+    } cases[] = {
+        {"none", ut, 0},
+        {"run bits", Asi(0100755), 0100755},
+        {"link, after another field", ut + Asi(0120777), 0120777},
+        {"with the link's target", Asi(0120777, "../x"), 0120777},
+        {"CRC-32 wrong", bad, 0},
+        {"short", Field(0x756E, bad.substr(4, 9)), 0},
+        {"size past the end", Asi(0100644).substr(0, 17), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindAsiMode(reinterpret_cast<const uint8_t*>(c.extra.data()),
+                              static_cast<uint16_t>(c.extra.size())),
+                  c.mode)
+            << c.label;
 }
 
 TEST(LinkTargets, InsideTheDestinationOnly) {
