@@ -175,6 +175,41 @@ progress_counts_once() {
     tr '\r' '\n' < "$work/progress" | grep -a 'MB read' | tail -1 | grep -q 'mksfx: 1 entry, 4 MB read' || { cat -A "$work/progress" >&2; return 1; }
 }
 
+# Type, mode and link target of each thing below a folder, the mode less the umask given
+# (links keep theirs).
+modes_of() {
+    (cd "$1" && find . -mindepth 1 -printf '%p %y %m %l\n' | sort) | while read -r path kind mode target; do
+        [ "$kind" = l ] || mode=$(printf %o $((0$mode & ~0${2:-0})))
+        echo "$path $kind $mode $target"
+    done
+}
+
+# A set of the folder keeps its modes and links as the single archive does: what unzip
+# extracts from the single archive less the umask (unzip does not apply it), and the link
+# leading outside refused for both, with the same status.
+set_keeps_modes_and_links() {
+    local tree="$work/modes" set="$work/modes-set" single
+    rm -rf "$tree" "$set" "$work/modes-"* && mkdir -p "$tree/sub" "$set" || return 1
+    printf '#!/bin/sh\necho ran\n' > "$tree/run.sh"
+    head -c 30000 /dev/urandom > "$tree/plain.bin"
+    head -c 30000 /dev/urandom > "$tree/sub/read-only.bin"
+    chmod 755 "$tree/run.sh" && chmod 644 "$tree/plain.bin" && chmod 444 "$tree/sub/read-only.bin"
+    ln -s ../run.sh "$tree/sub/inside"
+    ln -s ../../outside "$tree/sub/outside"
+    make_sfx "$work/modes.exe" "$tree" || return 1
+    make_sfx "$set/SETUP.EXE" "$tree" --volume-size $(($(stat -c %s "$build/sfxstub") + 25000)) || return 1
+    [ "$(ls "$set" | wc -l)" -ge 3 ] || return 1
+    unzip -q -d "$work/modes-unzip" "$work/modes.exe" 2>/dev/null
+    [ $? -le 1 ] || return 1
+    (umask 027 && "$work/modes.exe" -q -d "$work/modes-single" 2>/dev/null)
+    single=$?
+    (umask 027 && "$set/SETUP.EXE" -q -d "$work/modes-out" 2>"$work/stderr")
+    [ $? = "$single" ] && [ "$single" != 0 ] || return 1
+    grep -q "sub/outside: not extracted: it is a link" "$work/stderr" || return 1
+    diff <(modes_of "$work/modes-unzip" 027 | grep -v '^./sub/outside ') <(modes_of "$work/modes-out") >&2 || return 1
+    diff -r --no-dereference "$work/modes-single" "$work/modes-out" >&2
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
@@ -187,4 +222,5 @@ output_where_it_goes || fail "the output's temporary file, a pipe as output, the
 output_inside_the_folder || fail "an earlier output inside the folder"
 folder_zip_leaves_nothing || fail "the folder's temporary zip"
 progress_counts_once || fail "the progress line's count of bytes read"
+set_keeps_modes_and_links || fail "modes and links in a set of the folder"
 finish

@@ -301,7 +301,7 @@ TEST_F(VolumeSetTest, BuilderRefusesWhatTheStubCouldNotRead) {
     dir.Write("files/large.bin", RandomBytes(1200000));
     ASSERT_TRUE(
         RunShell("cd " + Quote(dir.path() + "/files") + " && zip -q -0 ../large.zip large.bin"));
-    EXPECT_EQ(RunMksfx(stub + "--volume-size " + std::to_string(StubSize + 100) + " -o " +
+    EXPECT_EQ(RunMksfx(stub + "--volume-size " + std::to_string(StubSize + 120) + " -o " +
                            Quote(dir.path() + "/set/SETUP.EXE") + " " +
                            Quote(dir.path() + "/large.zip"),
                        &output),

@@ -4,6 +4,7 @@
 // headers, so the set holds exactly those and their data (no central directory, no data
 // descriptors), and an entry cut by a volume's end runs on at the start of the next one.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,12 +27,36 @@ constexpr uint16_t Utf8NameFlag = 0x0800;
 constexpr uint8_t FolderAttribute = 0x10;
 constexpr unsigned MaxVolumes = 0xFFFF;
 
+// Info-ZIP's "ASi" Unix field: tag, size, then the CRC-32 of what follows it, the mode (the
+// file type with the permission bits), a device's number, the owner and group (all 0 here)
+// and no link name, a link's target being its data.
+constexpr uint16_t AsiTag = 0x756e;
+constexpr uint16_t AsiDataSize = 4 + 2 + 4 + 2 + 2;
+constexpr size_t AsiFieldSize = 4 + AsiDataSize;
+
+// The ASi field for an entry whose central header carries a Unix mode (host 3 and a mode in
+// the upper half of the external attributes), which a set's local header has nowhere else;
+// none when the entry has none or the local extra field could not hold it.
+std::vector<uint8_t> AsiField(const ZipEntry& entry) {
+    uint16_t mode = ZipGet16(entry.central, 40);
+    size_t extraLength = ZipGet16(entry.local, 28);
+    if (entry.central[5] != 3 || mode == 0 || extraLength + AsiFieldSize > 0xFFFF) return {};
+    std::vector<uint8_t> field(AsiFieldSize, 0);
+    ZipPut16(field, 0, AsiTag);
+    ZipPut16(field, 2, AsiDataSize);
+    ZipPut16(field, 8, mode);
+    ZipPut32(field, 4, static_cast<uint32_t>(crc32(0, field.data() + 8, AsiDataSize - 4)));
+    return field;
+}
+
 // The entry's local header as the stub reads it in a set: the CRC-32 and sizes from the
 // central directory (a data descriptor is not copied), the flag's high byte replaced by the
 // MS-DOS attribute byte, and, in the second form for a cut entry, compressed size 0. The set
 // has no central directory, so the name's host (version-made-by's high byte) goes into the
 // high byte of version-needed, which is otherwise 0; a name the flags mark as UTF-8 (bit 11,
-// lost to the attributes) gets host 3, whose names are the system's UTF-8 bytes.
+// lost to the attributes) gets host 3, whose names are the system's UTF-8 bytes. The Unix
+// mode goes into an ASi field at the front of the extra field, where the stub's reading of
+// the first bytes of a long one still finds it.
 std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     std::vector<uint8_t> record = entry.local;
     uint8_t attributes = entry.central[38];
@@ -41,6 +66,13 @@ std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     ZipPut32(record, 14, entry.crc);
     ZipPut32(record, 18, sizeZero ? 0 : static_cast<uint32_t>(entry.compressedSize));
     ZipPut32(record, 22, static_cast<uint32_t>(entry.uncompressedSize));
+    std::vector<uint8_t> asi = AsiField(entry);
+    if (!asi.empty()) {
+        size_t extraAt = 30 + ZipGet16(record, 26);
+        ZipPut16(record, 28, static_cast<uint16_t>(ZipGet16(record, 28) + asi.size()));
+        record.insert(record.begin() + static_cast<std::ptrdiff_t>(extraAt), asi.begin(),
+                      asi.end());
+    }
     return record;
 }
 
@@ -223,7 +255,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
     // always share a volume: the stub reads the two headers without a volume switch.
     auto leadOf = [&](const ZipEntry& entry) {
         uint64_t encryption = CipherHeaderSize(entry);
-        uint64_t lead = entry.dataAt - entry.localAt;
+        uint64_t lead = LocalRecord(entry, false).size();
         return lead + std::min<uint64_t>(entry.compressedSize, encryption + 1);
     };
     // Why the set cannot hold the entry, or nothing.
@@ -252,7 +284,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
             CloseZip(&zip);
             return Fail(why);
         }
-        payload += entry.dataAt - entry.localAt + entry.compressedSize;
+        payload += LocalRecord(entry, false).size() + entry.compressedSize;
         identity.Add(entry.local);
         identity.Add(entry.central);
     }
@@ -287,11 +319,12 @@ int BuildMultiVolume(const MksfxOptions& options) {
             return Fail(why);
         }
         if (set.Room() < leadOf(entry) && !set.Begin(0)) break;
-        uint64_t lead = entry.dataAt - entry.localAt;
-        bool cut = lead + entry.compressedSize > set.Room();
+        std::vector<uint8_t> record = LocalRecord(entry, false);
+        bool cut = record.size() + entry.compressedSize > set.Room();
         // An empty file keeps its real sizes: compressed size 0 would mean an empty stream.
-        bool sizeZero = cut && options.cutSizesZero && entry.uncompressedSize != 0;
-        Put(&set.out, LocalRecord(entry, sizeZero));
+        if (cut && options.cutSizesZero && entry.uncompressedSize != 0)
+            record = LocalRecord(entry, true);
+        Put(&set.out, record);
         uint64_t at = entry.dataAt, left = entry.compressedSize;
         // The size a continuation volume gives counts the data alone, as the stub's input does.
         uint64_t around = CipherHeaderSize(entry) + CipherTrailerSize(entry);
