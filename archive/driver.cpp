@@ -48,7 +48,7 @@ const char DamagedReason[] = "its data is damaged";
 const char NotWrittenReason[] = "it could not be written";
 const char FolderInPlaceReason[] = "it could not be written (a folder stands in its place)";
 const char FileOnTheWayReason[] =
-    "it could not be written (a file stands in the place of one of its folders)";
+    "it could not be written (a file or link stands in the place of one of its folders)";
 const char DiskFullReason[] = "it could not be written (the disk is full)";
 const char NoRoomReason[] = "it could not be written (no room for more files on the disk)";
 const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";

@@ -341,7 +341,7 @@ PY
     rm -rf "$work/out"
     run "$work/clash.exe" -q -d "$work/out" && expect_status 3 || return 1
     grep -qxF "x: not extracted: it could not be written (a folder stands in its place)" "$work/stderr" &&
-        grep -qxF "y/in.txt: not extracted: it could not be written (a file stands in the place of one of its folders)" "$work/stderr" &&
+        grep -qxF "y/in.txt: not extracted: it could not be written (a file or link stands in the place of one of its folders)" "$work/stderr" &&
         [ "$(cat "$work/out/x/in.txt" "$work/out/y")" = "infile" ] || { cat "$work/stderr" >&2; return 1; }
 }
 
