@@ -1,5 +1,9 @@
 // The host's entry point: picks the presenter of the desktop and runs the program's WinMain.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/kernel/host_args.h"
 #include "platform/present/native.h"
@@ -7,7 +11,24 @@
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int16_t show);
 
+namespace {
+
+// A standard stream the caller closed (`2>&-`) is opened on /dev/null, each in its own number
+// (an open takes the lowest free one): else the first files the program opens would take
+// those numbers, and a message meant for the terminal would be written into a file being
+// extracted.
+void KeepStandardStreams() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) close(null);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    KeepStandardStreams();
     // Each entry takes and gives back its decoder's blocks (the window alone is over 128 KiB)
     // and the copy's buffer: kept in the heap rather than handed back to the host after
     // every entry, they cost no brk, mmap or page faults the next time. The peak stays what

@@ -345,6 +345,20 @@ PY
         [ "$(cat "$work/out/x/in.txt" "$work/out/y")" = "infile" ] || { cat "$work/stderr" >&2; return 1; }
 }
 
+# Run with its standard streams closed (a script's 2>&-): they stand on /dev/null, so that no
+# file the run opens takes their numbers, and a message meant for standard error never lands
+# in a file being extracted.
+closed_streams() {
+    command -v strace >/dev/null || return 0
+    rm -rf "$work/out"
+    status=0
+    (cd "$work/run" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -y -e trace=write -o "$work/writes" "$work/damaged.exe" -q -d "$work/out" <&- >&- 2>&-) ||
+        status=$?
+    expect_status 3 || return 1
+    grep -q '^write(2</dev/null>, "Extraction Error' "$work/writes" || { grep 'Extraction' "$work/writes" >&2; return 1; }
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -448,4 +462,5 @@ unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
 file_folder_clash || fail "a file and a folder of one name"
+closed_streams || fail "standard streams closed by the caller"
 finish
