@@ -16,6 +16,19 @@ constexpr uint16_t AsiFixedSize = 4 + 2 + 4 + 2 + 2;
 constexpr int64_t NtfsTicksPerSecond = 10000000;
 constexpr int64_t NtfsSecondsTo1970 = 11644473600;
 
+// The data of the first field with the tag, its size in *size; nullptr when there is none
+// before the end or before a field that runs past it.
+const uint8_t* FirstField(const uint8_t* extra, uint16_t length, uint16_t wanted, uint16_t* size) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint16_t tag = Get16(extra + at);
+        *size = Get16(extra + at + 2);
+        if (at + 4 + *size > length) return nullptr;
+        if (tag == wanted) return extra + at + 4;
+        at += 4 + *size;
+    }
+    return nullptr;
+}
+
 void Offer(int rank, int64_t utc, ExtraTime* time) {
     if (rank > time->rank) *time = {rank, utc};
 }
@@ -65,37 +78,25 @@ void FindExtraTime(const uint8_t* extra, uint16_t length, uint16_t dosDate, Extr
 
 void TakeZip64Values(const uint8_t* extra, uint16_t length, int64_t* uncompressed,
                      int64_t* compressed, int64_t* offset) {
-    for (uint32_t at = 0; at + 4 <= length;) {
-        uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
-        if (at + 4 + size > length) return;
-        if (tag == Zip64Tag) {
-            // Only the fields whose header value is all ones are here, in this order.
-            uint32_t field = at + 4, end = at + 4 + size;
-            for (int64_t* value : {uncompressed, compressed, offset}) {
-                if (!value || *value != Zip64Marker) continue;
-                if (field + 8 > end) return;
-                uint64_t v = Get64(extra + field);
-                // Past what a file can hold: kept out of the signed range it is used in.
-                *value = v > static_cast<uint64_t>(INT64_MAX / 2) ? INT64_MAX / 2
-                                                                  : static_cast<int64_t>(v);
-                field += 8;
-            }
-            return;
-        }
-        at += 4 + size;
+    uint16_t size;
+    const uint8_t* data = FirstField(extra, length, Zip64Tag, &size);
+    if (!data) return;
+    // Only the fields whose header value is all ones are here, in this order.
+    uint32_t field = 0;
+    for (int64_t* value : {uncompressed, compressed, offset}) {
+        if (!value || *value != Zip64Marker) continue;
+        if (field + 8 > size) return;
+        uint64_t v = Get64(data + field);
+        // Past what a file can hold: kept out of the signed range it is used in.
+        *value = v > static_cast<uint64_t>(INT64_MAX / 2) ? INT64_MAX / 2 : static_cast<int64_t>(v);
+        field += 8;
     }
 }
 
 uint32_t FindAsiMode(const uint8_t* extra, uint16_t length) {
-    for (uint32_t at = 0; at + 4 <= length;) {
-        uint16_t tag = Get16(extra + at), size = Get16(extra + at + 2);
-        const uint8_t* data = extra + at + 4;
-        if (at + 4 + size > length) return 0;
-        if (tag == AsiTag) {
-            if (size < AsiFixedSize || Crc32Update(0, data + 4, size - 4u) != Get32(data)) return 0;
-            return Get16(data + 4);
-        }
-        at += 4 + size;
-    }
-    return 0;
+    uint16_t size;
+    const uint8_t* data = FirstField(extra, length, AsiTag, &size);
+    if (!data || size < AsiFixedSize || Crc32Update(0, data + 4, size - 4u) != Get32(data))
+        return 0;
+    return Get16(data + 4);
 }
