@@ -27,11 +27,6 @@ const char NoWindowText[] = "The self-extractor could not open its window.";
 
 void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
-bool IsFolder(const char* path) {
-    DosStat status;
-    return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);
-}
-
 void ShowCreationError(HWND owner) {
     char text[PathSize + 120], shown[PathSize];
     wsprintf(text, CreationErrorText, ShownPath(sfx.destDir, shown));
@@ -168,7 +163,7 @@ void Paint(HWND hwnd) {
 }  // namespace
 
 bool MakeDestination(uint16_t* cause) {
-    return CreateFolderWithParents(sfx.destDir, cause) != 0 || IsFolder(sfx.destDir);
+    return CreateFolderWithParents(sfx.destDir, cause) != 0 || FolderExists(sfx.destDir);
 }
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
