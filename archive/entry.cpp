@@ -22,7 +22,7 @@ uint8_t copyBlock[StoredCopyBlock];  // in static storage: a block is too big fo
 // Copies a stored entry of inLimit bytes (inTotal counts them) from the archive's current
 // position. A multi-volume archive is read on into the next volume, which gives the entry's
 // real size when it was not known; such an entry, and an enciphered one, go through inBuffer
-// 5000 bytes at a time. 1 when every byte of the entry was written.
+// a chunk at a time. 1 when every byte of the entry was written.
 int16_t CopyStoredEntry(int16_t archive) {
     bool large = !sfx.multiVolume && !sfx.encrypted;
     uint8_t* buffer = large ? copyBlock : sfx.inBuffer;

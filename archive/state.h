@@ -12,7 +12,11 @@ constexpr int64_t SizeUnknown = INT64_C(1) << 62;
 constexpr int EncryptionHeaderSize = 12;  // in front of a traditionally encrypted entry's data
 // The kinds of `encrypted`: none, the traditional zip cipher, WinZip AES.
 enum : int16_t { CipherNone = 0, CipherTraditional = 1, CipherAes = 2 };
-constexpr int InputBufferSize = 5000;
+// The chunks the decoder's input source and the small stored copies read. Each chunk's end
+// sends the fast symbol path to its careful one for a few bytes, and the host reads the
+// archive in larger blocks anyway: 30000 bytes take a sixth of 5000-byte chunks' ends and
+// copies, within what the chunk's 16-bit counts hold.
+constexpr int InputBufferSize = 30000;
 // Path buffers, NUL included: any path the host takes, as a DOS path. A path is only refused
 // where the host would refuse it.
 constexpr int PathSize = LongPathSize;

@@ -2,9 +2,9 @@
 // (text, program binaries and already-compressed files), deflated by zlib at level 6.
 //
 //   ours        InflateEntry reading each stream from a file through the input source
-//               (5000-byte reads) and writing 32 KiB windows through the sink (CRC-32
+//               (InputBufferSize reads) and writing 32 KiB windows through the sink (CRC-32
 //               included) into one output file, on tmpfs where there is one
-//   zlib        inflate fed the same 5000-byte chunks, 32 KiB of output at a time, no CRC-32
+//   zlib        inflate fed chunks of the same size, 32 KiB of output at a time, no CRC-32
 //   libdeflate  one call per stream on whole buffers in memory, no CRC-32
 //
 // and, like for like (both decode and check the CRC-32, neither writes a file):
@@ -144,7 +144,7 @@ bool RunZlib(const Sample& s) {
     int r = Z_OK;
     while (r == Z_OK) {
         if (z.avail_in == 0) {
-            size_t n = std::min<size_t>(5000, s.stream.size() - offset);
+            size_t n = std::min<size_t>(InputBufferSize, s.stream.size() - offset);
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.stream.data()) + offset);
             z.avail_in = static_cast<uInt>(n);
             offset += n;
@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
     double mb = total / 1e6;
     printf("ours        %7.1f MB/s\n", mb / best[0]);
     if (!getenv("BENCH_OURS_ONLY")) {
-        printf("zlib        %7.1f MB/s   (5000-byte chunks, 32 KiB outputs)\n", mb / best[1]);
+        printf("zlib        %7.1f MB/s   (%d-byte chunks, 32 KiB outputs)\n", InputBufferSize,
+               mb / best[1]);
         printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
         printf("ours / zlib       %.2fx\n", best[1] / best[0]);
         printf("ours / libdeflate %.2fx   (goal >= 0.8, stretch 1.0)\n", best[2] / best[0]);

@@ -86,15 +86,15 @@ TEST_F(Source, SmallEntryIsOneReadAndNothingBehindIt) {
     EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 100);  // ...and no further read came
 }
 
-TEST_F(Source, ChunksOf5000Bytes) {
-    std::string file = Pattern(12345, 2);
-    Open(file, 0, 12000);
+TEST_F(Source, ReadsWholeChunks) {
+    std::string file = Pattern(InputBufferSize + 2345, 2);
+    Open(file, 0, InputBufferSize + 2000);
     std::string got;
-    ASSERT_TRUE(Take(5000, &got));
-    EXPECT_EQ(sfx.inFill, 5000);
-    ASSERT_TRUE(Take(7000, &got));
+    ASSERT_TRUE(Take(InputBufferSize, &got));
+    EXPECT_EQ(sfx.inFill, InputBufferSize);
+    ASSERT_TRUE(Take(2000, &got));
     EXPECT_EQ(sfx.inFill, 2345);
-    EXPECT_EQ(got, file.substr(0, 12000));
+    EXPECT_EQ(got, file.substr(0, InputBufferSize + 2000));
 }
 
 TEST_F(Source, FailedReadDeliversNothingAndIsTriedAgain) {
