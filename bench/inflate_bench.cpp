@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
     double mb = total / 1e6;
     printf("ours        %7.1f MB/s\n", mb / best[0]);
     if (!getenv("BENCH_OURS_ONLY")) {
-        printf("zlib        %7.1f MB/s   (%d-byte chunks, 32 KiB outputs)\n", InputBufferSize,
-               mb / best[1]);
+        printf("zlib        %7.1f MB/s   (%d-byte chunks, 32 KiB outputs)\n", mb / best[1],
+               InputBufferSize);
         printf("libdeflate  %7.1f MB/s   (whole buffers)\n", mb / best[2]);
         printf("ours / zlib       %.2fx\n", best[1] / best[0]);
         printf("ours / libdeflate %.2fx   (goal >= 0.8, stretch 1.0)\n", best[2] / best[0]);
