@@ -1,6 +1,7 @@
 #!/bin/bash
 # The wizard on a real display (a private Xvfb), driven with xdotool as a person would: the four
-# pages with Enter; a destination typed into the edit box with clicks on Next and Finish; the
+# pages with Enter; a destination typed into the edit box with clicks on Next and Finish, and
+# with Enter and Escape in the box; the
 # overwrite question over the progress page; closing from the system menu and with Alt+F4.
 # Each run's files are compared with unzip's, and screenshots of the pages go to the build
 # folder's artifacts. A destination given with -d fills the destination page.
@@ -72,6 +73,37 @@ typed_destination_and_clicks() {
     [ ! -e "$default" ] || { echo "the default folder was created too" >&2; return 1; }
     [ "$(cat "$work/opened" 2>/dev/null)" = "$wanted/readme.txt in $wanted" ] ||
         { echo "Finish opened: $(cat "$work/opened" 2>/dev/null)" >&2; return 1; }
+}
+
+# Once the folder box was clicked to type in it, Enter is still Next and Escape still Cancel.
+keys_in_the_folder_box() {
+    wanted="$work/keys/typed"
+    make_sfx "$work/keys.exe" "$work/sample.zip" --dest "$(dos_path "$work/keys/default")" || return 1
+    run_stub "$work/keys.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    wizard_click_folder "$main"
+    xdotool key Home shift+End
+    xdotool type --delay 15 "$(dos_path "$wanted")"
+    xdotool key Return
+    desktop_wait_window "Destination Folder" >/dev/null || return 1
+    xdotool key Return  # Yes
+    wizard_wait_page "$main" 3 || return 1
+    xdotool key Return  # Finish
+    ended_with 0 || return 1
+    same_as_unzip "$work/sample.zip" "$wanted" || return 1
+
+    run_stub "$work/keys.exe"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1 || return 1
+    wizard_click_folder "$main"
+    xdotool key Escape
+    ended_with 1 || return 1
+    [ ! -e "$work/keys/default" ] || { echo "Escape in the folder box extracted" >&2; return 1; }
 }
 
 overwrite_question() {
@@ -187,6 +219,7 @@ destination_from_the_command_line() {
 
 enter_through_the_pages || fail "the four pages with Enter"
 typed_destination_and_clicks || fail "a typed destination, Next and Finish clicked"
+keys_in_the_folder_box || fail "Enter and Escape in the folder box"
 overwrite_question || fail "the overwrite question"
 closing_the_window || fail "closing the window"
 destination_from_the_command_line || fail "-d on the destination page"

@@ -43,13 +43,24 @@ void RunExtraction() {
     sfx.extractionRunning = 0;
 }
 
+}  // namespace
+
 void RunMessageLoop() {
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
+        // Enter and Escape typed in the page's edit box (the folder, once clicked to type in
+        // it, or the welcome text) are the window's, as they are before the click: the box
+        // would take them for nothing, and the keyboard could not go on.
+        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) &&
+            msg.hwnd && (msg.hwnd == sfx.folderEdit || msg.hwnd == sfx.statusControl) &&
+            sfx.currentPage <= 1)
+            msg.hwnd = sfx.mainWindow;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
 }
+
+namespace {
 
 void OpenAfterFinish(HWND hwnd) {
     int drive = dos_getdrive();

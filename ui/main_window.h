@@ -12,3 +12,5 @@ bool MakeDestination(uint16_t* cause = nullptr);
 // The main window of start-up, sized and shown on creation; 0 when it cannot be made, after a
 // message box that says so.
 HWND CreateMainWindow();
+// The wizard's message loop, until WM_QUIT.
+void RunMessageLoop();

@@ -61,11 +61,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     sfx.currentPage = 0;
     CreateWelcomePage();
 
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    RunMessageLoop();
     int code = Outcome();
     EndRun();
     return code;
