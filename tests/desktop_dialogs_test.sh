@@ -201,18 +201,23 @@ CASES
 }
 
 # A display that takes the connection and never answers (a stopped X server; a far host
-# behaves alike) holds up no run of -l, -t or -q: they never connect to it.
+# behaves alike) holds up no run of -l, -t or -q, nor a quiet self-extractor's run that asks
+# nothing: they never connect to it.
 silent_display() {
     local opt status=0
     echo opensesame > "$work/silent.pw"
+    (cd "$work/sample" && zip -q -X ../open.zip data/first.txt data/last.txt) || return 1
+    make_sfx "$work/quiet.exe" "$work/open.zip" --quiet --dest "$(dos_path "$work/silent-quiet")" || return 1
     kill -STOP "$desktop_pid" || return 1
     for opt in -l -t "-q -o -d $work/silent"; do
         timeout 20 "$work/plain.exe" $opt --password-file "$work/silent.pw" >/dev/null 2>"$work/stderr" || status=$?
         [ "$status" = 0 ] || break
     done
+    [ "$status" != 0 ] || { opt=quiet.exe; timeout 20 "$work/quiet.exe" 2>"$work/stderr" || status=$?; }
     kill -CONT "$desktop_pid"
     [ "$status" = 0 ] || { echo "$opt ended with $status: $(cat "$work/stderr")" >&2; return 1; }
-    cmp "$work/sample/data/last.txt" "$work/silent/data/last.txt"
+    cmp "$work/sample/data/last.txt" "$work/silent/data/last.txt" &&
+        cmp "$work/sample/data/last.txt" "$work/silent-quiet/data/last.txt"
 }
 
 password_typed || fail "the password dialog answered by typing"

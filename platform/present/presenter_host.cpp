@@ -55,11 +55,14 @@ class FirstUsePresenter : public Presenter {
 
     int ScreenWidth() override { return Chosen().ScreenWidth(); }
     int ScreenHeight() override { return Chosen().ScreenHeight(); }
-    int PixelsPerInch() override { return Chosen().PixelsPerInch(); }
+    // Every presenter the host opens has the layer's 96 pixels per inch: the start-up's fonts
+    // are measured without connecting, so that a quiet run that shows nothing never does.
+    int PixelsPerInch() override { return chosen ? chosen->PixelsPerInch() : 96; }
     void Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) override {
         Chosen().Present(stack, dirty);
     }
-    bool PollInput(InputEvent* event) override { return Chosen().PollInput(event); }
+    // Before anything was shown no input can be waiting: a pump of messages does not connect.
+    bool PollInput(InputEvent* event) override { return chosen && chosen->PollInput(event); }
     bool WaitInput() override { return Chosen().WaitInput(); }
     bool CanShow() override { return Chosen().CanShow(); }
 
