@@ -144,7 +144,45 @@ output_inside_the_folder() {
     make_sfx "$inside/SETUP.EXE" "$inside" --volume-size $size || return 1
     rm -rf "$work/inside-out"
     (cd "$inside" && ./SETUP.EXE -q -d "$work/inside-out" 2>&2) || return 1
-    [ "$(cd "$work/inside-out" && ls)" = "$(printf 'a.txt\nnoise.bin\nsetup.exe')" ]
+    [ "$(cd "$work/inside-out" && ls)" = "$(printf 'a.txt\nnoise.bin\nsetup.exe')" ] || return 1
+    # A single build over the set leaves out all its volumes, not the first alone.
+    [ -e "$inside/SETUP3.EXE" ] || return 1
+    make_sfx "$inside/SETUP.EXE" "$inside" || return 1
+    [ "$(unzip -Z1 "$inside/SETUP.EXE" 2>/dev/null)" = "$(printf 'a.txt\nnoise.bin\nsetup.exe')" ] ||
+        { unzip -Z1 "$inside/SETUP.EXE" >&2; return 1; }
+}
+
+# What stands at the output's name inside the folder and is no earlier output (a file of the
+# user's, a link, a file at a later volume's name of a set) is an input: refused, nothing
+# written or lost. A link at the output's name outside the folder is replaced, and its
+# target, inside, is packed all the same.
+output_names_an_input_in_the_folder() {
+    local mine="$work/mine" aside="$work/mine-aside" before output options expected status
+    while IFS='|' read -r output options expected; do
+        rm -rf "$mine" "$aside" && mkdir -p "$mine" "$aside" || return 1
+        echo hello > "$mine/a.txt" && seq 1000 > "$mine/b.txt" && ln -s a.txt "$mine/lnk" || return 1
+        echo user > "$mine/SETUP2.EXE" && ln -s ../mine/a.txt "$aside/lnk" || return 1
+        before=$(cd "$mine" && find . -printf '%p %y %s %l\n' | sort && cat a.txt b.txt SETUP2.EXE)
+        status=0
+        "$build/mksfx" --stub "$build/sfxstub" -o "$work/$output" $options "$mine" >/dev/null 2>"$work/err" || status=$?
+        if [ -z "$expected" ]; then
+            [ $status = 1 ] && grep -q "^mksfx: .* is an input; name another file" "$work/err" ||
+                { echo "$output: $status $(cat "$work/err")" >&2; return 1; }
+        else
+            [ $status = 0 ] && [ "$(unzip -Z1 "$work/$output" 2>/dev/null | tr '\n' ' ')" = "$expected" ] ||
+                { echo "$output: $status $(cat "$work/err") $(unzip -Z1 "$work/$output")" >&2; return 1; }
+            rm "$work/$output"
+        fi
+        [ "$(cd "$mine" && find . -printf '%p %y %s %l\n' | sort && cat a.txt b.txt SETUP2.EXE)" = "$before" ] ||
+            { echo "$output: the folder changed" >&2; return 1; }
+        [ -z "$(find "$mine" "$aside" -name '*.part')" ] || return 1
+    done <<'CASES'
+mine/a.txt||
+mine/lnk||
+mine/SETUP.EXE|--split 2100000|
+mine/SETUP.EXE||SETUP2.EXE a.txt b.txt lnk 
+mine-aside/lnk||SETUP2.EXE a.txt b.txt lnk 
+CASES
 }
 
 # The folder's zip is made beside the output (or in TMPDIR) and is gone from that folder at
@@ -220,6 +258,7 @@ latin1_name || fail "a name that is not UTF-8"
 backslash_name || fail "a name holding a backslash"
 output_where_it_goes || fail "the output's temporary file, a pipe as output, the umask"
 output_inside_the_folder || fail "an earlier output inside the folder"
+output_names_an_input_in_the_folder || fail "an output that names an input inside the folder"
 folder_zip_leaves_nothing || fail "the folder's temporary zip"
 progress_counts_once || fail "the progress line's count of bytes read"
 set_keeps_modes_and_links || fail "modes and links in a set of the folder"

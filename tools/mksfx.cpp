@@ -116,6 +116,29 @@ bool ParseSize(const char* text, uint64_t* size) {
     return true;
 }
 
+// What stands at the names the build writes, for a folder that may hold them: the output,
+// and in split mode every name its set may take; for a single build also the volumes of an
+// earlier set there, as far as they follow one another. Each is an earlier output (made from
+// this stub, with its volume number) or an input the output would replace. Links are not
+// followed: the output replaces the link, not its target.
+std::vector<OutputName> OutputNames(const MksfxOptions& options, const std::vector<uint8_t>& stub) {
+    std::vector<OutputName> names;
+    const bool split = options.volumeSize != 0;
+    const unsigned last = !NameFindsItsVolumes(options.output) ? 1
+                          : split                              ? MostVolumes(options.output)
+                                                               : MaxVolumes;
+    for (unsigned n = 1; n <= last; n++) {
+        const std::string path = VolumePath(options.output, n);
+        struct stat st;
+        const bool there =
+            lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+        const bool earlier = there && S_ISREG(st.st_mode) && MadeFromStub(path, stub, n);
+        if (n > 1 && !split && !earlier) break;  // a single build does not write there
+        if (there) names.push_back({path, {st.st_dev, st.st_ino}, earlier});
+    }
+    return names;
+}
+
 }  // namespace
 
 std::vector<uint8_t> FirstTrailer(const MksfxOptions& options, bool multiVolume) {
@@ -278,21 +301,18 @@ int main(int argc, char** argv) {
     std::string temporary;  // a folder's zip that keeps its name until the end
     bool named = false;
     if (stat(options.zip.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
-        // An earlier build's output (its volumes too) inside the folder is not packed again.
-        std::vector<FileId> leaveOut;
-        struct stat st;
-        const bool volumes = options.volumeSize && NameFindsItsVolumes(options.output);
-        for (unsigned n = 1; stat(VolumePath(options.output, n).c_str(), &st) == 0; n++) {
-            leaveOut.push_back({st.st_dev, st.st_ino});
-            if (!volumes) break;
+        std::string error, zip;
+        std::vector<uint8_t> stub;
+        if (!LoadStub(options.stub, &stub, &error)) {
+            fprintf(stderr, "mksfx: %s\n", error.c_str());
+            return MksfxFailed;
         }
         // Beside the output, whose disk the user chose for the archive, unless TMPDIR names
         // another place (a /tmp in memory may be smaller than the folder).
         const char* tmp = getenv("TMPDIR");
         std::string where = tmp && *tmp ? tmp : FolderOf(options.output);
-        std::string error, zip;
-        if (!ZipFolderToTemporary(options.zip, options.level, leaveOut, where, &zip, &named,
-                                  &error)) {
+        if (!ZipFolderToTemporary(options.zip, options.level, OutputNames(options, stub), where,
+                                  &zip, &named, &error)) {
             fprintf(stderr, "mksfx: %s\n", error.c_str());
             return MksfxFailed;
         }

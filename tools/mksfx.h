@@ -30,6 +30,10 @@ std::string VolumePath(const std::string& first, unsigned number);
 // True when the name (a base, one ".", a three-letter extension) gives volume names the stub
 // finds.
 bool NameFindsItsVolumes(const std::string& output);
+// The most volumes a set named like output can have: a number the stub's pattern still
+// finds, within the 16-bit volume field (MaxVolumes).
+unsigned MostVolumes(const std::string& output);
+constexpr unsigned MaxVolumes = 0xFFFF;
 
 // Lists on standard error the entries of the zip that the stub cannot extract, with their
 // methods; false when there are none.

@@ -25,7 +25,6 @@ constexpr uint32_t EncryptionHeaderSize = 12;
 constexpr uint16_t EncryptedFlag = 0x0001;
 constexpr uint16_t Utf8NameFlag = 0x0800;
 constexpr uint8_t FolderAttribute = 0x10;
-constexpr unsigned MaxVolumes = 0xFFFF;
 
 // Info-ZIP's "ASi" Unix field: tag, size, then the CRC-32 of what follows it, the mode (the
 // file type with the permission bits), a device's number, the owner and group (all 0 here)
@@ -97,14 +96,6 @@ int Fail(const std::string& message) {
 bool Refuse(const std::string& message) {
     Fail(message);
     return false;
-}
-
-// The most volumes a set named like output can have: a number the stub's pattern still
-// finds, within the 16-bit volume field. Only the count of digits decides the name's cut.
-unsigned MostVolumes(const std::string& output) {
-    for (unsigned number = 10; number <= MaxVolumes; number *= 10)
-        if (!PatternFindsVolume(output, number)) return number - 1;
-    return MaxVolumes;
 }
 
 bool RefuseVolumes(const std::string& output) {
@@ -217,6 +208,13 @@ std::string VolumePath(const std::string& first, unsigned number) {
     std::string digits = std::to_string(number);
     if (base.size() + digits.size() > 8) base.resize(8 - digits.size());
     return first.substr(0, nameAt) + base + digits + first.substr(first.size() - 4);
+}
+
+// Only the count of digits decides the name's cut.
+unsigned MostVolumes(const std::string& output) {
+    for (unsigned number = 10; number <= MaxVolumes; number *= 10)
+        if (!PatternFindsVolume(output, number)) return number - 1;
+    return MaxVolumes;
 }
 
 bool NameFindsItsVolumes(const std::string& output) {

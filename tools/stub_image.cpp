@@ -1,6 +1,8 @@
 #include "tools/stub_image.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <iterator>
 
 #include "tools/input_file.h"
@@ -84,4 +86,18 @@ void WriteSetId(std::vector<uint8_t>& stub, uint32_t setId) {
     stub[sfxfile::SetTagOffset] = sfxfile::SetTag;
     for (int i = 0; i < 4; i++)
         stub[sfxfile::SetIdOffset + i] = static_cast<uint8_t>(setId >> 8 * i);
+}
+
+bool MadeFromStub(const std::string& path, const std::vector<uint8_t>& stub, unsigned volume) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> head(stub.size() + sizeof sfxfile::Magic);
+    bool whole = fread(head.data(), 1, head.size(), file) == head.size();
+    fclose(file);
+    return whole && Get16(head, sfxfile::VolumeNumberOffset) == volume &&
+           std::equal(stub.begin(), stub.begin() + sfxfile::VolumeNumberOffset, head.begin()) &&
+           std::equal(stub.begin() + sfxfile::VolumeFieldsEnd, stub.end(),
+                      head.begin() + sfxfile::VolumeFieldsEnd) &&
+           std::equal(std::begin(sfxfile::Magic), std::end(sfxfile::Magic),
+                      head.begin() + static_cast<std::ptrdiff_t>(stub.size()));
 }

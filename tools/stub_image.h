@@ -18,3 +18,8 @@ bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* 
 void WriteVolumeFields(std::vector<uint8_t>& stub, uint16_t volume, uint8_t moreVolumes);
 // Marks the volume as one of the set with this identifier (the tag and the 32-bit value).
 void WriteSetId(std::vector<uint8_t>& stub, uint32_t setId);
+
+// True when the file at path is volume `volume` of a self-extractor made from this stub (an
+// earlier output of the builder): the stub's bytes, but for the volume fields, with that
+// volume number, then the trailer magic.
+bool MadeFromStub(const std::string& path, const std::vector<uint8_t>& stub, unsigned volume);

@@ -51,7 +51,7 @@ struct Writer {
     uint64_t entries = 0;
     uint64_t bytesRead = 0;
     std::vector<uint8_t> directory;
-    const std::vector<FileId>* leaveOut = nullptr;
+    const std::vector<OutputName>* outputs = nullptr;
     std::vector<uint8_t> block = std::vector<uint8_t>(BlockSize);
     std::vector<uint8_t> packed = std::vector<uint8_t>(BlockSize);
     bool terminal = isatty(2);
@@ -366,11 +366,14 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
             item.name += "/";
             if (!WriteEntry(w, item) || !ZipTree(w, item.host, item.name)) return false;
         } else if (S_ISREG(item.st.st_mode) || S_ISLNK(item.st.st_mode)) {
-            const bool left = std::any_of(w.leaveOut->begin(), w.leaveOut->end(), [&](FileId id) {
-                return S_ISREG(item.st.st_mode) && id.device == item.st.st_dev &&
-                       id.inode == item.st.st_ino;
-            });
-            if (!left && !WriteEntry(w, item)) return false;
+            auto output =
+                std::find_if(w.outputs->begin(), w.outputs->end(), [&](const OutputName& o) {
+                    return o.id.device == item.st.st_dev && o.id.inode == item.st.st_ino;
+                });
+            if (output != w.outputs->end() && !output->leaveOut)
+                return Fail(w.error,
+                            "the output " + output->path + " is an input; name another file");
+            if (output == w.outputs->end() && !WriteEntry(w, item)) return false;
         } else {
             return Fail(w.error, item.host + " is neither a file, a folder nor a link");
         }
@@ -380,10 +383,10 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
 
 }  // namespace
 
-bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& leaveOut, FILE* out,
-               std::string* error) {
+bool ZipFolder(const std::string& folder, int level, const std::vector<OutputName>& outputs,
+               FILE* out, std::string* error) {
     Writer w;
-    w.leaveOut = &leaveOut;
+    w.outputs = &outputs;
     w.out = out;
     w.level = level;
     w.error = error;
@@ -401,9 +404,9 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& 
     return true;
 }
 
-bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
-                          const std::string& where, std::string* path, bool* named,
-                          std::string* error) {
+bool ZipFolderToTemporary(const std::string& folder, int level,
+                          const std::vector<OutputName>& outputs, const std::string& where,
+                          std::string* path, bool* named, std::string* error) {
     std::string pattern = where + "/.mksfx-folder-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
@@ -419,9 +422,9 @@ bool ZipFolderToTemporary(const std::string& folder, int level, const std::vecto
         *path = name.data();
     else
         unlink(name.data());
-    std::vector<FileId> left = leaveOut;
+    std::vector<OutputName> left = outputs;
     struct stat st;
-    if (*named && fstat(fd, &st) == 0) left.push_back({st.st_dev, st.st_ino});
+    if (*named && fstat(fd, &st) == 0) left.push_back({name.data(), {st.st_dev, st.st_ino}, true});
     int written = dup(fd);
     FILE* out = written >= 0 ? fdopen(written, "wb") : nullptr;
     bool made = out && ZipFolder(folder, level, left, out, error);

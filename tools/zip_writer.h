@@ -16,18 +16,24 @@
 // Written to out as it goes, a block of a file at a time; out must be a file it can seek in
 // (each local header is written again once its sizes are known) and cut back. Zip64 records
 // and fields where the entries, a size or an offset pass the classic limits.
-// Files that are one of leaveOut (the builder's own output from an earlier run, inside the
-// folder) are not taken.
+// What stands at the output's names (the output, its set's volumes) is met by the walk when
+// the output lies in the folder: an earlier output is not taken, and anything else (a file
+// of the user's, a link) is an input the output would replace, which stops the walk.
 struct FileId {
     dev_t device;
     ino_t inode;
 };
-bool ZipFolder(const std::string& folder, int level, const std::vector<FileId>& leaveOut, FILE* out,
-               std::string* error);
+struct OutputName {
+    std::string path;  // the output or one of its volumes
+    FileId id;         // what stands there (a link itself, not its target)
+    bool leaveOut;     // an earlier output (or the builder's own temporary file): not taken
+};
+bool ZipFolder(const std::string& folder, int level, const std::vector<OutputName>& outputs,
+               FILE* out, std::string* error);
 
 // The folder's zip in a new temporary file in the folder `where`, to be read through *path.
 // The file is removed from the folder at once where the host lets a process read its open
 // files by /proc/self/fd; else it keeps its name (*named) and the caller removes it.
-bool ZipFolderToTemporary(const std::string& folder, int level, const std::vector<FileId>& leaveOut,
-                          const std::string& where, std::string* path, bool* named,
-                          std::string* error);
+bool ZipFolderToTemporary(const std::string& folder, int level,
+                          const std::vector<OutputName>& outputs, const std::string& where,
+                          std::string* path, bool* named, std::string* error);
