@@ -15,6 +15,7 @@
 #include "tools/output_file.h"
 #include "tools/sfx_format.h"
 #include "tools/stub_image.h"
+#include "tools/temporary_files.h"
 #include "tools/zip_writer.h"
 #include "tools/zipfile.h"
 
@@ -207,6 +208,7 @@ int BuildSingleVolume(const MksfxOptions& options) {
 }
 
 int main(int argc, char** argv) {
+    RemoveTemporariesOnSignals();
     MksfxOptions options;
     std::string dest, open, title, text, textFile;
     bool haveStub = false, haveOutput = false;
@@ -322,6 +324,6 @@ int main(int argc, char** argv) {
         return MksfxFailed;
     }
     int result = options.volumeSize ? BuildMultiVolume(options) : BuildSingleVolume(options);
-    if (!temporary.empty()) unlink(temporary.c_str());
+    if (!temporary.empty()) RemoveTemporary(temporary);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/temporary_files.h"
 #include "tools/zipfile.h"
 
 namespace {
@@ -47,12 +48,10 @@ bool CreateOutput(const std::string& path, OutputFile* out) {
         return Failed(out, path + " exists and is not a file; name another output");
     // A fresh file of a name nobody else chose: whatever stands at a fixed name (a link
     // planted in a shared folder) would be written through.
-    std::string pattern = path + ".XXXXXX.part";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    out->fd = mkostemps(name.data(), 5, O_CLOEXEC);
-    if (out->fd < 0) return Failed(out, "cannot create " + pattern + ": " + strerror(errno));
-    out->temporary = name.data();
+    std::string name = path + ".XXXXXX.part";
+    out->fd = CreateTemporary(&name, 5);
+    if (out->fd < 0) return Failed(out, "cannot create " + name + ": " + strerror(errno));
+    out->temporary = name;
     out->buffer.reserve(BufferSize);
     return true;
 }
@@ -95,7 +94,7 @@ bool PutAt(OutputFile* out, uint64_t at, const void* bytes, size_t count) {
     return true;
 }
 
-bool CommitOutput(OutputFile* out) {
+bool CloseOutput(OutputFile* out) {
     if (out->error.empty() && Flush(out)) {
         // Runnable by whom the umask lets read it, as a compiler leaves its program.
         const mode_t mask = umask(0);
@@ -103,10 +102,40 @@ bool CommitOutput(OutputFile* out) {
         if (fchmod(out->fd, 0777 & ~mask) != 0 || close(out->fd) != 0)
             Failed(out, "cannot write " + out->temporary + ": " + strerror(errno));
         out->fd = -1;
-        if (out->error.empty() && rename(out->temporary.c_str(), out->path.c_str()) != 0)
-            Failed(out, "cannot replace " + out->path + ": " + strerror(errno));
+        out->buffer = std::vector<uint8_t>();  // a set keeps its closed volumes until the end
         if (out->error.empty()) return true;
     }
+    DiscardOutput(out);
+    return false;
+}
+
+bool CommitOutputs(std::vector<OutputFile>* files, std::string* error) {
+    HoldSignals();
+    size_t renamed = 0;
+    for (; renamed < files->size(); renamed++) {
+        OutputFile& file = (*files)[renamed];
+        if (!RenameTemporary(file.temporary, file.path)) {
+            *error = "cannot replace " + file.path + ": " + strerror(errno);
+            break;
+        }
+        file.temporary.clear();
+    }
+    const bool ok = renamed == files->size();
+    for (size_t i = 0; !ok && i < files->size(); i++) {
+        if (i < renamed) unlink((*files)[i].path.c_str());
+        DiscardOutput(&(*files)[i]);
+    }
+    ReleaseSignals();
+    return ok;
+}
+
+bool CommitOutput(OutputFile* out) {
+    if (!CloseOutput(out)) return false;
+    if (RenameTemporary(out->temporary, out->path)) {
+        out->temporary.clear();
+        return true;
+    }
+    Failed(out, "cannot replace " + out->path + ": " + strerror(errno));
     DiscardOutput(out);
     return false;
 }
@@ -114,5 +143,6 @@ bool CommitOutput(OutputFile* out) {
 void DiscardOutput(OutputFile* out) {
     if (out->fd >= 0) close(out->fd);
     out->fd = -1;
-    if (!out->temporary.empty()) unlink(out->temporary.c_str());
+    if (!out->temporary.empty()) RemoveTemporary(out->temporary);
+    out->temporary.clear();
 }

@@ -1,6 +1,7 @@
 // A file the builder writes through a temporary name beside it, renamed over the real name
-// only once all of it is written, so a failed run leaves nothing behind. Writes are buffered
-// and the archive's bytes are copied in blocks, so memory stays bounded whatever the size.
+// only once all of it is written (a set's volumes once all of them are), so a failed run
+// leaves nothing behind and what stood at the name as it was. Writes are buffered and the
+// archive's bytes are copied in blocks, so memory stays bounded whatever the size.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +24,13 @@ bool Put(OutputFile* out, const std::vector<uint8_t>& bytes);
 bool PutFrom(OutputFile* out, const ZipFile& zip, uint64_t at, uint64_t count);
 // Overwrites bytes already put (the volume fields at the start of a volume, say).
 bool PutAt(OutputFile* out, uint64_t at, const void* bytes, size_t count);
-// Makes the file executable and gives it its name; false (the temporary removed) on failure.
+// Makes the file executable and closes it, whole under its temporary name; false (the
+// temporary removed) on failure.
+bool CloseOutput(OutputFile* out);
+// Gives each of the closed files its name, a caught signal waiting until all have theirs;
+// false with a message on a failure, the temporaries then removed and the names already
+// given taken back (a set with a volume missing is of no use).
+bool CommitOutputs(std::vector<OutputFile>* files, std::string* error);
+// CloseOutput, then the name; false (the temporary removed) on failure.
 bool CommitOutput(OutputFile* out);
 void DiscardOutput(OutputFile* out);

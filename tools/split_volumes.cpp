@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -128,8 +129,10 @@ struct SetIdentity {
     }
 };
 
-// The set is written one volume at a time: a volume is given its name once the next one is
-// begun (its another-volume-follows flag is set then) or the last entry is in.
+// The set is written one volume at a time, each under its temporary name: a volume is
+// closed once the next one is begun (its another-volume-follows flag is set then) or the
+// last entry is in, and all are given their names together at the end, so that a set that
+// fails midway leaves the set that stood there whole.
 struct SetWriter {
     const MksfxOptions& options;
     const std::vector<uint8_t>& stub;
@@ -138,7 +141,7 @@ struct SetWriter {
     uint32_t setId = 0;
     OutputFile out;
     unsigned number = 0;
-    std::vector<std::string> written;
+    std::vector<OutputFile> closed;
 
     uint64_t Room() const { return limit - out.written; }
 
@@ -163,17 +166,26 @@ struct SetWriter {
 
     bool Finish(uint8_t moreVolumes) {
         if (moreVolumes) PutAt(&out, sfxfile::MoreVolumesOffset, &moreVolumes, 1);
-        uint64_t size = out.written;
-        if (!CommitOutput(&out)) return Refuse(out.error);
-        written.push_back(out.path);
-        printf("%s %llu\n", out.path.c_str(), static_cast<unsigned long long>(size));
+        if (!CloseOutput(&out)) return Refuse(out.error);
+        closed.push_back(std::move(out));
+        out = OutputFile{};
         return true;
     }
 
-    // A set with a volume missing is of no use: take back what was written.
+    // Every volume named, then listed with its size.
+    bool Commit() {
+        std::string error;
+        if (!CommitOutputs(&closed, &error)) return Refuse(error);
+        for (const OutputFile& volume : closed)
+            printf("%s %llu\n", volume.path.c_str(),
+                   static_cast<unsigned long long>(volume.written));
+        return true;
+    }
+
+    // A set with a volume missing is of no use: the temporaries go.
     int TakeBack() {
         DiscardOutput(&out);
-        for (const std::string& done : written) std::remove(done.c_str());
+        for (OutputFile& volume : closed) DiscardOutput(&volume);
         return MksfxFailed;
     }
 };
@@ -340,7 +352,7 @@ int BuildMultiVolume(const MksfxOptions& options) {
     }
     if (ok && next == 0 && set.Finish(0)) {
         CloseZip(&zip);
-        return MksfxOk;
+        return set.Commit() ? MksfxOk : MksfxFailed;
     }
     if (ok && next < 0) Fail(error);
     CloseZip(&zip);

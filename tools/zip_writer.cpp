@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/kernel/codepage.h"
+#include "tools/temporary_files.h"
 #include "tools/zipfile.h"
 
 namespace {
@@ -407,31 +408,30 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<OutputNam
 bool ZipFolderToTemporary(const std::string& folder, int level,
                           const std::vector<OutputName>& outputs, const std::string& where,
                           std::string* path, bool* named, std::string* error) {
-    std::string pattern = where + "/.mksfx-folder-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name = where + "/.mksfx-folder-XXXXXX";
+    int fd = CreateTemporary(&name, 0);
     if (fd < 0)
         return Fail(error, "cannot create a temporary file in " + where + ": " + strerror(errno));
     // Read back through the descriptor, which stays open until the program ends, the file is
     // gone from the folder at once: nothing is left there however the program ends, and the
-    // folder's walk cannot meet it.
+    // folder's walk cannot meet it. Else it keeps its name until the caller removes it (or a
+    // caught signal does).
     *path = "/proc/self/fd/" + std::to_string(fd);
     *named = access(path->c_str(), R_OK) != 0;
     if (*named)
-        *path = name.data();
+        *path = name;
     else
-        unlink(name.data());
+        RemoveTemporary(name);
     std::vector<OutputName> left = outputs;
     struct stat st;
-    if (*named && fstat(fd, &st) == 0) left.push_back({name.data(), {st.st_dev, st.st_ino}, true});
+    if (*named && fstat(fd, &st) == 0) left.push_back({name, {st.st_dev, st.st_ino}, true});
     int written = dup(fd);
     FILE* out = written >= 0 ? fdopen(written, "wb") : nullptr;
     bool made = out && ZipFolder(folder, level, left, out, error);
     if (out ? fclose(out) != 0 : written >= 0 && close(written) != 0)
         made =
             made && Fail(error, std::string("cannot write the folder's zip: ") + strerror(errno));
-    if (!made && *named) unlink(name.data());
+    if (!made && *named) RemoveTemporary(name);
     if (!made) close(fd);
     return made;
 }

@@ -33,7 +33,8 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<OutputNam
 
 // The folder's zip in a new temporary file in the folder `where`, to be read through *path.
 // The file is removed from the folder at once where the host lets a process read its open
-// files by /proc/self/fd; else it keeps its name (*named) and the caller removes it.
+// files by /proc/self/fd; else it keeps its name (*named) and the caller removes it
+// (RemoveTemporary: it is on the list a caught signal removes).
 bool ZipFolderToTemporary(const std::string& folder, int level,
                           const std::vector<OutputName>& outputs, const std::string& where,
                           std::string* path, bool* named, std::string* error);

@@ -1,0 +1,99 @@
+#!/bin/bash
+# mksfx stopped before its end: a build that fails midway (a full disk, a file-size limit,
+# something in a later volume's place) or is stopped by a signal leaves what stood at the
+# output's names as it was, no temporary file behind, and no line saying a volume was written.
+. "$2/tests/support/stub_run.sh"
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+mkdir -p "$work/r1" "$work/rb"
+head -c 200000 /dev/urandom > "$work/r1/f"
+head -c 2500000 /dev/urandom > "$work/rb/f"
+(cd "$work/r1" && zip -q -0 -X ../r1.zip f) && (cd "$work/rb" && zip -q -0 -X ../rb.zip f) || exit 1
+
+# What stands in a folder: names, kinds and the files' bytes.
+contents() {
+    (cd "$1" && find . -printf '%p %y\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+
+# old_set FOLDER: a set of r1 in 2 MB volumes (two of them) in FOLDER, its contents in
+# $work/before.
+old_set() {
+    make_sfx "$1/SETUP.EXE" "$work/r1.zip" --split 2M && [ -e "$1/SETUP2.EXE" ] || return 1
+    contents "$1" > "$work/before"
+}
+
+# unchanged FOLDER: the folder holds what it held, no temporary file among it.
+unchanged() {
+    contents "$1" | diff "$work/before" - >&2
+}
+
+# A set of rb that fails midway leaves the old set whole and writes nothing on standard
+# output: a folder in the place of volume 3, a disk that fills with volume 2 (a tmpfs, root
+# only; the old set and the new volume 1 fit), and a file-size limit (the write fails rather
+# than the signal ending the build).
+failed_set_keeps_the_old_one() {
+    local out="$work/out" how size status
+    while IFS='|' read -r how size; do
+        mkdir -p "$out" || return 1
+        if [ "$how" = "full disk" ] && { [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=7600K tmpfs "$out"; }; then
+            echo "a full disk: skipped (no tmpfs can be mounted)"
+            continue
+        fi
+        old_set "$out" || return 1
+        [ "$how" = "a folder at volume 3" ] && mkdir "$out/SETUP3.EXE" && contents "$out" > "$work/before"
+        status=0
+        (
+            [ "$how" = "file-size limit" ] && ulimit -f 2600
+            exec "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split "$size" "$work/rb.zip"
+        ) >"$work/stdout" 2>"$work/err" || status=$?
+        unchanged "$out" && [ $status = 1 ] && [ ! -s "$work/stdout" ] && grep -q "^mksfx: " "$work/err" ||
+            { echo "$how: status $status, $(cat "$work/stdout" "$work/err")" >&2; umount "$out" 2>/dev/null; return 1; }
+        [ "$how" = "full disk" ] && umount "$out"
+        rm -rf "$out"
+    done <<'CASES'
+a folder at volume 3|2300000
+full disk|3M
+file-size limit|3M
+CASES
+}
+
+# stop_while_writing SIGNAL PATTERN OUTPUT ARGS...: mksfx writing OUTPUT from rb.zip, every
+# write held back a tenth of a second (under strace), gets SIGNAL once a file matching PATTERN
+# is there. True when it ended by that signal.
+stop_while_writing() {
+    local signal=$1 pattern=$2 output=$3 tracer i=0 status=0
+    shift 3
+    rm -f "$work/pid"
+    strace -o /dev/null -e trace=write -e inject=write:delay_enter=100ms -- \
+        env --default-signal=INT,TERM,HUP sh -c 'echo $$ > "$0"; exec "$@"' "$work/pid" \
+        "$build/mksfx" --stub "$build/sfxstub" -o "$output" "$@" "$work/rb.zip" >/dev/null 2>&1 &
+    tracer=$!
+    until [ -s "$work/pid" ] && compgen -G "$pattern" >/dev/null; do
+        i=$((i + 1))
+        [ $i -lt 1000 ] && kill -0 $tracer 2>/dev/null || { echo "no $pattern came" >&2; kill $tracer; return 1; }
+        sleep 0.01
+    done
+    kill -$signal "$(cat "$work/pid")"
+    wait $tracer || status=$?
+    [ $status = $((128 + $(kill -l $signal))) ] || { echo "$signal: status $status" >&2; return 1; }
+}
+
+# A build stopped by SIGINT, SIGTERM or SIGHUP removes its temporary files and leaves the
+# earlier output (a single file, or a set stopped while its second volume is written) as it
+# was.
+signal_leaves_nothing() {
+    local out="$work/stopped" signal
+    for signal in INT TERM HUP; do
+        rm -rf "$out" && mkdir -p "$out" || return 1
+        make_sfx "$out/setup.exe" "$work/r1.zip" && contents "$out" > "$work/before" || return 1
+        stop_while_writing $signal "$out/setup.exe.*.part" "$out/setup.exe" || return 1
+        unchanged "$out" || { echo "single, $signal" >&2; return 1; }
+        rm -rf "$out" && mkdir -p "$out" && old_set "$out" || return 1
+        stop_while_writing $signal "$out/SETUP2.EXE.*.part" "$out/SETUP.EXE" --split 3M || return 1
+        unchanged "$out" || { echo "set, $signal" >&2; return 1; }
+    done
+}
+
+failed_set_keeps_the_old_one || fail "a set that fails midway"
+signal_leaves_nothing || fail "a build stopped by a signal"
+finish
