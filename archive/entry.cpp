@@ -109,6 +109,7 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     }
 
     sfx.outputCrc = 0;
+    sfx.outputEnd = 0;
     sfx.outputSize = static_cast<uint64_t>(uncompressedSize);
     sfx.outputSizeKnown = sfx.sizesKnown;
     sfx.inTotal = 0;
@@ -131,6 +132,9 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
                 result = DecodeEntry(method);
         }
     }
+    // Data that ends before the size the headers give is damaged too, though what came may
+    // match the CRC-32: the file would be kept cut short.
+    if (result == 1 && sfx.outputSizeKnown && sfx.outputEnd != sfx.outputSize) result = 0;
     if (encrypted == CipherAes) {
         // The authentication code behind the data decides: a mismatch is damaged data (or a
         // wrong password that passed the verifier), and the file is not kept.

@@ -40,6 +40,8 @@ LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     // Data beyond the size the headers give is damage, or a bomb that would fill the disk.
     if (sfx.outputSizeKnown && static_cast<uint64_t>(offset + count) > sfx.outputSize) return 0;
     AddProgress(count);
+    if (static_cast<uint64_t>(offset + count) > sfx.outputEnd)
+        sfx.outputEnd = static_cast<uint64_t>(offset + count);
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.

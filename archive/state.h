@@ -93,6 +93,7 @@ struct SfxState {
     uint32_t outputCrc;       // CRC-32 of every byte written for the current entry
     uint64_t outputSize;      // uncompressed size the headers give the current entry
     int16_t outputSizeKnown;  // 1: no byte past outputSize is written
+    uint64_t outputEnd;       // end of the bytes the sink took for the current entry
     // The DOS error that kept the current entry's file from being made or written, 0 while
     // none did: its creation's (or its folder's), DosErrDiskFull for a write that stored less
     // than it was given, DosErrGeneralFailure for one that failed.

@@ -232,6 +232,16 @@ bool Damaged(Outcomes& o, const std::string& command) {
     return o.ZipWith(command) && FlipInVictim(o);
 }
 
+// victim.txt's uncompressed size, in both its headers, made larger than its data: what comes
+// matches the CRC-32 and ends early.
+bool SizeBeyondItsData(Outcomes& o, const std::string& command) {
+    if (!o.ZipWith(command)) return false;
+    o.Patch([](std::vector<uint8_t>& b) {
+        for (auto [flags, crc] : HeadersOf(b, "victim.txt")) b[crc + 10] ^= 0x10;  // + 1 MiB
+    });
+    return o.Wrap();
+}
+
 const char PythonLzma[] =
     "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_LZMA);"
     "z.write('victim.txt');z.close()\" {}";
@@ -293,6 +303,15 @@ const Failure Failures[] = {
      RetryText, "its data is damaged"},
     {"damaged XZ", [](Outcomes& o) { return DamagedByHand(o, "xz"); }, "victim.txt", RetryText,
      "its data is damaged"},
+    {"deflate ending before its size",
+     [](Outcomes& o) { return SizeBeyondItsData(o, "zip -q -X {} victim.txt"); }, "victim.txt",
+     RetryText, "its data is damaged"},
+    {"stored ending before its size",
+     [](Outcomes& o) { return SizeBeyondItsData(o, "zip -q -X -0 {} victim.txt"); }, "victim.txt",
+     RetryText, "its data is damaged"},
+    {"bzip2 ending before its size",
+     [](Outcomes& o) { return SizeBeyondItsData(o, "zip -q -X -Z bzip2 {} victim.txt"); },
+     "victim.txt", RetryText, "its data is damaged"},
     {"CRC-32 mismatch",
      [](Outcomes& o) {
          if (!o.ZipWith("zip -q -X -0 {} victim.txt")) return false;
