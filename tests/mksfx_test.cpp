@@ -2,6 +2,7 @@
 // volume fields written.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "archive/state.h"
+#include "support/extraction.h"
 #include "support/fixtures.h"
 #include "support/tempdir.h"
 
@@ -152,6 +154,18 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
     EXPECT_EQ(RunMksfx("--title"), 2);
     EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " --volume-size -5 " + Quote(zip)),
               2);
+    // A FIFO as the zip is refused at once, as a device is, not opened and waited on.
+    std::string fifo = dir.path() + "/fifo.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {fifo, std::string("/dev/zero")}) {
+        int status;
+        std::string said = RunCommand("timeout 20 " + Quote(BuildPath("mksfx")) + " --stub " +
+                                          stub + " -o " + Quote(out) + " " + Quote(input) + " 2>&1",
+                                      &status);
+        EXPECT_EQ(status, 1) << input << ": " << said;
+        EXPECT_NE(said.find(input + " is not a zip file (not a regular file)"), std::string::npos)
+            << said;
+    }
     // Inputs that cannot be read get a message, and the output never replaces an input.
     std::string folder = dir.path() + "/folder";
     fs::create_directory(folder);
@@ -239,6 +253,84 @@ TEST_F(Mksfx, EndRecordHoldingItsOwnSignature) {
     EXPECT_EQ(Build("--quiet", BuildPath("sfxstub"), &messages), 1);
     EXPECT_NE(messages.find("end-of-central-directory signature"), std::string::npos) << messages;
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Bytes after the zip's end record and its comment (a transfer's padding, a tool's trailer) are
+// no part of it: the self-extractor leaves them out, and extracts what unzip extracts from the
+// zip. Refused: a comment that runs past the file's end, and a record in the comment of another
+// when bytes follow both (which one ends the zip?).
+TEST_F(Mksfx, BytesAfterTheZip) {
+    auto withJunk = [&](const std::string& name, std::vector<uint8_t> bytes,
+                        const std::string& junk) {
+        bytes.insert(bytes.end(), junk.begin(), junk.end());
+        std::string path = dir.path() + "/" + name;
+        WriteBytes(path, bytes);
+        return path;
+    };
+    auto commented = [&](const std::string& name, const std::string& comment) {
+        std::string path = dir.path() + "/" + name;
+        EXPECT_TRUE(RunPython("import shutil, sys, zipfile\n"
+                              "shutil.copy(sys.argv[1], sys.argv[2])\n"
+                              "with zipfile.ZipFile(sys.argv[2], 'a') as z:\n"
+                              "    z.comment = bytes.fromhex(sys.argv[3])\n",
+                              Quote(zip) + " " + Quote(path) + " " + comment));
+        return ReadBytes(path);
+    };
+    std::string corpus = SFX_CORPUS_DIR;
+    struct Case {
+        std::string zip;
+        uint64_t junk;  // bytes after the zip
+    } cases[] = {
+        {withJunk("junk.zip", ReadBytes(zip), "TRAILINGJUNK"), 12},
+        {withJunk("signature-start.zip", ReadBytes(zip), "PK\x05\x06"), 4},
+        {withJunk("commented-junk.zip", commented("commented.zip", "6120636f6d6d656e74"),
+                  std::string(5000, '\0')),
+         5000},
+        {corpus + "/golang-go/archive-zip/test-trailing-junk.zip", 14},
+        {corpus + "/golang-go/archive-zip/test-prefix.zip", 14},
+        {corpus + "/libzip/junk-at-end.zip", 4},
+        {corpus + "/commons-compress/archive_with_trailer.zip", 14},
+    };
+    const uint64_t wrapping = fs::file_size(BuildPath("sfxstub")) + MagicBytes().size() + 7;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fs::exists(c.zip)) << c.zip;
+        std::string messages;
+        TempDir theirs, ours;
+        ASSERT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(out) + " " +
+                               Quote(c.zip),
+                           &messages),
+                  0)
+            << c.zip << ": " << messages;
+        EXPECT_EQ(fs::file_size(out), wrapping + fs::file_size(c.zip) - c.junk) << c.zip;
+        int status;
+        RunCommand("unzip -qq -d " + Quote(theirs.path()) + " " + Quote(c.zip) + " 2>/dev/null",
+                   &status);
+        EXPECT_LE(status, 1) << c.zip;  // 1: a warning of bytes in front of the zip
+        RunCommand(Quote(out) + " -q -d " + Quote(ours.path()), &status);
+        EXPECT_EQ(status, 0) << c.zip;
+        ExpectSameTree(ours.path(), theirs.path(), false);
+        fs::remove(out);
+    }
+    struct Refusal {
+        std::string zip, says;
+    } refusals[] = {
+        // The record's comment runs one byte past the file's end; another record stands before.
+        {corpus + "/klauspost-compress/zip-testdata/comment-truncated.zip",
+         "the comment of its end-of-central-directory record runs past the end of the file"},
+        {withJunk("two-ends.zip", commented("held-end.zip", "504b0506" + std::string(36, '0')),
+                  "JUNK"),
+         "has an end-of-central-directory record in the comment of another"},
+    };
+    for (const Refusal& r : refusals) {
+        std::string messages;
+        EXPECT_EQ(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " + Quote(out) + " " +
+                               Quote(r.zip),
+                           &messages),
+                  1)
+            << r.zip;
+        EXPECT_NE(messages.find(r.says), std::string::npos) << messages;
+        EXPECT_FALSE(fs::exists(out)) << r.zip;
+    }
 }
 
 TEST_F(Mksfx, StubRunsWithItsVolumeFieldsWritten) {

@@ -1,35 +1,52 @@
 #include "tools/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool NotRegular(const struct stat& st, std::string* why) {
+    *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return false;
+}
+
+}  // namespace
+
 bool ReadInputFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
+    // Only a regular file is opened, and without waiting: a FIFO put in its place between the
+    // two looks would block a plain open until something writes to it.
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         *why = strerror(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
+    if (!S_ISREG(st.st_mode)) return NotRegular(st, why);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         *why = strerror(errno);
         return false;
     }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return NotRegular(st, why);
+    }
     bytes->clear();
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *why = strerror(errno);
+            break;
+        }
         bytes->insert(bytes->end(), chunk, chunk + n);
-    bool failed = ferror(file);
-    fclose(file);
-    if (failed) *why = "a read error";
-    return !failed;
+    }
+    close(fd);
+    return n == 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

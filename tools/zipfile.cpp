@@ -32,20 +32,41 @@ int Broken(std::string* error, const std::string& message) {
     return -1;
 }
 
-// The record nearest the end whose comment reaches exactly to the end of the file.
-bool FindEnd(const ZipFile& zip, uint64_t* endAt, std::string* error) {
-    if (zip.size < EndSize) return false;
-    uint64_t from = zip.size > EndSize + 0xFFFF ? zip.size - EndSize - 0xFFFF : 0;
-    std::vector<uint8_t> tail(zip.size - from);
-    if (!ReadZipAt(zip, from, tail.data(), tail.size(), error)) return false;
+// The end record: the one nearest the end whose comment reaches exactly to the end of the
+// file; else the last signature with a whole record behind it, when its comment ends inside
+// the file and no other record's comment holds it. The zip then ends with that comment: the
+// bytes after it (appended by a tool or a transfer) are no part of it.
+bool FindEnd(ZipFile* zip, std::string* error) {
+    if (zip->size < EndSize) return false;
+    uint64_t from = zip->size > EndSize + 0xFFFF ? zip->size - EndSize - 0xFFFF : 0;
+    std::vector<uint8_t> tail(zip->size - from);
+    if (!ReadZipAt(*zip, from, tail.data(), tail.size(), error)) return false;
+    uint64_t last = tail.size();
+    bool held = false;  // the last record lies in an earlier one's comment
     for (uint64_t at = tail.size() - EndSize + 1; at-- > 0;) {
-        if (ZipGet32(tail, at) == EndSignature &&
-            at + EndSize + ZipGet16(tail, at + 20) == tail.size()) {
-            *endAt = from + at;
+        if (ZipGet32(tail, at) != EndSignature) continue;
+        uint64_t end = at + EndSize + ZipGet16(tail, at + 20);
+        if (end == tail.size()) {
+            zip->endAt = from + at;
             return true;
         }
+        if (last == tail.size())
+            last = at;
+        else if (end > last && end < tail.size())
+            held = true;
     }
-    return false;
+    if (last == tail.size()) return false;
+    uint64_t end = last + EndSize + ZipGet16(tail, last + 20);
+    if (end > tail.size())
+        return Fail(error, zip->path + " is damaged: the comment of its end-of-central-directory "
+                                       "record runs past the end of the file");
+    if (held)
+        return Fail(error, zip->path + " has an end-of-central-directory record in the comment "
+                                       "of another, and bytes after both; it is unclear which "
+                                       "one ends the zip");
+    zip->endAt = from + last;
+    zip->size = from + end;
+    return true;
 }
 
 // The Zip64 end record named by the locator in front of the end record. Its stored offset
@@ -180,14 +201,18 @@ bool ReadZipAt(const ZipFile& zip, uint64_t offset, void* buffer, size_t count,
 bool OpenZip(const std::string& path, ZipFile* zip, std::string* error) {
     *zip = ZipFile{};
     zip->path = path;
-    zip->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened, and without waiting: a FIFO put in its place between the
+    // two looks would block a plain open until something writes to it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Fail(error, path + " is not a zip file (not a regular file)");
+    zip->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (zip->fd < 0)
         return Fail(error, "cannot open the zip file " + path + ": " + strerror(errno));
-    struct stat st;
     if (fstat(zip->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(error, path + " is not a zip file (not a regular file)");
     zip->size = static_cast<uint64_t>(st.st_size);
-    if (!FindEnd(*zip, &zip->endAt, error)) {
+    if (!FindEnd(zip, error)) {
         if (error->empty())
             *error = path + " is not a zip file (no end-of-central-directory record)";
         return false;

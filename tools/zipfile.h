@@ -23,7 +23,7 @@ struct ZipEntry {
 struct ZipFile {
     std::string path;
     int fd = -1;
-    uint64_t size = 0;
+    uint64_t size = 0;              // the zip's bytes: the file less any after the comment
     uint64_t endAt = 0;             // the end-of-central-directory record
     bool zip64 = false;             // the archive has a Zip64 end record (and its locator)
     std::vector<uint8_t> zip64End;  // that record, as it stands
@@ -38,8 +38,9 @@ struct ZipFile {
     uint64_t windowAt = 0;
 };
 
-// Opens the zip and checks its end records: one disk, a directory inside the file, a comment
-// without the end record's signature. False with a message for the user.
+// Opens the zip (a regular file) and checks its end records: one disk, a directory inside the
+// file, a comment without the end record's signature. Bytes after the last record's comment
+// are no part of the zip. False with a message for the user.
 bool OpenZip(const std::string& path, ZipFile* zip, std::string* error);
 void CloseZip(ZipFile* zip);
 
