@@ -154,6 +154,20 @@ TEST_F(Mksfx, RefusesWhatTheStubCouldNotUse) {
     EXPECT_EQ(RunMksfx("--title"), 2);
     EXPECT_EQ(RunMksfx("--stub " + stub + " -o " + Quote(out) + " --volume-size -5 " + Quote(zip)),
               2);
+    // A size of 2^64 bytes or more is refused as such, not taken modulo 2^64.
+    std::string set = dir.path() + "/SETUP.EXE";
+    for (std::string size :
+         {"17592186044416M", "17592186044417M", "18446744073709551616", "18014398509481984K"}) {
+        EXPECT_EQ(
+            RunMksfx("--stub " + stub + " -o " + Quote(set) + " --split " + size + " " + Quote(zip),
+                     &messages),
+            2)
+            << size << ": " << messages;
+        EXPECT_NE(messages.find("--split: " + size + " is too large a size"), std::string::npos)
+            << messages;
+        EXPECT_FALSE(fs::exists(set)) << size;
+        fs::remove(set);
+    }
     // A FIFO as the zip is refused at once, as a device is, not opened and waited on.
     std::string fifo = dir.path() + "/fifo.zip";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -252,6 +266,25 @@ TEST_F(Mksfx, EndRecordHoldingItsOwnSignature) {
     std::string messages;
     EXPECT_EQ(Build("--quiet", BuildPath("sfxstub"), &messages), 1);
     EXPECT_NE(messages.find("end-of-central-directory signature"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A text file saved with a byte order mark gives the text without it; a character code page
+// 1252 lacks is named with its place.
+TEST_F(Mksfx, TextFile) {
+    std::string text = dir.Write("text.txt", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                             "e\n");
+    ASSERT_EQ(Build("--text-file " + Quote(text)), 0);
+    StartUpOn(out);
+    EXPECT_STREQ(sfx.welcomeText, "Grüße\n");
+    CloseArchive();
+    fs::remove(out);
+    dir.Write("text.txt", "\xEF\xBB\xBFHello,\nthe area of \xCF\x80r\xC2\xB2\n");
+    std::string messages;
+    EXPECT_EQ(Build("--text-file " + Quote(text), BuildPath("sfxstub"), &messages), 1);
+    EXPECT_NE(messages.find("holds U+03C0 (\xCF\x80) at line 2, column 13, which code page 1252"),
+              std::string::npos)
+        << messages;
     EXPECT_FALSE(fs::exists(out));
 }
 

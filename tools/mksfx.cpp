@@ -67,20 +67,37 @@ int UsageError(const char* message, const char* what = "") {
     return MksfxUsage;
 }
 
-// UTF-8 text in a single-byte code page; false when a character has no place in it.
-bool Convert(const std::string& utf8, CodePage page, std::string* out) {
+// UTF-8 text in a single-byte code page; false when a character has no place in it, with
+// that character and where it stands (counted in characters, by line when there are lines).
+bool Convert(const std::string& utf8, CodePage page, std::string* out, std::string* missing) {
     out->clear();
-    for (size_t i = 0; i < utf8.size();) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < utf8.size(); column++) {
+        const size_t at = i;
         uint32_t u = NextUtf8(utf8, &i);
         uint8_t b = page == CodePage::Oem ? UnicodeToCp437(u) : UnicodeToCp1252(u);
-        if (b == 0) return false;
+        if (b == 0) {
+            char code[32];
+            if (i - at == 1 && u >= 0x80)
+                snprintf(code, sizeof code, "the byte 0x%02X (not UTF-8)", u);
+            else
+                snprintf(code, sizeof code, "U+%04X", u);
+            *missing = code;
+            if (i - at > 1) *missing += " (" + utf8.substr(at, i - at) + ")";
+            bool lines = utf8.find('\n') != std::string::npos;
+            *missing +=
+                lines ? " at line " + std::to_string(line) + ", column " + std::to_string(column)
+                      : " at character " + std::to_string(column);
+            return false;
+        }
+        if (u == '\n') line++, column = 0;
         *out += static_cast<char>(b);
     }
     return true;
 }
 
 struct StringOption {
-    const char* what;
+    std::string what;
     const std::string* value;
     std::string* target;
     CodePage page;
@@ -88,31 +105,37 @@ struct StringOption {
 };
 
 bool CheckString(const StringOption& s) {
-    if (!Convert(*s.value, s.page, s.target)) {
-        fprintf(stderr, "mksfx: the %s holds a character that code page %s cannot represent\n",
-                s.what, s.page == CodePage::Oem ? "437" : "1252");
+    std::string missing;
+    if (!Convert(*s.value, s.page, s.target, &missing)) {
+        fprintf(stderr, "mksfx: the %s holds %s, which code page %s cannot represent\n",
+                s.what.c_str(), missing.c_str(), s.page == CodePage::Oem ? "437" : "1252");
         return false;
     }
     if (s.target->size() >= s.capacity) {
         fprintf(stderr, "mksfx: the %s is %zu bytes long; the self-extractor holds at most %u\n",
-                s.what, s.target->size(), s.capacity - 1);
+                s.what.c_str(), s.target->size(), s.capacity - 1);
         return false;
     }
     return true;
 }
 
-bool ParseSize(const char* text, uint64_t* size) {
-    char* end;
+// A size in bytes, with K or M for KiB and MiB; false with the reason.
+bool ParseSize(const char* text, uint64_t* size, std::string* why) {
+    *why = " needs a size in bytes (suffix K or M allowed)";
     if (*text < '0' || *text > '9') return false;  // strtoull would take "-5" as a huge size
+    char* end;
     errno = 0;
     unsigned long long n = strtoull(text, &end, 10);
-    if (errno || end == text) return false;
     uint64_t unit = 1;
     if (*end == 'k' || *end == 'K')
         unit = 1024, end++;
     else if (*end == 'm' || *end == 'M')
         unit = 1024 * 1024, end++;
     if (*end || n == 0) return false;
+    if (errno == ERANGE || n > UINT64_MAX / unit) {
+        *why = std::string(": ") + text + " is too large a size (2^64 bytes or more)";
+        return false;
+    }
     *size = n * unit;
     return true;
 }
@@ -241,7 +264,11 @@ int main(int argc, char** argv) {
                         why.c_str());
                 return MksfxFailed;
             }
-            text.assign(bytes.begin(), bytes.end());
+            // An editor's byte order mark is no part of the text.
+            size_t bom =
+                bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3
+                                                                                              : 0;
+            text.assign(bytes.begin() + bom, bytes.end());
             textFile = file;
         } else if (arg == "--dest") {
             ok = value(&dest);
@@ -264,10 +291,10 @@ int main(int argc, char** argv) {
                 return UsageError("--cut-sizes needs real or zero");
             options.cutSizesZero = form == "zero";
         } else if (arg == "--split" || arg == "--volume-size") {
-            std::string size;
-            if (!value(&size) || !ParseSize(size.c_str(), &options.volumeSize))
-                return UsageError(
-                    "--split and --volume-size need a size in bytes (suffix K or M allowed)");
+            std::string size, why;
+            if (!value(&size)) return UsageError("missing value after ", arg.c_str());
+            if (!ParseSize(size.c_str(), &options.volumeSize, &why))
+                return UsageError((arg + why).c_str());
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option ", arg.c_str());
         } else if (options.zip.empty()) {
@@ -294,7 +321,8 @@ int main(int argc, char** argv) {
         {"destination (--dest)", &dest, &options.dest, CodePage::Oem, sfxfile::DestCapacity},
         {"file to open (--open)", &open, &options.open, CodePage::Ansi, sfxfile::OpenCapacity},
         {"title (--title)", &title, &options.title, CodePage::Ansi, sfxfile::TitleCapacity},
-        {"text (--text)", &text, &options.text, CodePage::Ansi, sfxfile::TextCapacity},
+        {textFile.empty() ? "text (--text)" : "text (--text-file " + textFile + ")", &text,
+         &options.text, CodePage::Ansi, sfxfile::TextCapacity},
     };
     for (const StringOption& s : strings)
         if (!CheckString(s)) return MksfxFailed;
