@@ -248,6 +248,60 @@ set_keeps_modes_and_links() {
     diff -r --no-dereference "$work/modes-single" "$work/modes-out" >&2
 }
 
+# A file rewritten at its size while it is zipped (by a preloaded library, the moment mksfx
+# has read it to its end) is noticed by its new time: the build is refused and nothing is
+# written, whether the file is stored or deflated.
+changed_while_read() {
+    local busy="$work/busy" level
+    rm -rf "$busy" && mkdir -p "$busy" && seq 1 2000 > "$busy/log.txt" || return 1
+    for level in 0 6; do
+        cp "$busy/log.txt" "$work/log.before"
+        touch -d "2021-03-04 05:06:07" "$busy/log.txt"
+        SFX_REWRITE_AT_END="$(realpath "$busy/log.txt")" LD_PRELOAD="$build/librewrite_at_end.so" \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+            "$build/mksfx" --stub "$build/sfxstub" --level $level -o "$work/busy.exe" "$busy" 2>"$work/busy.err"
+        local status=$?
+        if cmp -s "$busy/log.txt" "$work/log.before"; then
+            echo "skipped: the preloaded library does not reach mksfx's reads" >&2
+            return 0
+        fi
+        [ $status = 1 ] && grep -q "^mksfx: $busy/log.txt changed while it was read$" "$work/busy.err" &&
+            [ ! -e "$work/busy.exe" ] || { echo "level $level, status $status: $(cat "$work/busy.err")" >&2; return 1; }
+    done
+}
+
+# What cannot be read is named with the host's reason: a file and a folder without read
+# permission (as nobody where the test runs as root, whom permissions do not stop), and a
+# path longer than the host takes.
+messages_give_the_reason() {
+    local base="$work/unreadable" long="$work/long" as_user=() dir i
+    [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 711 "$work" && rm -rf "$base" && mkdir -p "$base/file/sub" "$base/folder/locked" "$base/out" || return 1
+    echo a > "$base/file/a.txt" && echo secret > "$base/file/sub/secret" && echo b > "$base/folder/b.txt" || return 1
+    chmod -R go+rX "$base/file" "$base/folder" && chmod 000 "$base/file/sub/secret" "$base/folder/locked" && chmod 777 "$base/out"
+    for i in "file:cannot open $base/file/sub/secret: Permission denied" \
+             "folder:cannot read the folder $base/folder/locked: Permission denied"; do
+        TMPDIR= "${as_user[@]}" "$build/mksfx" --stub "$build/sfxstub" -o "$base/out/setup.exe" "$base/${i%%:*}" 2>"$work/reason.err"
+        [ $? = 1 ] && [ "$(cat "$work/reason.err")" = "mksfx: ${i#*:}" ] || { echo "got: $(cat "$work/reason.err")" >&2; return 1; }
+    done
+    chmod 755 "$base/folder/locked"
+    rm -rf "$long" && mkdir -p "$long" || return 1
+    dir=$(printf 'd%.0s' $(seq 250))
+    (cd "$long" && for i in $(seq 17); do mkdir "$dir" && cd "$dir" || exit 1; done && echo x > file) || return 1
+    "$build/mksfx" --stub "$build/sfxstub" -o "$work/long.exe" "$long" 2>"$work/reason.err"
+    [ $? = 1 ] && grep -q "^mksfx: cannot read $long/$dir/.*: File name too long$" "$work/reason.err" ||
+        { cat "$work/reason.err" >&2; return 1; }
+}
+
+# On a terminal, the message that ends a run starts a line of its own, after the progress line.
+progress_ends_before_a_message() {
+    local odd="$work/with-fifo"
+    rm -rf "$odd" && mkdir -p "$odd" && echo a > "$odd/a.txt" && mkfifo "$odd/zz_fifo" || return 1
+    script -qec "'$build/mksfx' --stub '$build/sfxstub' -o '$work/fifo.exe' '$odd'" /dev/null > "$work/progress"
+    [ $? = 1 ] && tr '\r' '\n' < "$work/progress" | grep -aq "^mksfx: $odd/zz_fifo is neither a file" ||
+        { cat -A "$work/progress" >&2; return 1; }
+}
+
 builds_are_identical || fail "two builds of one folder differ"
 unzip_sees_the_folder || fail "unzip's view of the folder's archive"
 records_are_as_written || fail "the records of the folder's archive"
@@ -262,4 +316,7 @@ output_names_an_input_in_the_folder || fail "an output that names an input insid
 folder_zip_leaves_nothing || fail "the folder's temporary zip"
 progress_counts_once || fail "the progress line's count of bytes read"
 set_keeps_modes_and_links || fail "modes and links in a set of the folder"
+changed_while_read || fail "a file rewritten while it is read"
+messages_give_the_reason || fail "the reasons of what cannot be read"
+progress_ends_before_a_message || fail "the progress line before a message"
 finish

@@ -56,6 +56,7 @@ struct Writer {
     std::vector<uint8_t> block = std::vector<uint8_t>(BlockSize);
     std::vector<uint8_t> packed = std::vector<uint8_t>(BlockSize);
     bool terminal = isatty(2);
+    bool showing = false;  // a progress line stands unended on the terminal
     std::chrono::steady_clock::time_point shown{};
 };
 
@@ -95,7 +96,7 @@ bool Write(Writer& w, const uint8_t* bytes, size_t count) {
 bool CutBack(Writer& w, uint64_t at) {
     if (fflush(w.out) != 0 || ftruncate(fileno(w.out), static_cast<off_t>(at)) != 0 ||
         fseeko(w.out, static_cast<off_t>(at), SEEK_SET) != 0)
-        return Fail(w.error, "cannot write the folder's zip");
+        return Fail(w.error, std::string("cannot write the folder's zip: ") + strerror(errno));
     w.written = at;
     return true;
 }
@@ -105,7 +106,7 @@ bool Patch(Writer& w, uint64_t at, const std::vector<uint8_t>& header) {
     if (fseeko(w.out, static_cast<off_t>(at), SEEK_SET) != 0 ||
         fwrite(header.data(), 1, header.size(), w.out) != header.size() ||
         fseeko(w.out, 0, SEEK_END) != 0)
-        return Fail(w.error, "cannot write the folder's zip");
+        return Fail(w.error, std::string("cannot write the folder's zip: ") + strerror(errno));
     return true;
 }
 
@@ -118,6 +119,46 @@ void ShowProgress(Writer& w, bool end) {
     fprintf(stderr, "\rmksfx: %llu %s, %llu MB read%s", static_cast<unsigned long long>(w.entries),
             w.entries == 1 ? "entry" : "entries",
             static_cast<unsigned long long>(w.bytesRead >> 20), end ? "\n" : "");
+    w.showing = !end;
+}
+
+// A message that follows starts on a line of its own.
+void EndProgress(Writer& w) {
+    if (w.showing) fputc('\n', stderr);
+    w.showing = false;
+}
+
+std::string Reason(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + strerror(errno);
+}
+
+// The file the walk found, opened without following a link or waiting on a FIFO put in its
+// place since; -1 with a message when it cannot be read or is no longer that file.
+int OpenItem(Writer& w, const Item& item) {
+    int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Error(w.error, Reason("cannot open", item.host));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != item.st.st_dev ||
+        st.st_ino != item.st.st_ino) {
+        close(fd);
+        return Error(w.error, item.host + " changed while it was read");
+    }
+    return fd;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// After a read of the whole file, or of as much as deflate needed: the file is as the walk
+// found it, its size and times (contents, mode) unchanged, else the zip would hold bytes
+// other than its headers' time says, or a mix of old and new ones.
+bool Unchanged(Writer& w, const Item& item, int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != item.st.st_size ||
+        !SameTime(st.st_mtim, item.st.st_mtim) || !SameTime(st.st_ctim, item.st.st_ctim))
+        return Fail(w.error, item.host + " changed while it was read");
+    return true;
 }
 
 // Up to count bytes of the file, fewer only at its end; -1 on an error.
@@ -136,8 +177,8 @@ ssize_t ReadBlock(int fd, uint8_t* to, size_t count) {
 // The file copied into the zip as it is. Its CRC-32 and size go to *d, and to *crcAtMark the
 // CRC-32 of its first `mark` bytes (a whole number of blocks, or the whole file).
 bool StoreFile(Writer& w, const Item& item, Data* d, uint64_t mark, uint32_t* crcAtMark) {
-    int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail(w.error, "cannot open " + item.host);
+    int fd = OpenItem(w, item);
+    if (fd < 0) return false;
     *d = Data{};
     *crcAtMark = 0;
     ssize_t n;
@@ -149,18 +190,19 @@ bool StoreFile(Writer& w, const Item& item, Data* d, uint64_t mark, uint32_t* cr
         if (!Write(w, w.block.data(), static_cast<size_t>(n))) break;
         ShowProgress(w, false);
     }
+    if (n < 0) Fail(w.error, Reason("cannot read", item.host));
+    bool stored = n == 0 && Unchanged(w, item, fd);
     close(fd);
-    if (n < 0) return Fail(w.error, "cannot read " + item.host);
     d->compressed = d->size;
-    return n == 0;
+    return stored;
 }
 
 // The file deflated into the zip (raw deflate, zlib without its header) a block at a time.
 // 1 when that made it smaller than the file, 0 when not (the output then holds part of it,
 // for the caller to cut back), -1 on an error. Its CRC-32 and sizes go to *d.
 int DeflateFile(Writer& w, const Item& item, Data* d) {
-    int fd = open(item.host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Error(w.error, "cannot open " + item.host);
+    int fd = OpenItem(w, item);
+    if (fd < 0) return -1;
     z_stream z{};
     if (deflateInit2(&z, w.level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
         close(fd);
@@ -174,7 +216,7 @@ int DeflateFile(Writer& w, const Item& item, Data* d) {
     while (outcome == 1 && result != Z_STREAM_END) {
         ssize_t n = ReadBlock(fd, w.block.data(), BlockSize);
         if (n < 0) {
-            outcome = Error(w.error, "cannot read " + item.host);
+            outcome = Error(w.error, Reason("cannot read", item.host));
             break;
         }
         d->crc = static_cast<uint32_t>(crc32(d->crc, w.block.data(), static_cast<uInt>(n)));
@@ -200,6 +242,7 @@ int DeflateFile(Writer& w, const Item& item, Data* d) {
         ShowProgress(w, false);
     }
     deflateEnd(&z);
+    if (outcome >= 0 && !Unchanged(w, item, fd)) outcome = -1;
     close(fd);
     return outcome;
 }
@@ -215,7 +258,7 @@ bool WriteData(Writer& w, const Item& item, Data* d) {
     if (S_ISLNK(item.st.st_mode)) {
         std::vector<char> target(static_cast<size_t>(item.st.st_size) + 1 + 4096);
         ssize_t n = readlink(item.host.c_str(), target.data(), target.size());
-        if (n < 0) return Fail(w.error, "cannot read the link " + item.host);
+        if (n < 0) return Fail(w.error, Reason("cannot read the link", item.host));
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(target.data());
         d->crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(n)));
         d->size = d->compressed = static_cast<uint64_t>(n);
@@ -343,7 +386,7 @@ bool WriteEntry(Writer& w, const Item& item) {
 // so only the names of the folders on the way down are held.
 bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
     DIR* dir = opendir(host.c_str());
-    if (!dir) return Fail(w.error, "cannot read the folder " + host);
+    if (!dir) return Fail(w.error, Reason("cannot read the folder", host));
     std::vector<std::string> names;
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
@@ -362,7 +405,7 @@ bool ZipTree(Writer& w, const std::string& host, const std::string& prefix) {
                                      ": its name holds \"\\\", which the self-extractor would "
                                      "read as a folder separator; rename it");
         if (lstat(item.host.c_str(), &item.st) != 0)
-            return Fail(w.error, "cannot read " + item.host);
+            return Fail(w.error, Reason("cannot read", item.host));
         if (S_ISDIR(item.st.st_mode)) {
             item.name += "/";
             if (!WriteEntry(w, item) || !ZipTree(w, item.host, item.name)) return false;
@@ -391,7 +434,10 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<OutputNam
     w.out = out;
     w.level = level;
     w.error = error;
-    if (!ZipTree(w, folder, "")) return false;
+    if (!ZipTree(w, folder, "")) {
+        EndProgress(w);
+        return false;
+    }
     ShowProgress(w, true);
     // The end records behind the central headers: Zip64 ones where a count, size or offset
     // does not fit the classic fields.
@@ -401,7 +447,7 @@ bool ZipFolder(const std::string& folder, int level, const std::vector<OutputNam
     std::vector<uint8_t> end = EndRecords(zip, directoryAt, w.directory.size());
     if (!Write(w, w.directory.data(), w.directory.size()) || !Write(w, end.data(), end.size()) ||
         fflush(out) != 0)
-        return Fail(error, "cannot write the folder's zip");
+        return Fail(error, std::string("cannot write the folder's zip: ") + strerror(errno));
     return true;
 }
 
