@@ -20,8 +20,8 @@ constexpr int InputBufferSize = 30000;
 // Path buffers, NUL included: any path the host takes, as a DOS path. A path is only refused
 // where the host would refuse it.
 constexpr int PathSize = LongPathSize;
-constexpr int MaxPasswordLength = 40;        // characters typed into the password prompt
-constexpr int MaxGivenPasswordLength = 256;  // bytes of a password given by --password-file
+// Bytes of a password, typed into the prompt or given by --password-file.
+constexpr int MaxPasswordLength = 256;
 
 // Private messages to the main window (sent, never posted).
 constexpr UINT WM_EXTRACT_STATUS = 0x0400 + 500;    // wParam per mille, lParam status text or 0
@@ -73,8 +73,8 @@ struct SfxState {
     char exePath[260];
     char destDir[PathSize];
     int16_t longNames;  // 1: long-file-name services
-    // The last password typed (at most 40 characters) or given.
-    char password[MaxGivenPasswordLength + 1];
+    // The last password typed or given.
+    char password[MaxPasswordLength + 1];
     int16_t cancelRequested;  // set once the user cancelled; polled by every loop
     int16_t sizesKnown;       // the current entry's compressed size can be trusted
     int16_t encrypted;        // the current entry's input bytes are deciphered (a Cipher kind)

@@ -165,8 +165,8 @@ extracts_unattended() {
     echo secret | (cd "$work/run" && timeout 30 "$work/locked.exe" --quiet --dest "$work/out" \
         --password-file - 2>"$work/stderr") || status=$?
     expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
-    # A password longer than the prompt's 40 characters, from a file: UTF-8 bytes as zip took
-    # them. A file that cannot be read says so in one line.
+    # A password of 110 bytes, from a file: UTF-8 bytes as zip took them. A file that cannot
+    # be read says so in one line.
     local long
     long=$(printf 'pässwörd-%.0s' 1 2 3 4 5 6 7 8 9 10)
     (cd "$work/sample" && zip -q -X -P "$long" ../long.zip secret.txt) || return 1

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The wizard's dialogs on a real display (a private Xvfb), answered with xdotool as a person
-# would: the password dialog by typing (a wrong password first), and the abort dialog opened
+# would: the password dialog by typing (a wrong password first, and passwords of 50
+# characters and 42 bytes), and the abort dialog opened
 # with Escape while the extraction runs, continued once and confirmed once; windows destroyed by
 # another client. Each run's files are compared with unzip's.
 . "$2/tests/support/stub_run.sh"
@@ -68,6 +69,27 @@ password_typed() {
     xdotool key Return
     ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$dest" opensesame
+}
+
+# A password as long as --password-file takes is typed whole: 50 characters, then 21 of two
+# bytes each (the field's limit is in bytes).
+long_password_typed() {
+    local password dest="$work/long/out"
+    for password in "$(printf 'abcdefghij%.0s' 1 2 3 4 5)" "$(printf 'ä%.0s' $(seq 21))"; do
+        rm -rf "$dest" "$work/long.zip" && mkdir -p "$dest"
+        (cd "$work/sample" && zip -q -X -P "$password" ../long.zip data/secret.txt)
+        make_sfx "$work/long.exe" "$work/long.zip" --dest "$(dos_path "$dest")" || return 1
+        run_stub "$work/long.exe"
+        set -- $(to_the_password) || return 1
+        [ $# = 2 ] || return 1
+        xdotool type --delay 15 "$password"
+        xdotool key Return
+        desktop_wait_gone "$2" || return 1
+        wizard_wait_page "$1" 3 || { echo "the password $password was refused" >&2; return 1; }
+        xdotool key Return
+        ended_with 0 || return 1
+        same_as_unzip "$work/long.zip" "$dest" "$password" || return 1
+    done
 }
 
 # Runs $1 to the abort dialog, opened with Escape right behind the Return that closes the
@@ -221,6 +243,7 @@ silent_display() {
 }
 
 password_typed || fail "the password dialog answered by typing"
+long_password_typed || fail "a password of more than 40 bytes typed"
 unattended_asks_nothing || fail "-q and -t on the desktop ask nothing"
 abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
 destroyed_from_outside || fail "windows destroyed by another client"

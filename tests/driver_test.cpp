@@ -414,7 +414,7 @@ TEST_F(Blocked, CancelEndsTheRun) {
 
 // Whether the password passes the one-byte test of the entry's encryption header.
 bool PassesCheck(const ZipEntryBytes& e, const std::string& password) {
-    CopyString(sfx.password, password.c_str(), MaxPasswordLength + 1);
+    CopyString(sfx.password, password.c_str(), sizeof sfx.password);
     bool passes = CheckPassword(reinterpret_cast<const uint8_t*>(e.data.data()),
                                 PasswordCheckValue(e.localFlags, e.localCrc, e.localTime));
     ClearSecret(sfx.password, sizeof sfx.password);

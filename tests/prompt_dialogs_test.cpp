@@ -139,6 +139,30 @@ TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheR
     EXPECT_EQ(sfx.cancelRequested, 1);
 }
 
+// The field takes as many bytes as a password given by --password-file, in whole characters.
+TEST_F(PromptDialogsTest, PasswordFieldTakesWhatAGivenPasswordMay) {
+    std::string umlaut = "\xC3\xA4", umlauts;
+    for (int i = 0; i < 130; i++) umlauts += umlaut;
+    struct Case {
+        std::string typed, taken;
+    } cases[] = {
+        {std::string(300, 'x'), std::string(MaxPasswordLength, 'x')},
+        {std::string(255, 'x') + umlaut, std::string(255, 'x')},  // never half a character
+        {umlauts, umlauts.substr(0, MaxPasswordLength)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        char result[300] = "";
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            s.type(c.typed);
+            s.pressEnter();
+        });
+        EXPECT_TRUE(PromptForPassword("A.TXT", result));
+        EXPECT_EQ(std::string(result), c.taken);
+    }
+}
+
 TEST_F(PromptDialogsTest, PromptsWorkWithAndWithoutAMainWindow) {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;

@@ -34,7 +34,7 @@ void WriteHostFile(const std::string& path, const std::string& bytes) {
 }
 
 bool PasswordOpens(const ZipEntryBytes& e, const std::string& password) {
-    CopyString(sfx.password, password.c_str(), MaxPasswordLength + 1);
+    CopyString(sfx.password, password.c_str(), sizeof sfx.password);
     bool opens = CheckPassword(reinterpret_cast<const uint8_t*>(e.data.data()),
                                PasswordCheckValue(e.localFlags, e.localCrc, e.localTime));
     ClearSecret(sfx.password, sizeof sfx.password);
@@ -96,8 +96,8 @@ class PromptsTest : public HeadlessTest {
             for (size_t i = 0; clean && i < entries.size(); i++) {
                 const std::string& own = filesAndPasswords[i].second;
                 for (const auto& other : filesAndPasswords) {
-                    std::string cut = other.second.substr(0, MaxPasswordLength);
-                    if (cut != own && PasswordOpens(entries[i], cut)) clean = false;
+                    if (other.second != own && PasswordOpens(entries[i], other.second))
+                        clean = false;
                 }
                 for (const char* wrong : {"wrong", "stale"})
                     if (PasswordOpens(entries[i], wrong)) clean = false;
@@ -182,18 +182,25 @@ TEST_F(PromptsTest, AnEmptyEntryBringsTheDialogBack) {
     EXPECT_STREQ(sfx.password, "sesame");
 }
 
-TEST_F(PromptsTest, PasswordsAreCutToFortyCharacters) {
-    std::string forty = "0123456789abcdefghijABCDEFGHIJ0123456789";
-    auto entries = EncryptedEntries({{"one.txt", forty}, {"two.txt", forty + "X"}});
-    ASSERT_EQ(entries.size(), 2u);
+TEST_F(PromptsTest, PasswordsAsLongAsAGivenOneAreUsedWhole) {
+    // What --password-file takes, typed: 50 characters, 21 of two bytes each, and 256 bytes.
+    std::string fifty, umlauts;
+    for (int i = 0; i < 5; i++) fifty += "abcdefghij";
+    for (int i = 0; i < 21; i++) umlauts += "\xC3\xA4";
+    std::string longest(MaxPasswordLength, 'p');
+    auto entries =
+        EncryptedEntries({{"one.txt", fifty}, {"two.txt", umlauts}, {"three.txt", longest}});
+    ASSERT_EQ(entries.size(), 3u);
     ScriptedUser user;
-    user.then(TypePassword("one.txt", forty + "XYZ"));  // used as its first 40
+    user.then(TypePassword("one.txt", fifty));
+    user.then(TypePassword("two.txt", umlauts));
+    user.then(TypePassword("three.txt", longest));
     EXPECT_TRUE(Unlock(entries[0]));
-    EXPECT_EQ(std::string(sfx.password), forty);
-    // The 41-character password can never be given: only Cancel ends the prompts.
-    user.then(TypePassword("two.txt", forty + "X"));
-    user.then([](Screen& s) { EXPECT_TRUE(s.clickButton("Cancel")); });
-    EXPECT_FALSE(Unlock(entries[1]));
+    EXPECT_EQ(std::string(sfx.password), fifty);
+    EXPECT_TRUE(Unlock(entries[1]));
+    EXPECT_EQ(std::string(sfx.password), umlauts);
+    EXPECT_TRUE(Unlock(entries[2]));
+    EXPECT_EQ(std::string(sfx.password), longest);
     EXPECT_TRUE(user.finished());
 }
 

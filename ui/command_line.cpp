@@ -236,7 +236,7 @@ int RunCommandLine(TrailerResult trailer) {
         HostPrint(2, "\n");
     }
     if (command.passwordFile) {
-        char password[MaxGivenPasswordLength + 1];
+        char password[MaxPasswordLength + 1];
         int read = HostReadLine(command.passwordFile, password, sizeof password);
         if (read < 0) {
             // Not usage errors: the message alone.

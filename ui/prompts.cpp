@@ -59,6 +59,9 @@ BOOL PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                  sfx.promptText);
         SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
         KeepOnTop(dialog);
+        // As long a password as --password-file takes; the field refuses a character that
+        // would not fit whole.
+        SendDlgItemMessage(dialog, TextField, EM_LIMITTEXT, MaxPasswordLength, 0);
         // The field is never given a text: a previous password is never shown.
         SetFocus(GetDlgItem(dialog, TextField));
         return TRUE;

@@ -30,7 +30,7 @@ bool UnlockWith(const char* entryName, bool (*test)(const void* context), const 
         }
         if (!typed[0]) continue;  // an empty text is neither kept nor tried
         ClearSecret(sfx.password, sizeof sfx.password);
-        CopyString(sfx.password, typed, MaxPasswordLength + 1);
+        CopyString(sfx.password, typed, sizeof sfx.password);
         ClearSecret(typed, sizeof typed);
         ok = test(context);
     }
