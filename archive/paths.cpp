@@ -31,6 +31,21 @@ void UseBackslashes(char* path) {
         if (*p == '/') *p = '\\';
 }
 
+bool IsRelative(const char* path) {
+    if (path[0] && path[1] == ':') path += 2;
+    return path[0] != '\\';
+}
+
+bool MakeFullPath(char* path) {
+    char full[PathSize];
+    DosRegs regs{};
+    DosSegRegs segs{path, full};
+    regs.cx = 0;  // CL = 0: the full form, CH = 0
+    if (DosLfnCall(0x7160, &regs, &segs)) return false;
+    full[PathSize - 1] = 0;
+    return CopyString(path, full, PathSize);
+}
+
 bool FolderExists(const char* path) {
     DosStat status;
     return dos_stat(path, &status) == 0 && (status.attributes & DosDirectory);

@@ -17,6 +17,12 @@ void ShortenPath(const char* source, char* target);  // target: at least PathSiz
 // Each "/" of a DOS path turned into "\": MS-DOS takes either between names, and the folders
 // made on the way are found by "\" alone.
 void UseBackslashes(char* path);
+// A DOS path that starts from the current folder (of its drive, or of the current one).
+bool IsRelative(const char* path);
+// path (PathSize bytes) made the full DOS path it names from the current folder, its last
+// folders need not exist; false, path unchanged, when it resolves to none (the current folder
+// has no path any more, or no drive holds it).
+bool MakeFullPath(char* path);
 // The folders of path's last name, made where they are missing; 0, or the DOS error that
 // refused the one that could not be made (none where something else stands in its place).
 uint16_t CreateParentFolders(char* path);

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The wizard on a real display (a private Xvfb), driven with xdotool as a person would: the four
 # pages with Enter; a destination typed into the edit box with clicks on Next and Finish, and
-# with Enter and Escape in the box; the
+# with Enter and Escape in the box (and a relative one, whose file Finish opens as well); the
 # overwrite question over the progress page; closing from the system menu and with Alt+F4.
 # Each run's files are compared with unzip's, and screenshots of the pages go to the build
 # folder's artifacts. A destination given with -d fills the destination page.
@@ -104,6 +104,35 @@ keys_in_the_folder_box() {
     xdotool key Escape
     ended_with 1 || return 1
     [ ! -e "$work/keys/default" ] || { echo "Escape in the folder box extracted" >&2; return 1; }
+}
+
+# A relative destination typed on the page is taken in the folder the self-extractor was
+# started from, and Finish opens the archive's file there.
+typed_relative_destination() {
+    local typed start="$work/relative"
+    make_sfx "$work/relative.exe" "$work/sample.zip" --dest "$(dos_path "$work/relative-default")" \
+        --open readme.txt || return 1
+    for typed in rel-open ./rel-open; do
+        rm -rf "$start" && mkdir -p "$start" && cd "$start" || return 1
+        run_stub "$work/relative.exe"
+        cd "$OLDPWD" || return 1
+        main=$(desktop_wait_window "$wizard_title") || return 1
+        wizard_wait_page "$main" 0 || return 1
+        xdotool key Return
+        wizard_wait_page "$main" 1 || return 1
+        wizard_click_folder "$main"
+        xdotool key Home shift+End
+        xdotool type --delay 15 "$typed"
+        wizard_click_next "$main"
+        desktop_wait_window "Destination Folder" >/dev/null || return 1
+        xdotool key Return  # Yes
+        wizard_wait_page "$main" 3 || return 1
+        xdotool key Return  # Finish
+        ended_with 0 || return 1
+        same_as_unzip "$work/sample.zip" "$start/rel-open" || return 1
+        [ "$(cat "$work/opened" 2>/dev/null)" = "$start/rel-open/readme.txt in $start/rel-open" ] ||
+            { echo "Finish with $typed typed opened: $(cat "$work/opened" 2>/dev/null)" >&2; return 1; }
+    done
 }
 
 overwrite_question() {
@@ -220,6 +249,7 @@ destination_from_the_command_line() {
 enter_through_the_pages || fail "the four pages with Enter"
 typed_destination_and_clicks || fail "a typed destination, Next and Finish clicked"
 keys_in_the_folder_box || fail "Enter and Escape in the folder box"
+typed_relative_destination || fail "a relative destination typed, its file opened"
 overwrite_question || fail "the overwrite question"
 closing_the_window || fail "closing the window"
 destination_from_the_command_line || fail "-d on the destination page"

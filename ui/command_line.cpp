@@ -96,12 +96,6 @@ const char* FolderRefusalText(uint16_t cause) {
     }
 }
 
-// A DOS path that starts from the current folder (of its drive, or of the current one).
-bool IsRelative(const char* path) {
-    if (path[0] && path[1] == ':') path += 2;
-    return path[0] != '\\';
-}
-
 // A destination relative to a current folder that has no path any more leads nowhere (the
 // layer never takes it for the drive's root): said once, as no usage error.
 int CurrentFolderLost() {

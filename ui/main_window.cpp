@@ -76,7 +76,9 @@ void OpenAfterFinish(HWND hwnd) {
 }
 
 // The folder typed into the page. A host path ("/home/me/app") becomes the DOS path the run
-// works with, as -d's does: its missing folders are then made one by one.
+// works with, as -d's does: its missing folders are then made one by one. A relative one
+// ("app", ".\app") is taken in the current folder now, as the full path: Finish opens the
+// archive's file from inside the destination, where the relative path would lead elsewhere.
 void TakeTypedDestination() {
     GetWindowText(sfx.folderEdit, sfx.destDir, PathSize);
     char dos[PathSize];
@@ -84,6 +86,7 @@ void TakeTypedDestination() {
         HostPathToDos(NameToHost(sfx.destDir, CodePage::Ansi).c_str(), dos, sizeof dos))
         CopyString(sfx.destDir, dos, PathSize);
     UseBackslashes(sfx.destDir);  // a typed C:/APP
+    if (sfx.destDir[0] && IsRelative(sfx.destDir)) MakeFullPath(sfx.destDir);
 }
 
 void CheckDestination(HWND hwnd) {
@@ -99,7 +102,11 @@ void CheckDestination(HWND hwnd) {
         ShowCreationError(hwnd);
         return;
     }
+    // The page's end copies the box's text into destDir once more, as typed.
+    char taken[PathSize];
+    CopyString(taken, sfx.destDir, PathSize);
     DestroyDestinationPage();
+    CopyString(sfx.destDir, taken, PathSize);
     if (sfx.quietMode) {
         QuietStart();
         DestroyWindow(sfx.mainWindow);
