@@ -1,9 +1,9 @@
 #!/bin/bash
 # The wizard's dialogs on a real display (a private Xvfb), answered with xdotool as a person
-# would: the password dialog by typing (a wrong password first, and passwords of 50
-# characters and 42 bytes), and the abort dialog opened
-# with Escape while the extraction runs, continued once and confirmed once; windows destroyed by
-# another client. Each run's files are compared with unzip's.
+# would: the password dialog by typing (a wrong password first, and passwords of 50 characters
+# and of 42 bytes), the part-location dialog (a host path, a folder), and the abort dialog
+# opened with Escape while the extraction runs, continued once and confirmed once; windows
+# destroyed by another client. Each run's files are compared with unzip's.
 . "$2/tests/support/stub_run.sh"
 desktop_start 1024x768 || exit 1
 
@@ -89,6 +89,41 @@ long_password_typed() {
         xdotool key Return
         ended_with 0 || return 1
         same_as_unzip "$work/long.zip" "$dest" "$password" || return 1
+    done
+}
+
+# The part-location dialog takes a host path of the part, and the folder that holds it: the
+# second volume of a set lies apart from the first, and the dialog asks for it.
+part_location_typed() {
+    local location dest="$work/parts/out" apart="$work/parts/elsewhere"
+    mkdir -p "$work/parts/set" "$work/parts/data"
+    head -c 80000 /dev/urandom > "$work/parts/data/noise.bin"
+    (cd "$work/parts" && zip -q -X ../parts.zip data/noise.bin)
+    make_sfx "$work/parts/set/SETUP.EXE" "$work/parts.zip" --dest "$(dos_path "$dest")" \
+        --volume-size $(($(stat -c %s "$build/sfxstub") + 60000)) || return 1
+    [ -e "$work/parts/set/SETUP2.EXE" ] && [ ! -e "$work/parts/set/SETUP3.EXE" ] ||
+        { echo "the set is not of two volumes" >&2; return 1; }
+    mkdir -p "$apart" && mv "$work/parts/set/SETUP2.EXE" "$apart/"
+    for location in "$apart/SETUP2.EXE" "$(dos_path "$apart")"; do
+        rm -rf "$dest"
+        run_stub "$work/parts/set/SETUP.EXE"
+        main=$(desktop_wait_window "$wizard_title") || return 1
+        wizard_wait_page "$main" 0 || return 1
+        xdotool key Return
+        wizard_wait_page "$main" 1 || return 1
+        xdotool key Return
+        desktop_wait_window "Destination Folder" >/dev/null || return 1
+        xdotool key Return  # Yes
+        prompt=$(desktop_wait_window "$wizard_title" "$main") || return 1
+        text_painted "$prompt" || return 1
+        xdotool key Tab Tab  # from OK past Cancel to the field, its text selected
+        xdotool type --delay 15 "$location"
+        xdotool key Return
+        desktop_wait_gone "$prompt" || return 1
+        wizard_wait_page "$main" 3 || { echo "the location $location was refused" >&2; return 1; }
+        xdotool key Return
+        ended_with 0 || return 1
+        same_as_unzip "$work/parts.zip" "$dest" || return 1
     done
 }
 
@@ -244,6 +279,7 @@ silent_display() {
 
 password_typed || fail "the password dialog answered by typing"
 long_password_typed || fail "a password of more than 40 bytes typed"
+part_location_typed || fail "the location of a part typed as a host path or a folder"
 unattended_asks_nothing || fail "-q and -t on the desktop ask nothing"
 abort_continued_and_confirmed || fail "the abort dialog from Escape during the extraction"
 destroyed_from_outside || fail "windows destroyed by another client"

@@ -292,7 +292,7 @@ TEST_F(PromptsTest, PartLocationCanPointElsewhere) {
         s.pressEnter();
     };
     ScriptedUser user;
-    user.then([&](Screen& s) { replaceText(s, "A:\\parts\\"); });  // no file name: no pattern
+    user.then([&](Screen& s) { replaceText(s, "A:\\parts\\"); });  // no part named SETU*.EXE
     user.then([&](Screen& s) {
         EXPECT_EQ(s.text(s.controlById(TextField)), "A:\\parts\\");
         replaceText(s, "A:\\parts\\DISKONE.EXE");
@@ -300,6 +300,31 @@ TEST_F(PromptsTest, PartLocationCanPointElsewhere) {
     SeekNextLocalHeader();
     EXPECT_TRUE(user.finished());
     ExpectSwitched();
+}
+
+TEST_F(PromptsTest, PartLocationTakesHostPathsSlashesAndFolders) {
+    // The next part lies in a folder of its own; each form of location a person types finds
+    // it at the first answer, a folder by the set's own name.
+    std::string elsewhere = dir.path() + "/d/elsewhere";
+    WriteHostFile(elsewhere + "/SETUP2.EXE", Volume2());
+    for (const std::string& location :
+         {elsewhere + "/SETUP2.EXE", elsewhere, std::string("D:/elsewhere/SETUP2.EXE"),
+          std::string("D:\\elsewhere"), std::string("d:/elsewhere/"),
+          std::string("D:\\elsewhere\\")}) {
+        SCOPED_TRACE(location);
+        OpenFirstVolume("D:\\cd\\SETUP.EXE", dir.path() + "/d/cd/SETUP.EXE");
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            s.retype(s.controlById(TextField), location);
+            s.pressEnter();
+        });
+        SeekNextLocalHeader();
+        EXPECT_TRUE(user.finished());
+        ExpectSwitched();
+        dos_close(sfx.archiveFile);
+        sfx.archiveFile = -1;
+        sfx.volumeIndex = 1;
+    }
 }
 
 TEST_F(PromptsTest, CancelInThePartLocationEndsTheSetQuietly) {

@@ -4,11 +4,14 @@
 
 #include <cstring>
 
+#include "archive/paths.h"
 #include "archive/questions.h"
 #include "archive/state.h"
 #include "archive/trailer.h"
 #include "archive/zip_records.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/host_args.h"
 
 namespace {
 
@@ -88,22 +91,35 @@ void EnterFolder(const char* folder) {
     dos_chdir(folder[0] ? folder : "\\");
 }
 
-// Searches the folder that holds the file named by location for the wanted volume and opens
-// it; the current directory is the same afterwards. found gets the name of the file that
-// was found, or stays empty.
+// The location as a DOS path: a host path ("/home/me/parts/SETUP2.EXE") becomes the path of
+// the drive that holds it, as a typed destination does, and "/" between names "\".
+void LocationPath(const char* location, char* path) {
+    if (location[0] != '/' ||
+        !HostPathToDos(NameToHost(location, CodePage::Ansi).c_str(), path, PathSize))
+        CopyString(path, location, PathSize);
+    UseBackslashes(path);
+}
+
+// Searches the folder that holds the file named by location, or the folder location names,
+// for the wanted volume and opens it; the current directory is the same afterwards. In a
+// folder the part is looked for by the set's own name, as beside the running file. found gets
+// the name of the file that was found, or stays empty.
 int16_t OpenFromLocation(const char* location, uint16_t wanted, char* found) {
     found[0] = 0;
+    char path[PathSize], baseName[PathSize];
+    LocationPath(location, path);
+    size_t length = strlen(path);
+    bool isFolder = (length > 0 && path[length - 1] == '\\') || FolderExists(path);
+    CopyString(baseName, FileNamePart(isFolder ? sfx.exePath : path), PathSize);
     char savedDir[PathSize];
     int savedDrive = dos_getdrive();
     bool haveSaved = dos_getdcwd(0, savedDir, PathSize) != nullptr;
-    if (strchr(location, '\\')) {
-        char folder[LocationSize];
-        CopyString(folder, location, LocationSize);
-        CutToFolder(folder);
-        EnterFolder(folder);
-    }
+    // A bare file name is looked for in the current directory.
+    bool enter = isFolder || strchr(path, '\\');
+    if (!isFolder) CutToFolder(path);
+    if (enter) EnterFolder(path);
     int16_t file = -1;
-    if (FindVolumeFile(FileNamePart(location), wanted, found)) file = dos_open(found);
+    if (FindVolumeFile(baseName, wanted, found)) file = dos_open(found);
     dos_setdrive(savedDrive);
     if (haveSaved) dos_chdir(savedDir);
     return file;
