@@ -93,8 +93,12 @@ bool ReadZipDirectory() {
     int64_t position = sfx.dirOffset;
     int64_t counted = 0, total = sfx.totalSize;
     for (int64_t i = 0; i < entries; i++) {
-        // Names and comments are stepped over, not read; the extra field only for Zip64.
-        if (!ReadAt(position, bytes, CentralFileHeaderSize)) break;
+        // Names and comments are stepped over, not read; the extra field only for Zip64. What
+        // lacks the header's signature is no header (the directory is elsewhere, or damaged):
+        // the walk ends there, as where the file ends.
+        if (!ReadAt(position, bytes, CentralFileHeaderSize) ||
+            !HasSignature(bytes, CentralFileHeaderTag))
+            break;
         CentralFileHeader header;
         DecodeCentralFileHeader(bytes, &header);
         int64_t uncompressed = UncompressedSize(header, position);

@@ -7,7 +7,8 @@ constexpr int DirectorySearchWindow = 1000;
 constexpr int DirectorySearchStep = 990;  // neighbouring windows overlap by 10 bytes
 
 // Reads through `archiveFile`; sets `archiveSize`, `eocdOffset`, `dirOffset`, `entryCount`
-// and `totalSize`. A directory that ends early (a header that cannot be read whole) stops the
-// walk: `entryCount` and `totalSize` then count the headers read. False when the directory is
-// damaged: no end record, a record cut off, or fewer headers than it declares.
+// and `totalSize`. A directory that ends early (a header that cannot be read whole, or one
+// without its signature) stops the walk: `entryCount` and `totalSize` then count the headers
+// read. False when the directory is damaged: no end record, a record cut off, or fewer
+// headers than it declares.
 bool ReadZipDirectory();

@@ -54,6 +54,7 @@ const char NoRoomReason[] = "it could not be written (no room for more files on 
 const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
 const char DeniedReason[] = "it could not be written (permission denied)";
 const char OutsideReason[] = "its name leads outside the destination folder";
+const char NoFileNameReason[] = "it has no file name";
 const char TooLongReason[] = "its name is too long for the destination folder";
 const char NameTooLongText[] =
     "The file %s could not be extracted: the name \"%s\" in it is longer than the %d bytes a "
@@ -117,9 +118,12 @@ bool ReadDirectory(DirectoryWindow* w, int64_t offset, void* buffer, uint16_t co
     return true;
 }
 
+// False where the directory ends: no whole header there, or one without its signature.
 bool ReadCentralHeader(DirectoryWindow* w, int64_t offset, CentralFileHeader* header) {
     uint8_t bytes[CentralFileHeaderSize];
-    if (!ReadDirectory(w, offset, bytes, sizeof bytes)) return false;
+    if (!ReadDirectory(w, offset, bytes, sizeof bytes) ||
+        !HasSignature(bytes, CentralFileHeaderTag))
+        return false;
     DecodeCentralFileHeader(bytes, header);
     return true;
 }
@@ -657,6 +661,11 @@ Pass ExtractOne(Cursor* c) {
         c->proceed = false;
     } else if (c->composed == EntryPath::DotDot) {
         NoteNotExtracted(c->name, OutsideReason);
+        c->proceed = false;
+    } else if (c->composed == EntryPath::Destination && !IsFolderEntry(*c)) {
+        // A file there would be aimed at the destination folder itself (a folder entry such
+        // as "./" names the folder, which is there).
+        NoteNotExtracted(c->name, NoFileNameReason);
         c->proceed = false;
     } else if (IsFolderEntry(*c)) {
         MakeFolderEntry(c);

@@ -23,6 +23,16 @@ bool HasDotDotComponent(const char* start, const char* end) {
     }
 }
 
+// True when the text between start and end (a name with "\" separators) has no component but
+// empty ones and ".": it names the folder it is placed in.
+bool NamesNoFile(const char* start, const char* end) {
+    for (const char* p = start; p != end; p++)
+        if (*p != '\\' &&
+            !(*p == '.' && (p == start || p[-1] == '\\') && (p + 1 == end || p[1] == '\\')))
+            return false;
+    return true;
+}
+
 bool ReplacedInShortName(char c) {
     return c == ' ' || c == '/' || c == ':' || c == '<' || c == '>' || c == '|' || c == '"';
 }
@@ -93,6 +103,7 @@ EntryPath ComposeEntryPath(int base, const char* name, int nameLength) {
         sfx.destDir[base] = 0;
         return EntryPath::DotDot;
     }
+    if (NamesNoFile(sfx.destDir + base, sfx.destDir + base + kept)) return EntryPath::Destination;
     return EntryPath::Ok;
 }
 

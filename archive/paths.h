@@ -6,8 +6,10 @@
 // Places the entry's name (nameLength bytes) at position base of `destDir`, turns "/" into
 // "\" and drops a folder entry's trailing "\". A name with a ".." component (DotDot), one of
 // whose folder or file names is longer than the host takes (NameTooLong), or one that would
-// make a longer path than the host takes (TooLong) leaves `destDir` cut back to base.
-enum class EntryPath { Ok, DotDot, TooLong, NameTooLong };
+// make a longer path than the host takes (TooLong) leaves `destDir` cut back to base. A name
+// that leaves nothing below the destination ("", "/", ".", "./.") is Destination: the path,
+// composed, names the destination folder itself.
+enum class EntryPath { Ok, DotDot, TooLong, NameTooLong, Destination };
 EntryPath ComposeEntryPath(int base, const char* name, int nameLength);
 // The first name in path (length bytes, "/" or "\" between names) longer than the host's
 // HostNameMax, its length in *n; nullptr when every name fits.

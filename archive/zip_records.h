@@ -32,6 +32,7 @@ constexpr int Zip64LocatorSize = 20;
 
 // The signatures' bytes: "PK" and the record's two digits.
 constexpr uint8_t SignatureP = 0x50, SignatureK = 0x4B;
+constexpr uint8_t CentralFileHeaderTag[2] = {1, 2};
 constexpr uint8_t EndOfCentralDirTag[2] = {5, 6};
 constexpr uint8_t LocalFileHeaderTag[2] = {3, 4};
 constexpr uint8_t Zip64EndTag[2] = {6, 6};

@@ -359,6 +359,80 @@ closed_streams() {
     grep -q '^write(2</dev/null>, "Extraction Error' "$work/writes" || { grep 'Extraction' "$work/writes" >&2; return 1; }
 }
 
+# A directory whose headers are not where the end record says (its offset 0, in the classic or
+# the Zip64 record, so that the stub's own bytes stand there), or a header without its
+# signature: the run says the directory is damaged, with -l, -t and -q alike, and takes
+# nothing from behind the damage for an entry (no garbage listed, tested or written).
+damaged_directory() {
+    mkdir -p "$work/dirsrc" && echo one > "$work/dirsrc/a.txt" && echo two > "$work/dirsrc/b.txt" || return 1
+    (cd "$work/dirsrc" && zip -q -X ../dir32.zip a.txt b.txt && zip -q -X -fz ../dir64.zip a.txt b.txt) ||
+        return 1
+    make_sfx "$work/dir32.exe" "$work/dir32.zip" && make_sfx "$work/dir64.exe" "$work/dir64.zip" || return 1
+    local what source listed mode
+    while IFS='|' read -r what source listed; do
+        python3 - "$work/$source.exe" "$work/broken.exe" "$what" <<'PY' || return 1
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+what = sys.argv[3]
+first = b.find(b'PK\x01\x02')
+if what == 'offset 0':
+    end = b.rfind(b'PK\x05\x06')
+    b[end + 16:end + 20] = struct.pack('<I', 0)
+elif what == 'Zip64 offset 0':
+    end = b.rfind(b'PK\x06\x06')
+    b[end + 48:end + 56] = struct.pack('<Q', 0)
+elif what == 'first header zeroed':
+    b[first:first + 46] = bytes(46)
+elif what == 'second signature':
+    second = b.find(b'PK\x01\x02', first + 4)
+    b[second + 3] = 3
+open(sys.argv[2], 'wb').write(b)
+PY
+        chmod +x "$work/broken.exe"
+        for mode in -l -t "-q -d $work/out"; do
+            rm -rf "$work/out"
+            run "$work/broken.exe" $mode
+            expect_status 3 || { echo "$what, $mode" >&2; return 1; }
+            grep -q "^not [a-z]*: the archive's directory is damaged$" "$work/stderr" &&
+                ! grep -q "compression\|password\|encrypted\|too long\|error occurred" "$work/stderr" ||
+                { echo "$what, $mode: $(cat "$work/stderr")" >&2; return 1; }
+        done
+        run "$work/broken.exe" -l
+        [ "$(sed -n '/^---------  /,/^---------   /p' "$work/stdout" | sed '1d;$d' | awk '{print $4}' | tr '\n' ' ')" = "$listed" ] ||
+            { echo "$what: $(cat "$work/stdout")" >&2; return 1; }
+        run "$work/broken.exe" -q -d "$work/out"
+        [ "$(cd "$work/out" && find . -mindepth 1 | sort | tr '\n' ' ')" = "$(for f in $listed; do printf './%s ' "$f"; done)" ] ||
+            { echo "$what: written $(ls -A "$work/out")" >&2; return 1; }
+        nothing_written || return 1
+    done <<'CASES'
+offset 0|dir32|
+Zip64 offset 0|dir64|
+first header zeroed|dir32|
+second signature|dir32|a.txt 
+CASES
+}
+
+# Entries whose names leave nothing below the destination ("", "."): a file of them is not
+# extracted, and nothing is aimed at the destination folder itself; a folder entry such as
+# "./" (which bsdtar writes) names the destination, which is there.
+nameless_entries() {
+    python3 - "$work/nameless.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr(zipfile.ZipInfo('./'), '')
+    z.writestr(zipfile.ZipInfo(''), 'no name')
+    z.writestr(zipfile.ZipInfo('.'), 'dot')
+    z.writestr('x.txt', 'x')
+PY
+    make_sfx "$work/nameless.exe" "$work/nameless.zip" || return 1
+    rm -rf "$work/out"
+    run "$work/nameless.exe" -q -d "$work/out" && expect_status 3 || return 1
+    grep -qx "not extracted: it has no file name" "$work/stderr" &&
+        grep -qx ".: not extracted: it has no file name" "$work/stderr" &&
+        [ "$(wc -l < "$work/stderr")" = 2 ] && [ "$(ls -A "$work/out")" = x.txt ] ||
+        { cat "$work/stderr" >&2; return 1; }
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
@@ -463,4 +537,6 @@ removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
 file_folder_clash || fail "a file and a folder of one name"
 closed_streams || fail "standard streams closed by the caller"
+damaged_directory || fail "a damaged central directory"
+nameless_entries || fail "entries without a file name"
 finish

@@ -90,6 +90,14 @@ TEST_F(PathsTest, EntryPathIsPlacedBehindTheDestination) {
         {"C:\\dest\\", "docs/../", EntryPath::DotDot, "C:\\dest\\"},
         {"C:\\dest\\", "..", EntryPath::DotDot, "C:\\dest\\"},
         {"C:\\dest\\", "a\\..\\b", EntryPath::DotDot, "C:\\dest\\"},
+        // Nothing below the destination: the path names the folder itself.
+        {"C:\\dest\\", "", EntryPath::Destination, "C:\\dest\\"},
+        {"C:\\dest\\", "/", EntryPath::Destination, "C:\\dest\\"},
+        {"C:\\dest\\", ".", EntryPath::Destination, "C:\\dest\\."},
+        {"C:\\dest\\", "./", EntryPath::Destination, "C:\\dest\\."},
+        {"C:\\dest\\", "././/.", EntryPath::Destination, "C:\\dest\\.\\.\\\\."},
+        {"C:\\dest\\", "./a", EntryPath::Ok, "C:\\dest\\.\\a"},
+        {"C:\\dest\\", ".a/.", EntryPath::Ok, "C:\\dest\\.a\\."},
     };
     for (const Case& c : cases) {
         CopyString(sfx.destDir, c.dest, PathSize);
