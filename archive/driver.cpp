@@ -649,7 +649,7 @@ void RefuseMethod(Cursor* c) {
 Pass ExtractOne(Cursor* c) {
     if (sfx.runMode == RunList) {
         ReportListedEntry(c->name, static_cast<uint64_t>(c->info.uncompressedSize), c->info.date,
-                          c->info.time);
+                          c->info.time, c->info.utc);
         c->proceed = false;
     } else if (c->composed == EntryPath::TooLong) {
         Tell(PathTooLongText, c->name);

@@ -6,6 +6,7 @@
 #include "archive/state.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/host_args.h"
+#include "platform/kernel/unix.h"
 #include "platform/present/presenter.h"
 
 namespace {
@@ -29,12 +30,16 @@ void ReportListHead(const char* archiveName) {
     HostPrint(1, "---------  ---------- -----   ----\n");
 }
 
-void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time) {
+void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time,
+                       const ExtraTime& utc) {
+    UnixLocalTime at = {1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                        time >> 11,         (time >> 5) & 63, 0};
+    if (utc.rank) unix_tolocaltime(utc.utc, &at);  // left as the DOS fields where it fails
     char shown[PathSize];
     char line[PathSize + 100];
-    snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   %s\n",
-             static_cast<unsigned long long>(size), 1980u + (date >> 9), (date >> 5) & 15u,
-             date & 31u, time >> 11, (time >> 5) & 63u, Shown(name, shown));
+    snprintf(line, sizeof line, "%9llu  %04d-%02d-%02d %02d:%02d   %s\n",
+             static_cast<unsigned long long>(size), at.year, at.month, at.day, at.hour, at.minute,
+             Shown(name, shown));
     HostPrint(1, line);
     listedBytes += size;
     listedEntries++;

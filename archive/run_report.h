@@ -3,11 +3,15 @@
 #pragma once
 #include <cstddef>
 
+#include "archive/zip_extra.h"
 #include "platform/w16types.h"
 
 // The listing's head, one line per entry and its totals, laid out as `unzip -l` lays them out.
+// An entry is dated as its extracted file is: by the UTC time of its extra fields where it has
+// one, shown in the local zone, else by its MS-DOS date and time (a local time already).
 void ReportListHead(const char* archiveName);
-void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time);
+void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time,
+                       const ExtraTime& utc);
 void ReportListTotals();
 
 // The path a message box names: the DOS path where a window shows it, the host's path

@@ -433,9 +433,29 @@ PY
         { cat "$work/stderr" >&2; return 1; }
 }
 
+# The listing's times are the ones the files get, in the local zone as unzip shows them: the
+# extended timestamp's UTC where the entry has one (before 1980 and after 2038 too), not the
+# MS-DOS fields, which zip wrote in its own zone.
+lists_times_as_unzip() {
+    mkdir -p "$work/times" && echo a > "$work/times/new.txt" && echo b > "$work/times/old.txt" &&
+        echo c > "$work/times/late.txt" || return 1
+    TZ=UTC touch -d '2021-06-01 11:15:30' "$work/times/new.txt" &&
+        TZ=UTC touch -d '1975-03-04 05:06:07' "$work/times/old.txt" &&
+        TZ=UTC touch -d '2040-01-01 00:00:00' "$work/times/late.txt" || return 1
+    (cd "$work/times" && TZ=UTC zip -q ../times.zip new.txt old.txt late.txt) || return 1
+    make_sfx "$work/times.exe" "$work/times.zip" || return 1
+    local zone
+    for zone in JST-9 EST5EDT UTC; do
+        TZ=$zone run "$work/times.exe" -l && expect_status 0 || return 1
+        TZ=$zone unzip -l "$work/times.zip" | tail -n +2 > "$work/expected"
+        tail -n +2 "$work/stdout" | diff "$work/expected" - >&2 || { echo "in $zone" >&2; return 1; }
+    done
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
+lists_times_as_unzip || fail "listed times"
 control_bytes_in_names || fail "control bytes in names"
 tests_entries || fail "testing"
 extracts_unattended || fail "unattended extraction"

@@ -35,3 +35,10 @@ int unix_isspecial(const char* path);
 int unix_symlink(const char* path, const char* target);
 // An MS-DOS date and time (local time) as seconds since 1970 in UTC.
 int64_t unix_fromdostime(uint16_t date, uint16_t time);
+// Seconds since 1970 in UTC as the date and time of the host's local zone (TZ), as `ls` and
+// `unzip -l` show a file's time: month 1 to 12, day 1 to 31; -1 for a time the host cannot
+// convert.
+struct UnixLocalTime {
+    int year, month, day, hour, minute, second;
+};
+int unix_tolocaltime(int64_t utc, UnixLocalTime* local);

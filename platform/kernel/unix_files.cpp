@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/kernel/host_fs.h"
@@ -108,3 +109,12 @@ int unix_symlink(const char* path, const char* linkTarget) {
 }
 
 int64_t unix_fromdostime(uint16_t date, uint16_t time) { return DosTimeToHost(date, time); }
+
+int unix_tolocaltime(int64_t utc, UnixLocalTime* local) {
+    const time_t t = static_cast<time_t>(utc);
+    struct tm fields;
+    if (t != utc || !localtime_r(&t, &fields)) return -1;
+    *local = {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+              fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+    return 0;
+}
