@@ -114,3 +114,25 @@ bool ReadZipDirectory() {
     dos_seek(sfx.archiveFile, position, 0);
     return counted == entries;
 }
+
+std::string ReadArchiveComment() {
+    std::string comment;
+    uint8_t record[EndOfCentralDirSize];
+    if (sfx.multiVolume || sfx.eocdOffset <= 0 || !ReadAt(sfx.eocdOffset, record, sizeof record) ||
+        !HasSignature(record, EndOfCentralDirTag))
+        return comment;
+    int64_t left = sfx.archiveSize - sfx.eocdOffset - EndOfCentralDirSize;
+    if (left > Get16(record + 20)) left = Get16(record + 20);
+    if (left <= 0 || dos_seek(sfx.archiveFile, sfx.eocdOffset + EndOfCentralDirSize, 0) < 0)
+        return comment;
+    // In pieces a DOS read takes.
+    uint8_t piece[16384];
+    while (left > 0) {
+        const int16_t n =
+            dos_read(sfx.archiveFile, piece, static_cast<uint16_t>(left < 16384 ? left : 16384));
+        if (n <= 0) break;
+        comment.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(n));
+        left -= n;
+    }
+    return comment;
+}

@@ -1,6 +1,8 @@
 // The zip directory of a single-volume archive: the end-of-central-directory record found by
 // a backward search, and the walk over the central headers that counts and totals them.
 #pragma once
+#include <string>
+
 #include "platform/w16types.h"
 
 constexpr int DirectorySearchWindow = 1000;
@@ -12,3 +14,7 @@ constexpr int DirectorySearchStep = 990;  // neighbouring windows overlap by 10 
 // read. False when the directory is damaged: no end record, a record cut off, or fewer
 // headers than it declares.
 bool ReadZipDirectory();
+
+// The archive comment behind the end record found by ReadZipDirectory, as far as the file
+// holds it; empty where there is none (a multi-volume set has no end record).
+std::string ReadArchiveComment();

@@ -1,8 +1,11 @@
 #include "archive/run_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "archive/directory.h"
 #include "archive/state.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/host_args.h"
@@ -19,14 +22,40 @@ char* Shown(const char* name, char* shown) {
     HideControlBytes(shown);
     return shown;
 }
+
+// The archive comment as unzip -l shows it: up to a NUL, without its carriage returns, a line
+// end added where it has none; UTF-8 where it is that, else code page 437 (as a name of a DOS
+// tool's), and each line's control bytes hidden as a name's are.
+void ReportComment() {
+    std::string comment = ReadArchiveComment();
+    comment.resize(strnlen(comment.data(), comment.size()));
+    comment.erase(std::remove(comment.begin(), comment.end(), '\r'), comment.end());
+    if (comment.empty()) return;
+    std::string text;
+    if (IsValidUtf8(comment.data(), comment.size()))
+        text = comment;
+    else
+        AppendCp437AsUtf8(text, comment.data(), comment.size());
+    if (text.back() != '\n') text += '\n';
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        line.resize(HideControlBytes(line.data()));
+        line += '\n';
+        HostPrint(1, line.c_str());
+        at = end + 1;
+    }
+}
 }  // namespace
 
 void ReportListHead(const char* archiveName) {
     listedBytes = 0;
     listedEntries = 0;
     char line[PathSize + 100];
-    snprintf(line, sizeof line, "Archive:  %s\n  Length      Date    Time    Name\n", archiveName);
+    snprintf(line, sizeof line, "Archive:  %s\n", archiveName);
     HostPrint(1, line);
+    ReportComment();
+    HostPrint(1, "  Length      Date    Time    Name\n");
     HostPrint(1, "---------  ---------- -----   ----\n");
 }
 

@@ -8,7 +8,8 @@
 
 // The listing's head, one line per entry and its totals, laid out as `unzip -l` lays them out.
 // An entry is dated as its extracted file is: by the UTC time of its extra fields where it has
-// one, shown in the local zone, else by its MS-DOS date and time (a local time already).
+// one, shown in the local zone, else by its MS-DOS date and time (a local time already). The
+// archive's comment stands between the archive's name and the head.
 void ReportListHead(const char* archiveName);
 void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t time,
                        const ExtraTime& utc);

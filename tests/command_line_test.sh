@@ -452,10 +452,39 @@ lists_times_as_unzip() {
     done
 }
 
+# The archive's comment stands between the archive's name and the listing's head, as unzip -l
+# shows it (its carriage returns dropped, a line end added where it has none); its control
+# bytes are hidden as a name's are, so a comment cannot forge lines of the listing or move the
+# cursor.
+lists_comment_as_unzip() {
+    local comment
+    python3 - "$work/plain.zip" "$work" <<'PY' || return 1
+import shutil, sys, zipfile
+for name, comment in [('comment', b'The archive comment.\r\n\r\nLong.\r\nNo line end \xc3\xa9'),
+                      ('comment-lf', b'one\ntwo\n\n'),
+                      ('comment-long', b''.join(b'%05d ' % i + b'x' * 58 + b'\r\n' for i in range(1000))),
+                      ('comment-controls', b'esc\x1b[31mred\r\n\xc2\x9b2J\n  Length  forged')]:
+    shutil.copy(sys.argv[1], f'{sys.argv[2]}/{name}.zip')
+    with zipfile.ZipFile(f'{sys.argv[2]}/{name}.zip', 'a') as z:
+        z.comment = comment
+PY
+    for comment in comment comment-lf comment-long; do
+        make_sfx "$work/$comment.exe" "$work/$comment.zip" || return 1
+        run "$work/$comment.exe" -l && expect_status 0 || return 1
+        unzip -l "$work/$comment.zip" | tail -n +2 > "$work/expected"
+        tail -n +2 "$work/stdout" | diff "$work/expected" - >&2 || { echo "$comment" >&2; return 1; }
+    done
+    make_sfx "$work/comment-controls.exe" "$work/comment-controls.zip" || return 1
+    run "$work/comment-controls.exe" -l && expect_status 0 || return 1
+    [ "$(sed -n 2,4p "$work/stdout")" = "$(printf 'esc?[31mred\n?2J\n  Length  forged')" ] &&
+        ! grep -q "$(printf '\033')" "$work/stdout" || { cat -A "$work/stdout" >&2; return 1; }
+}
+
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
 lists_times_as_unzip || fail "listed times"
+lists_comment_as_unzip || fail "listed comment"
 control_bytes_in_names || fail "control bytes in names"
 tests_entries || fail "testing"
 extracts_unattended || fail "unattended extraction"
