@@ -4,6 +4,8 @@
 //   W16_WINVER=3.10             the Windows version GetVersion reports (3.95 by default)
 //   W16_MODULE=/host/path       the module file name GetModuleFileName reports
 //   W16_ENV_<NAME>=value        the DOS environment's NAME, verbatim (empty: not set)
+//   W16_MEMORY=512              the machine's physical memory in MiB, as unix_physicalmemory
+//                               reports it (default: the host's)
 #pragma once
 
 // Reads the drive mappings again and starts afresh: current drive and directories from the
