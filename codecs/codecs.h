@@ -3,8 +3,8 @@
 // bytes through the input source (TakeInputRun), so that deciphering, the volume switch and
 // the input limit are those of deflate, and writes through WriteOutput in pieces of at most
 // 32 KiB, polling the cancel flag after each. 1 when the stream ended where its format says
-// it ends, 0 for damaged data, a failed write, a cancel or memory that ran out; 0 with
-// `memoryRefused` set when the stream asks for more memory than the decoder allows.
+// it ends, 0 for damaged data, a failed write or a cancel; 0 with `memoryRefused` set when
+// the stream asks for more history than HistoryAllowed gives it, or memory ran out.
 #pragma once
 #include "platform/w16types.h"
 

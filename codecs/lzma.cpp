@@ -12,13 +12,18 @@
 #include "archive/state.h"
 #include "codecs/codec_output.h"
 #include "codecs/codecs.h"
+#include "codecs/history_limit.h"
 #include "inflate/input_source.h"
 
 namespace {
 
 constexpr int LzmaHeaderSize = 4;
 constexpr int LzmaPropertiesSize = 5;
-constexpr uint64_t XzMemorySlack = 256 << 20;  // beyond the entry's size, for the decoder's own
+constexpr uint64_t XzDecoderState = 1 << 20;  // the decoder's own beside the dictionary
+
+// A stream the decoder refused for its memory, or whose memory could not be had: a retry
+// would ask for the same, and the data is not known to be damaged.
+bool MemoryFault(lzma_ret r) { return r == LZMA_MEMLIMIT_ERROR || r == LZMA_MEM_ERROR; }
 
 // Runs a prepared decoder over the rest of the entry; 1 at the stream's end.
 int16_t RunDecoder(lzma_stream* z) {
@@ -42,7 +47,7 @@ int16_t RunDecoder(lzma_stream* z) {
         if (r != LZMA_OK || (inputEnded && made == 0)) break;
     }
     lzma_end(z);
-    if (r == LZMA_MEMLIMIT_ERROR) sfx.memoryRefused = 1;
+    if (MemoryFault(r)) sfx.memoryRefused = 1;
     return r == LZMA_STREAM_END ? 1 : 0;
 }
 
@@ -76,18 +81,26 @@ int16_t DecodeLzmaEntry() {
     if (size < options->dict_size)
         options->dict_size =
             size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : static_cast<uint32_t>(size);
+    // One the entry may not keep is refused before it is allocated.
+    lzma_ret r = LZMA_MEMLIMIT_ERROR;
     lzma_stream z = LZMA_STREAM_INIT;
-    lzma_ret r = lzma_raw_decoder(&z, filters);
+    if (options->dict_size <= HistoryAllowed()) r = lzma_raw_decoder(&z, filters);
     free(options);
-    return r == LZMA_OK ? RunDecoder(&z) : 0;
+    if (r == LZMA_OK) return RunDecoder(&z);
+    if (MemoryFault(r)) sfx.memoryRefused = 1;
+    return 0;
 }
 
 int16_t DecodeXzEntry() {
-    // The dictionary is allocated at once, at the size a block header asks (up to 4 GiB).
-    // xz's presets ask at most 64 MiB; a stream that asks for far more than its entry's size
-    // is refused rather than given the memory.
-    uint64_t memlimit = sfx.outputSizeKnown ? sfx.outputSize + XzMemorySlack : UINT64_MAX;
+    // The dictionary is allocated at once, at the size a block header asks (up to 4 GiB), and
+    // the stream decoder cannot be told to cut it: a block that asks for more than its entry
+    // may keep is refused.
+    uint64_t allowed = HistoryAllowed();
+    uint64_t memlimit =
+        allowed > UINT64_MAX - XzDecoderState ? UINT64_MAX : allowed + XzDecoderState;
     lzma_stream z = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&z, memlimit, 0) != LZMA_OK) return 0;
-    return RunDecoder(&z);
+    lzma_ret r = lzma_stream_decoder(&z, memlimit, 0);
+    if (r == LZMA_OK) return RunDecoder(&z);
+    if (MemoryFault(r)) sfx.memoryRefused = 1;
+    return 0;
 }

@@ -1,12 +1,15 @@
 // Zstandard (method 93) through libzstd: the entry is one or more frames.
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_DCtx_setMaxWindowSize: the stub links libzstd.a
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "archive/state.h"
 #include "codecs/codec_output.h"
 #include "codecs/codecs.h"
+#include "codecs/history_limit.h"
 #include "inflate/input_source.h"
 
 namespace {
@@ -41,11 +44,29 @@ bool FrameFollows(ZSTD_inBuffer* in, ZSTD_inBuffer* rest, uint8_t* lead, bool* i
     return magic == FrameMagic || (magic & ~uint32_t{0xF}) == SkippableMagic;
 }
 
+// The largest window a frame of the entry may have, within what libzstd can be told.
+size_t WindowAllowed() {
+    constexpr uint64_t Least = uint64_t{1} << ZSTD_WINDOWLOG_MIN;
+    constexpr uint64_t Most = uint64_t{1} << ZSTD_WINDOWLOG_MAX;
+    return static_cast<size_t>(std::clamp(HistoryAllowed(), Least, Most));
+}
+
+// A frame refused for its window, or whose window could not be allocated: a retry would ask
+// for the same, and the data is not known to be damaged.
+bool MemoryFault(size_t r) {
+    return ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge ||
+           ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation;
+}
+
 }  // namespace
 
 int16_t DecodeZstdEntry() {
     ZSTD_DStream* z = ZSTD_createDStream();
-    if (!z) return 0;
+    if (!z) {
+        sfx.memoryRefused = 1;
+        return 0;
+    }
+    ZSTD_DCtx_setMaxWindowSize(z, WindowAllowed());
     ZSTD_inBuffer in{nullptr, 0, 0}, rest{nullptr, 0, 0};
     uint8_t lead[4];
     int64_t offset = 0;
@@ -65,9 +86,7 @@ int16_t DecodeZstdEntry() {
         ZSTD_outBuffer out{codecOutput, CodecOutputSize, 0};
         size_t taken = in.pos;
         size_t r = ZSTD_decompressStream(z, &out, &in);
-        // libzstd's own limit refuses a frame whose window exceeds 128 MiB.
-        if (ZSTD_isError(r) && ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge)
-            sfx.memoryRefused = 1;
+        if (ZSTD_isError(r) && MemoryFault(r)) sfx.memoryRefused = 1;
         if (ZSTD_isError(r) || !FlushCodecOutput(out.pos, &offset)) break;
         if (r == 0)
             frameDone = true;
