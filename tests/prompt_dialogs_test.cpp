@@ -181,18 +181,47 @@ TEST_F(PromptDialogsTest, PromptsWorkWithAndWithoutAMainWindow) {
     EXPECT_TRUE(IsWindowEnabled(sfx.mainWindow));
 }
 
-TEST_F(PromptDialogsTest, LongEntryNameIsFormattedInFull) {
-    std::string name(259, 'N');
-    char result[300] = "";
-    ScriptedUser user;
-    user.then([&](Screen& s) {
-        std::string label = s.text(s.controlById(MessageLabel));
-        EXPECT_NE(label.find(name), std::string::npos);
-        EXPECT_NE(label.find("Please enter the decryption password."), std::string::npos);
-        s.type("x");
-        s.pressEnter();
-    });
-    EXPECT_TRUE(PromptForPassword(name.c_str(), result));
+// A name too long for the label loses its middle, in whole characters, so that its end and
+// the question stay in sight; a short one is shown whole.
+TEST_F(PromptDialogsTest, LongEntryNameKeepsItsEndInSight) {
+    std::string umlauts;
+    for (int i = 0; i < 120; i++) umlauts += "\xC3\xA4";
+    const std::string names[] = {"docs\\END.TXT", std::string(259, 'N') + "\\END.TXT",
+                                 "d\\" + umlauts + "\\END.TXT"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        char result[300] = "";
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            HWND field = s.controlById(MessageLabel);
+            std::string label = s.text(field);
+            EXPECT_EQ(label.rfind("The file ", 0), 0u);
+            EXPECT_NE(label.find("END.TXT is encrypted.  Please enter the decryption password."),
+                      std::string::npos);
+            const bool abridged = name.size() > 100;
+            EXPECT_EQ(label.find(abridged ? "..." : name) != std::string::npos, true);
+            // No character is cut in half at the "...".
+            size_t dots = label.find("...");
+            if (dots != std::string::npos) {
+                EXPECT_NE(static_cast<unsigned char>(label[dots - 1]), 0xC3u);
+                EXPECT_NE(static_cast<unsigned char>(label[dots + 3]) & 0xC0, 0x80u);
+            }
+            HDC dc = GetDC(field);
+            HGDIOBJ previous =
+                SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(field, WM_GETFONT, 0, 0)));
+            RECT room, needed;
+            GetClientRect(field, &room);
+            needed = {0, 0, room.right, 0};
+            DrawText(dc, label.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+            SelectObject(dc, previous);
+            ReleaseDC(field, dc);
+            EXPECT_LE(needed.right, room.right);
+            EXPECT_LE(needed.bottom, room.bottom);
+            s.type("x");
+            s.pressEnter();
+        });
+        EXPECT_TRUE(PromptForPassword(name.c_str(), result));
+    }
 }
 
 }  // namespace

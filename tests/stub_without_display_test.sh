@@ -72,8 +72,9 @@ quiet_password_skipped() {
     [ ! -e "$dest/secret.txt" ] || { echo "secret.txt was written without its password" >&2; return 1; }
 }
 
+# The question names the file by its whole path, however long: standard error has room for it.
 quiet_overwrite_declined() {
-    dest="$work/over/out"
+    dest="$work/over/$(printf 'a-folder-of-a-long-name-%.0s' 1 2 3 4)/out"
     mkdir -p "$dest/docs"
     echo "kept" > "$dest/docs/numbers.txt"
     make_sfx "$work/over.exe" "$work/plain.zip" --dest "$(dos_path "$dest")" --quiet --confirm-overwrite || return 1

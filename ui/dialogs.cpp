@@ -7,6 +7,7 @@
 #include "archive/questions.h"
 #include "archive/run_report.h"
 #include "archive/state.h"
+#include "platform/present/presenter.h"
 #include "platform/windows.h"
 #include "ui/ids.h"
 
@@ -40,29 +41,34 @@ int16_t AskAbort() {
                                                                                                : 0;
 }
 
-namespace {
-
-// Sets label's text to format (one %s) with path, the path's middle left out ("...") as far as
-// needed for the whole text to fit the label, so that the file's name and the question stay in
-// sight however long the path.
 void SetTextWithPath(HWND label, const char* format, const char* path) {
+    char text[1024], shown[PathSize + 4];  // text: all that wsprintf writes
+    // Without a window the text goes to standard error, where it need not fit anything.
+    if (!CurrentPresenter().CanShow()) {
+        wsprintf(text, format, path);
+        SetWindowText(label, text);
+        return;
+    }
     HDC dc = GetDC(label);
     HGDIOBJ font = static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font ? SelectObject(dc, font) : 0;
     RECT room;
     GetClientRect(label, &room);
     const int length = static_cast<int>(strlen(path));
-    char text[1024], shown[PathSize + 4];  // text: all that wsprintf writes
-    // The text keeping `kept` bytes of the path: a third from its start, the rest from its end.
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    // The text keeping `kept` bytes of the path: a third from its start, the rest from its end,
+    // each part in whole characters.
     auto compose = [&](int kept) {
         if (kept >= length) {
             wsprintf(text, format, path);
             return;
         }
-        int head = kept / 3;
+        int head = kept / 3, tail = length - (kept - head);
+        while (head > 0 && continuation(path[head])) head--;
+        while (tail < length && continuation(path[tail])) tail++;
         memcpy(shown, path, head);
         strcpy(shown + head, "...");
-        strcpy(shown + head + 3, path + length - (kept - head));
+        strcpy(shown + head + 3, path + tail);
         wsprintf(text, format, shown);
     };
     auto fits = [&](int kept) {
@@ -85,8 +91,6 @@ void SetTextWithPath(HWND label, const char* format, const char* path) {
     ReleaseDC(label, dc);
     SetWindowText(label, text);
 }
-
-}  // namespace
 
 BOOL OverwriteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {

@@ -54,10 +54,9 @@ BOOL PartLocationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 BOOL PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        char text[PromptTextSize + 80];
-        wsprintf(text, "The file %s is encrypted.  Please enter the decryption password.",
-                 sfx.promptText);
-        SendDlgItemMessage(dialog, MessageLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        SetTextWithPath(GetDlgItem(dialog, MessageLabel),
+                        "The file %s is encrypted.  Please enter the decryption password.",
+                        sfx.promptText);
         KeepOnTop(dialog);
         // As long a password as --password-file takes; the field refuses a character that
         // would not fit whole.
