@@ -359,6 +359,28 @@ closed_streams() {
     grep -q '^write(2</dev/null>, "Extraction Error' "$work/writes" || { grep 'Extraction' "$work/writes" >&2; return 1; }
 }
 
+# Output that cannot reach standard output (a full device, a pipe closed while SIGPIPE is
+# ignored) is no success: standard error says so, and the exit status is not 0.
+unwritable_output() {
+    local args want
+    while IFS='|' read -r args want; do
+        status=0
+        (cd "$work/run" && timeout 30 "$work/plain.exe" $args >/dev/full 2>"$work/stderr") || status=$?
+        expect_status "$want" || return 1
+        grep -qx "plain.exe: cannot write to standard output (No space left on device)" "$work/stderr" ||
+            { echo "$args: $(cat "$work/stderr")" >&2; return 1; }
+    done <<'CASES'
+-l|3
+-t|3
+--help|2
+-v|2
+CASES
+    status=0
+    bash -c "trap '' PIPE; cd '$work/run' && timeout 30 '$work/plain.exe' -l 2>'$work/stderr' | true; exit \${PIPESTATUS[0]}" ||
+        status=$?
+    expect_status 3 && grep -q "cannot write to standard output (Broken pipe)" "$work/stderr"
+}
+
 # A directory whose headers are not where the end record says (its offset 0, in the classic or
 # the Zip64 record, so that the stub's own bytes stand there), or a header without its
 # signature: the run says the directory is damaged, with -l, -t and -q alike, and takes
@@ -586,6 +608,7 @@ removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
 file_folder_clash || fail "a file and a folder of one name"
 closed_streams || fail "standard streams closed by the caller"
+unwritable_output || fail "standard output that cannot be written"
 damaged_directory || fail "a damaged central directory"
 nameless_entries || fail "entries without a file name"
 finish

@@ -111,6 +111,18 @@ int UsageError(const char* message, const char* what) {
     return ExitNothingToRun;
 }
 
+// A listing, a test's summary, the usage or the version that did not reach standard output is
+// not a success: standard error says so, and an outcome of 0 becomes `failed`.
+int OutputOutcome(int outcome, int failed) {
+    char reason[200];
+    if (!HostOutputFailed(reason, sizeof reason)) return outcome;
+    char what[sizeof reason + 4] = "(";
+    strncat(what, reason, sizeof what - 3);
+    strcat(what, ")");
+    PrintError("cannot write to standard output ", what);
+    return outcome == 0 ? failed : outcome;
+}
+
 // The run's outcome as an exit code: every entry done, cancelled, or some entries failed.
 int RunOutcome() {
     if (sfx.cancelRequested) return ExitCancelled;
@@ -130,7 +142,7 @@ int RunUnattended(const char* archiveName) {
         HostPrint(1, archiveName);
         HostPrint(1, ".\n");
     }
-    return outcome;
+    return OutputOutcome(outcome, ExitNotAllExtracted);
 }
 
 bool Unattended() { return command.list || command.test || command.quiet; }
@@ -150,10 +162,10 @@ int ReadCommandLine() {
         };
         if (strcmp(arg, "--help") == 0) {
             PrintUsage(1);
-            return 0;
+            return OutputOutcome(0, ExitNothingToRun);
         } else if (strcmp(arg, "--version") == 0) {
             HostPrint(1, Version);
-            return 0;
+            return OutputOutcome(0, ExitNothingToRun);
         } else if (strcmp(arg, "--list") == 0) {
             command.list = true;
         } else if (strcmp(arg, "--test") == 0) {
@@ -169,10 +181,10 @@ int ReadCommandLine() {
             for (const char* c = arg + 1; *c; c++) {
                 if (*c == 'h') {
                     PrintUsage(1);
-                    return 0;
+                    return OutputOutcome(0, ExitNothingToRun);
                 } else if (*c == 'v') {
                     HostPrint(1, Version);
-                    return 0;
+                    return OutputOutcome(0, ExitNothingToRun);
                 } else if (*c == 'l') {
                     command.list = true;
                 } else if (*c == 't') {

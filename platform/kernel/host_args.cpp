@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,8 @@
 
 namespace {
 std::vector<std::string> arguments;
-}
+int outputError = 0;  // errno of standard output's first failed write
+}  // namespace
 
 void SetHostArguments(int count, const char* const* given) {
     arguments.assign(given, given + count);
@@ -28,8 +30,15 @@ const char* HostArgument(int index) {
 void HostPrint(int stream, const char* text) {
     std::string host = NameToHost(text, CodePage::Oem);
     FILE* out = stream == 2 ? stderr : stdout;
-    fwrite(host.data(), 1, host.size(), out);
-    fflush(out);
+    errno = 0;
+    bool written = fwrite(host.data(), 1, host.size(), out) == host.size();
+    if ((fflush(out) != 0 || !written) && out == stdout && !outputError)
+        outputError = errno ? errno : EIO;
+}
+
+bool HostOutputFailed(char* reason, size_t size) {
+    if (outputError && size) snprintf(reason, size, "%s", strerror(outputError));
+    return outputError != 0;
 }
 
 size_t HideControlBytes(char* text) {

@@ -11,6 +11,9 @@ const char* HostArgument(int index);  // nullptr past the last
 // Writes text in the DOS code page to standard output (stream 1) or standard error (2) as
 // the host's UTF-8.
 void HostPrint(int stream, const char* text);
+// Whether a write to standard output has failed (a full disk, /dev/full, a closed pipe while
+// SIGPIPE is ignored); reason gets the host's words for the first failure.
+bool HostOutputFailed(char* reason, size_t size);
 // Each control character of text (bytes below 32 and 127, and the C1 controls U+0080 to
 // U+009F) replaced by "?", as a terminal should see a name: a newline or an escape sequence
 // in an entry's name must not forge lines or move the cursor. The text's new length (a C1
