@@ -80,6 +80,12 @@ TEST_F(PlatformPaths, ModuleAndTempAppearOnTheirDrive) {
     unsetenv("TEMP");
     setenv("TMPDIR", dir.path().c_str(), 1);
     EXPECT_STREQ(dos_getenv("TEMP"), "D:\\");
+    // One without a DOS form is passed over for the next, at last /tmp.
+    setenv("TEMP", "/var/a\\b", 1);
+    EXPECT_STREQ(dos_getenv("TEMP"), "D:\\");
+    setenv("TMPDIR", (dir.path() + "/x\\y").c_str(), 1);
+    EXPECT_STREQ(dos_getenv("TEMP"), "C:\\tmp");
+    unsetenv("TEMP");
     setenv("W16_ENV_TEMP", "", 1);
     EXPECT_EQ(dos_getenv("TEMP"), nullptr);
     setenv("W16_ENV_TEMP", "E:\\TEMP", 1);

@@ -625,12 +625,20 @@ const char* dos_getenv(const char* name) {
         if (!*set) return nullptr;
         value = set;
     } else if (key == "TEMP" || key == "TMP") {
-        // As Windows provides one: the host's TEMP, else TMPDIR, else /tmp, as a DOS path.
-        const char* host = getenv("TEMP");
-        if (!host || !*host) host = getenv("TMPDIR");
-        if (!host || !*host) host = "/tmp";
-        value = host;
-        if (host[0] == '/' && !HostToDosPath(host, &value)) return nullptr;
+        // As Windows provides one: the host's TEMP, else TMPDIR, else /tmp, as a DOS path. One
+        // that has no DOS form (a backslash in a name) is passed over: without any, the
+        // wizard's default destination would be the root of C:, the host's root.
+        const char* candidates[] = {getenv("TEMP"), getenv("TMPDIR"), "/tmp"};
+        bool found = false;
+        for (const char* host : candidates) {
+            if (!host || !*host) continue;
+            value = host;
+            if (host[0] != '/' || HostToDosPath(host, &value)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return nullptr;
     } else {
         const char* host = getenv(name);
         if (!host) return nullptr;
