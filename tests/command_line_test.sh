@@ -529,6 +529,38 @@ missing_part() {
         grep -q "^not listed: a later part of the archive could not be opened$" "$work/stderr"
 }
 
+# A set in a folder its user may not list (mode 711, as shared folders often are): the parts
+# are opened by the names mksfx gives them, in the case of the running file's name or in
+# capitals or small letters, from the set's folder or from another. Run as nobody, whom the
+# mode stops (root it does not).
+unlisted_set_folder() {
+    if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+        echo "unlisted set folder: skipped (needs root to run as nobody)"
+        return 0
+    fi
+    local f="$work/unlisted" size=$((stub_size + 25000)) what first folder
+    chmod o+x "$work" && mkdir -p "$f/plain" "$f/long" "$f/renamed" || return 1
+    setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$f" ||
+        { echo "unlisted set folder: skipped (a folder above the test's is closed to nobody)"; return 0; }
+    make_sfx "$f/plain/SETUP.EXE" "$work/plain.zip" --volume-size $size &&
+        make_sfx "$f/long/Install.exe" "$work/plain.zip" --volume-size $size &&
+        make_sfx "$f/renamed/SETUP.EXE" "$work/plain.zip" --volume-size $size &&
+        mv "$f/renamed/SETUP.EXE" "$f/renamed/setup.exe" && [ -e "$f/long/Instal10.exe" ] &&
+        chmod 711 "$f/plain" "$f/long" "$f/renamed" || return 1
+    while IFS='|' read -r what first folder; do
+        rm -rf "$f/out" && mkdir -m 777 "$f/out" || return 1
+        status=0
+        (cd "$folder" && timeout 30 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            "$first" -q -d "$f/out" >/dev/null 2>"$work/stderr") || status=$?
+        expect_status 0 && same_as_unzip "$work/plain.zip" "$f/out" || { echo "$what" >&2; return 1; }
+    done <<EOF
+run in the set's folder|$f/plain/SETUP.EXE|$f/plain
+run from another folder|$f/plain/SETUP.EXE|$f/out
+a name cut to eight characters (Instal10.exe)|$f/long/Install.exe|$f/long
+a first part renamed to small letters|$f/renamed/setup.exe|$f/renamed
+EOF
+}
+
 # A set with a part cut short (or grown): the run says the set is damaged, with -l, -t and -q
 # alike, and never takes what lies behind the damage (the members of a zip stored in the set)
 # for entries of its own.
@@ -601,6 +633,7 @@ unmakeable_folder || fail "a folder that cannot be made"
 refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
+unlisted_set_folder || fail "a set in a folder that cannot be listed"
 cut_parts || fail "a set with a part cut short"
 others_parts || fail "FIFOs and another set's parts beside a set"
 unopenable_module || fail "a program that cannot open its own file"

@@ -326,6 +326,19 @@ TEST_F(VolumeSetTest, VolumeNamesStayWithinEightCharacters) {
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Install2.exe"));
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Install9.exe"));
     EXPECT_TRUE(fs::exists(dir.path() + "/set/Instal10.exe"));  // still found by Inst*.exe
+    // The stub opens each part by the name the builder gave it, where the folder cannot be
+    // listed.
+    size_t parts = 0;
+    for (const auto& file : fs::directory_iterator(dir.path() + "/set")) {
+        const std::string name = file.path().filename().string();
+        if (name == "Install.exe") continue;
+        char built[PathSize] = "";
+        unsigned number = std::stoul(name.substr(name.find_first_of("0123456789")));
+        EXPECT_TRUE(VolumeFileName("Install.exe", static_cast<uint16_t>(number), built)) << name;
+        EXPECT_EQ(built, name);
+        parts++;
+    }
+    EXPECT_GE(parts, 9u);
 }
 
 }  // namespace

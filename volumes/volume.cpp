@@ -16,7 +16,8 @@
 namespace {
 
 // VolumeNumberOffset (16-bit part number) and MoreVolumesOffset come from archive/trailer.h.
-constexpr int LocationSize = 300;  // the location text of the part dialog
+constexpr int LocationSize = 300;   // the location text of the part dialog
+constexpr int VolumeNameSize = 14;  // a volume's name as the builder gives it, 8.3 at most
 constexpr uint16_t VolumeSearchAttributes = DosReadOnly | DosHidden | DosSystem | DosArchive;
 
 bool IsLocalHeaderSignature(const uint8_t* p) {
@@ -169,6 +170,19 @@ bool IsWantedVolume(const uint8_t* fields, int got, uint16_t wanted) {
            Get32(fields + (SetIdOffset - VolumeNumberOffset)) == sfx.setId;
 }
 
+// Whether the file name names in the current directory is the volume wanted of this set.
+// Only a regular file opens: a FIFO or device of that name is passed over.
+bool IsWantedVolumeFile(const char* name, uint16_t wanted) {
+    int16_t candidate = dos_open(name);
+    if (candidate < 0) return false;
+    uint8_t fields[VolumeFieldsSize];
+    int got = -1;
+    if (dos_seek(candidate, VolumeNumberOffset, 0) == VolumeNumberOffset)
+        got = dos_read(candidate, fields, VolumeFieldsSize);
+    dos_close(candidate);
+    return IsWantedVolume(fields, got, wanted);
+}
+
 }  // namespace
 
 int64_t SeekNextLocalHeader() {
@@ -257,20 +271,38 @@ void OpenNextVolume() {
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
     char pattern[16];
     if (!VolumePattern(baseName, pattern)) return false;
+    // First by name, which a folder that may be entered but not listed (mode 711) still
+    // opens: the file the base name names (a location may name the part itself), then the
+    // builder's name for the part as the running file spells it, in capitals, in small letters.
+    if (IsWantedVolumeFile(baseName, wanted)) {
+        CopyString(result, baseName, PathSize);
+        return true;
+    }
+    char names[3][VolumeNameSize];
+    if (VolumeFileName(baseName, wanted, names[0])) {
+        // ASCII letters only: the bytes of other characters stay as the name has them.
+        const size_t length = strlen(names[0]);
+        for (size_t i = 0; i <= length; i++) {
+            const char c = names[0][i];
+            names[1][i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            names[2][i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        for (int i = 0; i < 3; i++) {
+            bool tried = false;
+            for (int j = 0; j < i; j++) tried = tried || strcmp(names[i], names[j]) == 0;
+            if (!tried && IsWantedVolumeFile(names[i], wanted)) {
+                CopyString(result, names[i], PathSize);
+                return true;
+            }
+        }
+    }
+    // Then among the files the pattern matches: other builders' names, other cases.
     DosFind find;
     // The layer matches the pattern against the host's own (long) names, ignoring case.
     for (int more = dos_findfirst(pattern, VolumeSearchAttributes, &find); more == 0;
          more = dos_findnext(&find)) {
         const char* name = find.longName[0] ? find.longName : find.name;
-        // Only a regular file opens: a FIFO or device with a matching name is passed over.
-        int16_t candidate = dos_open(name);
-        if (candidate < 0) continue;
-        uint8_t fields[VolumeFieldsSize];
-        int got = -1;
-        if (dos_seek(candidate, VolumeNumberOffset, 0) == VolumeNumberOffset)
-            got = dos_read(candidate, fields, VolumeFieldsSize);
-        dos_close(candidate);
-        if (IsWantedVolume(fields, got, wanted)) {
+        if (IsWantedVolumeFile(name, wanted)) {
             CopyString(result, name, PathSize);
             dos_findclose(&find);
             return true;

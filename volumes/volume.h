@@ -26,8 +26,9 @@ enum class StepResult {
 };
 StepResult StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
                         uint16_t volumeOfEntry, int64_t header, int64_t trailer);
-// Looks in the current directory for the volume numbered wanted among the files that match
-// the pattern of baseName; result (PathSize bytes) gets the bare name of the first one found.
+// Looks in the current directory for the volume numbered wanted: the file baseName names, the
+// names the builder gives the volume (VolumeFileName, in three cases), then the files that
+// match the pattern of baseName; result (PathSize bytes) gets the bare name of the first found.
 // Only regular files are candidates, and only those of this set when the first volume
 // carries the set's identifier (`setIdentified`).
 bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result);
@@ -37,5 +38,9 @@ void CutToFolder(char* path);
 // The search pattern of the volumes whose first volume is named baseName (no folder): false
 // when the name is too short to give one. pattern: at least 10 bytes.
 bool VolumePattern(const char* baseName, char* pattern);
+// The name the builder gives the volume numbered number (2 and up) of the set whose first
+// volume is named baseName (no folder): SETUP.EXE gives SETUP2.EXE; false when the name is too
+// short for the set's pattern. name: at least 14 bytes.
+bool VolumeFileName(const char* baseName, uint16_t number, char* name);
 // The drive of a path: 0 for A, 1 for B...; 2 (C) for a path without a drive letter.
 uint16_t DriveOfPath(const char* path);

@@ -1,5 +1,6 @@
 // Names of the volume files: the file part of a path, its folder, the pattern that finds the
 // other volumes of a set, and the drive the set came from.
+#include <cstdio>
 #include <cstring>
 
 #include "volumes/volume.h"
@@ -24,6 +25,21 @@ bool VolumePattern(const char* baseName, char* pattern) {
     pattern[k] = '*';
     memcpy(pattern + k + 1, baseName + n - 4, 4);
     pattern[k + 5] = 0;
+    return true;
+}
+
+bool VolumeFileName(const char* baseName, uint16_t number, char* name) {
+    size_t n = strlen(baseName);
+    if (n < 5 || number < 2) return false;
+    // As the builder names them: the number before the extension, the base cut so that the
+    // two stay within eight characters (INSTALL.EXE gives INSTAL10.EXE).
+    char digits[6];
+    const size_t d = static_cast<size_t>(snprintf(digits, sizeof digits, "%u", number));
+    size_t base = n - 4;
+    if (base + d > 8) base = 8 - d;
+    memcpy(name, baseName, base);
+    memcpy(name + base, digits, d);
+    memcpy(name + base + d, baseName + n - 4, 5);
     return true;
 }
 
