@@ -69,6 +69,8 @@ const char MemoryRefusedText[] =
     "The file %s could not be extracted: it needs more memory than this program allows.";
 const char DirectoryReason[] = "the archive's directory is damaged";
 const char PartMissingReason[] = "a later part of the archive could not be opened";
+const char PartsUnreadReason[] =
+    "any other files in the later parts of the archive, which could not be opened";
 const char SetDamagedReason[] = "a part of the archive is damaged or cut short";
 const char SetDamagedText[] =
     "A part of the archive is damaged or cut short; the files behind the damage could not be "
@@ -823,9 +825,10 @@ void EndRun(const Cursor& c, Pass end) {
     sfx.destDir[c.folderEnd] = 0;
     if (sfx.cancelRequested) return;
     // A set that ends while its last volume said another follows was cut short (where it
-    // was damaged before, that is what stopped it).
+    // was damaged before, that is what stopped it). What the parts not opened hold cannot be
+    // named: the line stands for it, as the line of a damaged directory does for what that hides.
     if (sfx.multiVolume && sfx.moreVolumes && !c.setDamaged)
-        NoteNotExtracted("", PartMissingReason);
+        NoteNotExtracted("", PartsUnreadReason);
     sfx.extractionEnded = 1;
     SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
 }

@@ -517,16 +517,22 @@ later_part() {
     grep -q "later part of a multi-part archive" "$work/stderr" && [ ! -e "$work/later" ]
 }
 
-# A set whose second part is missing: the entry cut there is told as such, not as damaged,
-# and the entries behind it as not tested (or listed).
+# A set whose second part is missing: the part is asked for once; the entry cut there is told
+# as such, not as damaged, and what the later parts hold, which no name can be given, as not
+# tested (listed, extracted) in a line of its own.
 missing_part() {
     mkdir -p "$work/cut" && cp "$work/set/SETUP.EXE" "$work/cut/" || return 1
-    run "$work/cut/SETUP.EXE" -t && expect_status 3 || return 1
-    grep -q ": a later part of the archive could not be opened$" "$work/stderr" &&
-        grep -q "^not tested: a later part of the archive could not be opened$" "$work/stderr" &&
-        ! grep -q "damaged" "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
-    run "$work/cut/SETUP.EXE" -l && expect_status 3 &&
-        grep -q "^not listed: a later part of the archive could not be opened$" "$work/stderr"
+    local mode what
+    for mode in -t -l "-q -d $work/cut/out"; do
+        run "$work/cut/SETUP.EXE" $mode && expect_status 3 || return 1
+        case $mode in -t) what=tested ;; -l) what=listed ;; *) what=extracted ;; esac
+        [ "$(grep -c "location of part 2" "$work/stderr")" = 1 ] &&
+            grep -qx "not $what: any other files in the later parts of the archive, which could not be opened" "$work/stderr" &&
+            ! grep -q "^not $what: a later part" "$work/stderr" &&
+            ! grep -q "its data is damaged\|damaged data" "$work/stderr" ||
+            { echo "$mode: $(cat "$work/stderr")" >&2; return 1; }
+    done
+    grep -q ": a later part of the archive could not be opened$" "$work/stderr"
 }
 
 # A set in a folder its user may not list (mode 711, as shared folders often are): the parts

@@ -366,8 +366,8 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheDataRanIntoTheNextVolume) {
 }
 
 // The next part cannot be found and the user cancels the dialog in the middle of an entry:
-// the entry fails, and a retry is refused, since its volume is closed; the next entry's scan
-// asks once more, and Cancel there ends the set.
+// the entry fails, and a retry is refused, since its volume is closed; the set ends there,
+// without asking for the same part again.
 TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
     std::string set = dir.path() + "/set";
     Split(set, StubSize + 12 + 20000, "real");
@@ -388,10 +388,6 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
         EXPECT_NE(s.describe().find("cannot be extracted again"), std::string::npos)
             << s.describe();
         s.clickButton("OK");
-    });
-    user.then([](Screen& s) {
-        EXPECT_NE(s.describe().find("location of part 2"), std::string::npos) << s.describe();
-        s.clickButton("Cancel");
     });
     ExtractAll();
     EXPECT_TRUE(user.finished());

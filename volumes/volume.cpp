@@ -315,8 +315,9 @@ bool FindVolumeFile(const char* baseName, uint16_t wanted, char* result) {
 StepResult StepOverRest(const LocalFileHeader& local, int64_t dataStart, int64_t landing,
                         uint16_t volumeOfEntry, int64_t header, int64_t trailer) {
     // No volume open: a read ran past the end of the set's last volume (the set is cut short
-    // inside the entry), or the next volume was not found, which the scan asks for again.
-    if (sfx.archiveFile < 0) return sfx.moreVolumes ? StepResult::Unknown : StepResult::CutShort;
+    // inside the entry), or the next volume could not be opened, which was asked for already:
+    // the set ends there.
+    if (sfx.archiveFile < 0) return sfx.moreVolumes ? StepResult::Lost : StepResult::CutShort;
     const int64_t next = sfx.archivePos;  // where the scan for the next entry starts otherwise
     const int64_t size = DataSize(local);
     int64_t at, left;  // where the entry's bytes go on, and how many of them are still to come
