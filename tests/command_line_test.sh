@@ -375,9 +375,16 @@ unwritable_output() {
 --help|2
 -v|2
 CASES
+    # A pipe whose reader has gone before the run starts, SIGPIPE ignored (Python's own, kept).
     status=0
-    bash -c "trap '' PIPE; cd '$work/run' && timeout 30 '$work/plain.exe' -l 2>'$work/stderr' | true; exit \${PIPESTATUS[0]}" ||
-        status=$?
+    python3 - "$work/plain.exe" "$work/run" "$work/stderr" <<'PY' || status=$?
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+with open(sys.argv[3], 'wb') as err:
+    sys.exit(subprocess.run([sys.argv[1], '-l'], cwd=sys.argv[2], stdout=write, stderr=err,
+                            restore_signals=False, timeout=30).returncode)
+PY
     expect_status 3 && grep -q "cannot write to standard output (Broken pipe)" "$work/stderr"
 }
 
