@@ -51,6 +51,7 @@ const char FileOnTheWayReason[] =
     "it could not be written (a file or link stands in the place of one of its folders)";
 const char DiskFullReason[] = "it could not be written (the disk is full)";
 const char NoRoomReason[] = "it could not be written (no room for more files on the disk)";
+const char TooManyOpenReason[] = "it could not be written (too many files are open)";
 const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
 const char DeniedReason[] = "it could not be written (permission denied)";
 const char OutsideReason[] = "its name leads outside the destination folder";
@@ -745,6 +746,7 @@ const char* NotExtractedReason(const Cursor& c) {
     case DosErrDiskFull: return c.refused ? DiskFullReason : NoRoomReason;
     case DosErrWriteProtect: return ReadOnlyDiskReason;
     case DosErrAccessDenied: return DeniedReason;
+    case DosErrTooManyFiles: return TooManyOpenReason;
     default: break;
     }
     // What the user must move out of the way, where the disk gave no cause of its own.

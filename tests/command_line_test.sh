@@ -190,6 +190,40 @@ extracts_unattended() {
     expect_status 2 && grep -q "the password is not a line of text of at most 256 bytes" "$work/stderr"
 }
 
+# run_limited LIMIT EXE ARGS...: as run, with at most LIMIT files open.
+run_limited() {
+    local limit=$1
+    shift
+    mkdir -p "$work/run"
+    status=0
+    (cd "$work/run" && ulimit -n "$limit" && timeout 30 "$@" >"$work/stdout" 2>"$work/stderr") ||
+        status=$?
+}
+
+# A deep tree takes few open files: its deepest file is made, and the files after it too, with
+# 20 files open at most; and 1,100 levels (a path of 2.2 KB) with the usual 1,024.
+deep_trees() {
+    local tree="$work/deeptree" p i
+    p=$tree
+    for i in $(seq 40); do p="$p/d$i"; done
+    mkdir -p "$p" && echo x > "$p/f" || return 1
+    for i in $(seq 30); do echo "$i" > "$tree/file$i"; done
+    (cd "$tree" && zip -q -X -r ../deeptree.zip .) && make_sfx "$work/deeptree.exe" "$work/deeptree.zip" ||
+        return 1
+    rm -rf "$work/out"
+    run_limited 20 "$work/deeptree.exe" -q -d "$work/out"
+    expect_status 0 && same_as_unzip "$work/deeptree.zip" "$work/out" || return 1
+    python3 - "$work/deeper.zip" <<'PY' && make_sfx "$work/deeper.exe" "$work/deeper.zip" || return 1
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('a/' * 1100 + 'f.txt', 'deep\n')
+    z.writestr('top.txt', 'top\n')
+PY
+    rm -rf "$work/out"
+    run_limited 1024 "$work/deeper.exe" -q -d "$work/out"
+    expect_status 0 && same_as_unzip "$work/deeper.zip" "$work/out"
+}
+
 # An archive that asks before replacing: -n keeps the file, -o replaces it, neither asks.
 overwrite_options() {
     rm -rf "$work/out"
@@ -643,6 +677,7 @@ EOF
 }
 
 unmakeable_folder || fail "a folder that cannot be made"
+deep_trees || fail "deep trees under a limit of open files"
 refusing_disks || fail "disks that refuse the files"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -196,6 +197,26 @@ TEST_F(Confined, KeptFoldersAreNeverFollowedByName) {
     EXPECT_FALSE(Writes("D:\\dest\\sub\\d.txt", "lost"));
     EXPECT_TRUE(Writes("D:\\dest\\sub\\d.txt", "fourth"));
     EXPECT_EQ(ReadHostFile(Dest("sub/d.txt")), "fourth");
+}
+
+// Deep in a tree only a few folders stay open: the others are opened again from the one
+// before, by name, so a link planted on the way since is not followed, nor is the folder it
+// replaced (moved outside) written into.
+TEST_F(Confined, DeepFoldersAreOpenedAgainWithoutFollowingLinks) {
+    std::string path = "D:\\dest", tenth;
+    for (int level = 1; level <= 12; level++) {
+        path += "\\d" + std::to_string(level);
+        ASSERT_EQ(dos_mkdir(path.c_str()), 0);
+        if (level == 10) tenth = path;
+    }
+    EXPECT_TRUE(Writes((path + "\\a.txt").c_str(), "deep"));
+    std::string host = Dest(tenth.substr(strlen("D:\\dest\\")));
+    std::replace(host.begin(), host.end(), '\\', '/');
+    fs::rename(host, dir.path() + "/outside/moved");
+    Plant(host.substr(Dest("").size()), dir.path() + "/outside/folder");
+    auto before = Snapshot(dir.path() + "/outside");
+    EXPECT_FALSE(Writes((tenth + "\\b.txt").c_str(), "through the link"));
+    EXPECT_EQ(Snapshot(dir.path() + "/outside"), before);
 }
 
 // A folder this run made reads back the attributes it was given, without asking the host.

@@ -92,6 +92,7 @@ const char* FolderRefusalText(uint16_t cause) {
     case DosErrDiskFull: return " (no room for more files on the disk)";
     case DosErrWriteProtect: return " (the disk is read-only)";
     case DosErrAccessDenied: return " (permission denied)";
+    case DosErrTooManyFiles: return " (too many files are open)";
     default: return "";
     }
 }

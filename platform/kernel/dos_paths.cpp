@@ -45,8 +45,13 @@ struct Listing {
 // A folder below the confining one, as the last path resolved there reached it.
 struct Level {
     std::string name;
-    std::shared_ptr<FolderFd> folder;
+    std::shared_ptr<FolderFd> folder;  // null where it is not held open
 };
+
+// The chain holds its first levels open, and of the deeper ones only the folder of the last
+// path's leaf: a tree of any depth costs at most HeldLevels + 1 descriptors, and the folders
+// between are opened again, one from the other, when a path needs them.
+constexpr size_t HeldLevels = 8;
 
 // The folder the entries of an extraction go below: paths inside it are resolved name by
 // name from its descriptor, never through a link.
@@ -56,7 +61,7 @@ struct Confinement {
     int drive;                         // and how DOS paths name it:
     std::vector<std::string> folded;   // its folded host names below the drive's root
     std::string host;                  // its host path
-    std::vector<Level> chain;          // the folders of the last path resolved below it
+    std::vector<Level> chain;          // the folders of the last paths resolved below it
 };
 
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -292,6 +297,13 @@ void EndConfinement() {
 
 void ForgetConfinedFolders() { L().confinement.chain.clear(); }
 
+bool ReleaseKeptDescriptors(int error) {
+    if (error != EMFILE && error != ENFILE) return false;
+    ForgetConfinedFolders();
+    StopStock();
+    return true;
+}
+
 void ForgetFoldersAt(const HostPath& made) {
     std::vector<Level>& chain = L().confinement.chain;
     // The path's folders are the chain's first levels, up to the one that holds its leaf.
@@ -326,58 +338,83 @@ uint16_t ConfineTo(const char* folder, CodePage page) {
 
 namespace {
 
+// The folder name in the one open as dirFd, opened without following a link.
+uint16_t OpenFolder(int dirFd, const std::string& name, std::shared_ptr<FolderFd>* folder) {
+    int fd = openat(dirFd, name.c_str(), FolderFlags);
+    // A link, a file or nothing where a folder goes: the path leads nowhere.
+    if (fd < 0) return errno == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        close(fd);
+        return DosErrPathNotFound;
+    }
+    *folder = std::make_shared<FolderFd>(fd);
+    return 0;
+}
+
 // The rest of a path below the confining folder, names[0] to the last: each folder opened
-// from the one before without following a link, the last name taken exactly as given.
-uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out, Leaf leaf) {
+// from the one before without following a link, the last name taken exactly as given. The
+// chain holds the first `held` levels it walks open, and the path's own folder.
+uint16_t WalkConfined(const std::vector<std::string>& names, HostPath* out, Leaf leaf,
+                      size_t held) {
     Confinement& c = layer.confinement;
+    std::vector<Level>& chain = c.chain;
     const size_t folders = names.size() - 1;
-    std::string dir = c.host;
-    int dirFd = c.fd;
-    std::shared_ptr<FolderFd> held = c.folder;
     // The folders of the last path serve again, without a host call, as far as its names
     // match exactly: entries mostly follow one another in the same folder. Every call goes
     // through the descriptors held, so a folder renamed or replaced by a link since is never
-    // followed by name; a folder removed since makes the creation in it fail, which forgets
-    // the chain (ForgetConfinedFolders), so a retry looks again.
-    size_t i = 0;
-    for (; i < folders && i < c.chain.size(); i++) {
-        const Level& level = c.chain[i];
-        if (level.name != names[i]) break;
-        dirFd = level.folder->fd;
-        held = level.folder;
-        dir = Join(dir, level.name);
-    }
-    // A shorter path keeps the deeper folders for the paths that follow.
-    if (i < folders) {
-        c.chain.resize(i);
-    }
-    for (; i < folders; i++) {
+    // followed by name, and one opened again is opened without following a link; a folder
+    // removed since makes the creation in it fail, which forgets the chain
+    // (ForgetConfinedFolders), so a retry looks again.
+    size_t shared = 0;
+    while (shared < folders && shared < chain.size() && chain[shared].name == names[shared])
+        shared++;
+    // The chain keeps what the path shares, and the deeper folders only when the path names
+    // one of them (a folder on the way to the last path, looked at or made for it).
+    if (shared < folders)
+        chain.resize(shared);
+    else if (chain.size() > folders && chain[folders].name != names.back())
+        chain.resize(folders);
+    // From the deepest folder held on the way, the rest opened one from the other: each
+    // closes once the next is open, unless the chain holds it.
+    size_t from = shared;
+    while (from > 0 && !chain[from - 1].folder) from--;
+    std::shared_ptr<FolderFd> folder = from ? chain[from - 1].folder : c.folder;
+    for (size_t i = from; i < folders; i++) {
         // Exact names at every depth: a folder that differs in case is another folder, as
         // the host keeps it.
-        const std::string& name = names[i];
-        int next = openat(dirFd, name.c_str(), FolderFlags);
-        struct stat st;
-        // A link, a file or nothing where a folder goes: the path leads nowhere.
-        if (next < 0) return errno == ENOENT ? uint16_t{DosErrPathNotFound} : ErrnoToDos(errno);
-        if (fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
-            close(next);
-            return DosErrPathNotFound;
-        }
-        held = std::make_shared<FolderFd>(next);
-        c.chain.push_back({name, held});
-        dirFd = next;
-        dir = Join(dir, name);
+        std::shared_ptr<FolderFd> next;
+        if (uint16_t error = OpenFolder(folder->fd, names[i], &next)) return error;
+        folder = std::move(next);
+        if (i == chain.size()) chain.push_back({names[i], nullptr});
+        if (i < held) chain[i].folder = folder;
+    }
+    // Below the first levels the chain holds the path's own folder and no other.
+    if (folders > held) {
+        for (size_t i = held; i < chain.size(); i++) chain[i].folder.reset();
+        chain[folders - 1].folder = folder;
     }
     // The path holds its folder with the chain, so a later path that cuts the chain short
     // does not close it under it.
-    out->folder = std::move(held);
+    out->folder = std::move(folder);
+    out->dirFd = out->folder->fd;
     out->leaf = names.back();
-    out->host = Join(dir, out->leaf);
-    out->parent = std::move(dir);
-    out->dirFd = dirFd;
-    out->exists =
-        leaf == Leaf::Look && fstatat(dirFd, out->leaf.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) == 0;
+    out->parent = JoinAll(c.host, names, folders);
+    out->host = Join(out->parent, out->leaf);
+    out->exists = leaf == Leaf::Look &&
+                  fstatat(out->dirFd, out->leaf.c_str(), &out->st, AT_SYMLINK_NOFOLLOW) == 0;
     return 0;
+}
+
+// A walk that found no descriptor left lets go of those kept for later paths and tries once
+// more holding none on the way, so that a deep path, and every entry after it, does not fail
+// for what the layer held.
+uint16_t ResolveConfined(const std::vector<std::string>& names, HostPath* out, Leaf leaf) {
+    uint16_t error = WalkConfined(names, out, leaf, HeldLevels);
+    const int cause = errno;
+    if (error == DosErrTooManyFiles && ReleaseKeptDescriptors(cause))
+        error = WalkConfined(names, out, leaf, 0);
+    return error;
 }
 
 }  // namespace

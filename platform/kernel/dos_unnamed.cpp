@@ -139,8 +139,11 @@ int LinkTemporary(int fd, Unnamed& u) {
 int CreateTemporary(Unnamed& u) {
     for (int number = 1; number <= 9999; number++) {
         u.temp = TemporaryName(number);
-        int fd = openat(u.dirFd, (u.dir + u.temp).c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string path = u.dir + u.temp;
+        const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = openat(u.dirFd, path.c_str(), flags, 0666);
+        if (fd < 0 && ReleaseKeptDescriptors(errno))
+            fd = openat(u.dirFd, path.c_str(), flags, 0666);
         if (fd >= 0) NoteStanding(u);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -149,9 +152,13 @@ int CreateTemporary(Unnamed& u) {
     return -1;
 }
 
+// Short of descriptors, the layer lets go of those it keeps for later and tries once more.
 int OpenUnnamed(const Unnamed& u) {
-    return openat(u.dirFd, u.dir.empty() ? "." : u.dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC,
-                  0666);
+    const char* folder = u.dir.empty() ? "." : u.dir.c_str();
+    int fd = openat(u.dirFd, folder, O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0 && ReleaseKeptDescriptors(errno))
+        fd = openat(u.dirFd, folder, O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    return fd;
 }
 
 // Removes the temporary name u's file bears, if any.

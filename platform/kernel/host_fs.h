@@ -12,7 +12,7 @@
 #include "platform/kernel/dos.h"  // the DOS error codes
 #include "platform/w16types.h"
 
-// An open folder, closed when the last holder lets it go: the confinement keeps the folders
+// An open folder, closed when the last holder lets it go: the confinement keeps some folders
 // of its last path, and a resolved path holds its own without a descriptor of its own.
 struct FolderFd {
     int fd;
@@ -62,6 +62,10 @@ void EndConfinement();
 // Forgets the confined folders kept from the last path, so the next path looks them up again:
 // after a creation in one of them failed as if it were gone.
 void ForgetConfinedFolders();
+// After a host call failed for want of descriptors (errno EMFILE or ENFILE): lets go of the
+// confined folders kept for the paths that follow and of the files made ahead, and tells that
+// the call is worth one more try. False, and nothing let go, for any other error.
+bool ReleaseKeptDescriptors(int error);
 // After a folder was made at the path: the folders the last path kept below that name stood
 // where nothing stood a moment ago (they were removed behind the layer's back) and are
 // forgotten; the path's own folders, and others kept, serve on.
