@@ -37,12 +37,27 @@ bool IsRelative(const char* path) {
 }
 
 bool MakeFullPath(char* path) {
-    char full[PathSize];
-    DosRegs regs{};
-    DosSegRegs segs{path, full};
-    regs.cx = 0;  // CL = 0: the full form, CH = 0
-    if (DosLfnCall(0x7160, &regs, &segs)) return false;
+    // The call takes a path whose last name is missing, not one whose folders are: the longest
+    // head of the path it takes is made full, and the names behind that head put back.
+    char head[PathSize], full[PathSize];
+    if (!CopyString(head, path, PathSize)) return false;
+    size_t cut = strlen(head);
+    while (true) {
+        DosRegs regs{};
+        DosSegRegs segs{head, full};
+        regs.cx = 0;  // CL = 0: the full form, CH = 0
+        if (DosLfnCall(0x7160, &regs, &segs) == 0) break;
+        char* separator = strrchr(head, '\\');
+        if (!separator || separator == head || separator[-1] == ':') return false;
+        *separator = 0;
+        cut = static_cast<size_t>(separator - head);
+    }
     full[PathSize - 1] = 0;
+    const char* rest = path + cut;  // empty, or "\\name..."
+    size_t length = strlen(full);
+    if (length > 0 && full[length - 1] == '\\' && rest[0] == '\\') rest++;  // a root's
+    if (length + strlen(rest) >= PathSize) return false;
+    strcat(full, rest);
     return CopyString(path, full, PathSize);
 }
 

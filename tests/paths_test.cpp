@@ -186,6 +186,34 @@ TEST_F(PathsTest, CreateParentFoldersNeverMakesTheLastComponent) {
     EXPECT_FALSE(Exists("made/new"));
 }
 
+// A relative path is made full from the current folder however many of its folders are
+// missing yet.
+TEST_F(PathsTest, MakeFullPathNeedsNoneOfItsFolders) {
+    sfx.longNames = 1;
+    fs::create_directories(dir.path() + "/cur/there");
+    dos_setdrive(4);  // D:
+    ASSERT_EQ(dos_chdir("D:\\cur"), 0);
+    const struct {
+        const char* given;
+        const char* full;
+    } cases[] = {
+        {"rel", "D:\\cur\\rel"},
+        {"there", "D:\\cur\\there"},
+        {"there\\new", "D:\\cur\\there\\new"},
+        {"p\\q\\r", "D:\\cur\\p\\q\\r"},
+        {".\\p\\q", "D:\\cur\\p\\q"},
+        {"..\\p\\q", "D:\\p\\q"},
+        {"D:p\\q", "D:\\cur\\p\\q"},
+    };
+    for (const auto& c : cases) {
+        char path[PathSize];
+        CopyString(path, c.given, PathSize);
+        EXPECT_TRUE(MakeFullPath(path)) << c.given;
+        EXPECT_STREQ(path, c.full) << c.given;
+    }
+    EXPECT_FALSE(Exists("cur/p"));  // nothing is made
+}
+
 TEST_F(PathsTest, CreateFolderWithParentsReportsTheLastFolder) {
     for (int16_t longNames : {0, 1}) {
         sfx.longNames = longNames;
