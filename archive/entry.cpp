@@ -111,7 +111,9 @@ int16_t ExtractEntry(const char* path, int16_t archive, int64_t dataOffset, uint
     sfx.outputCrc = 0;
     sfx.outputEnd = 0;
     sfx.outputSize = static_cast<uint64_t>(uncompressedSize);
-    sfx.outputSizeKnown = sfx.sizesKnown;
+    // A set's local header may give the uncompressed size alone (a compressed size of 0 in an
+    // entry cut by a volume's end, the next volume giving it): the output's size is known.
+    sfx.outputSizeKnown = sfx.sizesKnown || uncompressedSize > 0;
     sfx.inTotal = 0;
     sfx.inLimit = sfx.sizesKnown ? compressedSize : SizeUnknown;
     sfx.inFill = 0;

@@ -576,6 +576,30 @@ missing_part() {
     grep -q ": a later part of the archive could not be opened$" "$work/stderr"
 }
 
+# An entry whose data ends before the size its headers give is damaged in a set too, whether the
+# local header of an entry cut by a volume's end holds its real compressed size or 0.
+short_data_in_sets() {
+    local cut
+    python3 - "$work/short.zip" <<'PY' || return 1
+import os, struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('a.bin', os.urandom(150000))
+    z.writestr('b.txt', 'b\n')
+data = bytearray(open(sys.argv[1], 'rb').read())
+struct.pack_into('<I', data, 22, 150100)
+struct.pack_into('<I', data, data.find(b'PK\x01\x02') + 24, 150100)
+open(sys.argv[1], 'wb').write(data)
+PY
+    for cut in real zero; do
+        mkdir -p "$work/short-$cut" &&
+            make_sfx "$work/short-$cut/SETUP.EXE" "$work/short.zip" --volume-size $((stub_size + 60000)) --cut-sizes $cut ||
+            return 1
+        run "$work/short-$cut/SETUP.EXE" -t
+        expect_status 3 && grep -q "^a.bin: damaged data" "$work/stderr" ||
+            { echo "--cut-sizes $cut: $(cat "$work/stderr")" >&2; return 1; }
+    done
+}
+
 # A set in a folder its user may not list (mode 711, as shared folders often are): the parts
 # are opened by the names mksfx gives them, in the case of the running file's name or in
 # capitals or small letters, from the set's folder or from another. Run as nobody, whom the
@@ -683,6 +707,7 @@ later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
 unlisted_set_folder || fail "a set in a folder that cannot be listed"
 cut_parts || fail "a set with a part cut short"
+short_data_in_sets || fail "data shorter than its size in sets"
 others_parts || fail "FIFOs and another set's parts beside a set"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
