@@ -665,9 +665,10 @@ Pass ExtractOne(Cursor* c) {
     } else if (c->composed == EntryPath::DotDot) {
         NoteNotExtracted(c->name, OutsideReason);
         c->proceed = false;
-    } else if (c->composed == EntryPath::Destination && !IsFolderEntry(*c)) {
+    } else if (c->composed == EntryPath::Destination && !IsFolderEntry(*c) &&
+               sfx.runMode != RunTest) {
         // A file there would be aimed at the destination folder itself (a folder entry such
-        // as "./" names the folder, which is there).
+        // as "./" names the folder, which is there); a test writes nothing.
         NoteNotExtracted(c->name, NoFileNameReason);
         c->proceed = false;
     } else if (IsFolderEntry(*c)) {

@@ -39,9 +39,16 @@ void ReportComment() {
     if (text.back() != '\n') text += '\n';
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        line.resize(HideControlBytes(line.data()));
-        line += '\n';
+        // A tab is the comment's own layout, as unzip keeps it; the other controls are hidden.
+        std::string line;
+        for (size_t from = at; from <= end;) {
+            const size_t tab = std::min(text.find('\t', from), end);
+            std::string piece = text.substr(from, tab - from);
+            piece.resize(HideControlBytes(piece.data()));
+            line += piece;
+            line += tab < end ? '\t' : '\n';
+            from = tab + 1;
+        }
         HostPrint(1, line.c_str());
         at = end + 1;
     }

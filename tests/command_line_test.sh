@@ -494,6 +494,8 @@ PY
         grep -qx ".: not extracted: it has no file name" "$work/stderr" &&
         [ "$(wc -l < "$work/stderr")" = 2 ] && [ "$(ls -A "$work/out")" = x.txt ] ||
         { cat "$work/stderr" >&2; return 1; }
+    # A test writes nothing: their data is tested as any entry's.
+    run "$work/nameless.exe" -t && expect_status 0
 }
 
 # The listing's times are the ones the files get, in the local zone as unzip shows them: the
@@ -524,7 +526,7 @@ lists_comment_as_unzip() {
     python3 - "$work/plain.zip" "$work" <<'PY' || return 1
 import shutil, sys, zipfile
 for name, comment in [('comment', b'The archive comment.\r\n\r\nLong.\r\nNo line end \xc3\xa9'),
-                      ('comment-lf', b'one\ntwo\n\n'),
+                      ('comment-lf', b'one\ttab\ntwo\n\n'),
                       ('comment-long', b''.join(b'%05d ' % i + b'x' * 58 + b'\r\n' for i in range(1000))),
                       ('comment-controls', b'esc\x1b[31mred\r\n\xc2\x9b2J\n  Length  forged')]:
     shutil.copy(sys.argv[1], f'{sys.argv[2]}/{name}.zip')
