@@ -29,11 +29,13 @@ unchanged() {
 
 # A set of rb that fails midway leaves the old set whole and writes nothing on standard
 # output: a folder in the place of volume 3, a disk that fills with volume 2 (a tmpfs, root
-# only; the old set and the new volume 1 fit), and a file-size limit (the write fails rather
-# than the signal ending the build).
+# only; the old set and the new volume 1 fit), a file-size limit (the write fails rather
+# than the signal ending the build), and a volume that cannot be renamed into its place once
+# all are written (the preload refuses it, as an immutable file would): volume 2, which
+# replaces the old set's last, or volume 3, after the whole old set was replaced.
 failed_set_keeps_the_old_one() {
-    local out="$work/out" how size status
-    while IFS='|' read -r how size; do
+    local out="$work/out" how size refused status
+    while IFS='|' read -r how size refused; do
         mkdir -p "$out" || return 1
         if [ "$how" = "full disk" ] && { [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=7600K tmpfs "$out"; }; then
             echo "a full disk: skipped (no tmpfs can be mounted)"
@@ -44,6 +46,7 @@ failed_set_keeps_the_old_one() {
         status=0
         (
             [ "$how" = "file-size limit" ] && ulimit -f 2600
+            [ -n "$refused" ] && export LD_PRELOAD="$build/libfail_rename.so" SFX_FAIL_RENAME="$out/$refused"
             exec "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split "$size" "$work/rb.zip"
         ) >"$work/stdout" 2>"$work/err" || status=$?
         unchanged "$out" && [ $status = 1 ] && [ ! -s "$work/stdout" ] && grep -q "^mksfx: " "$work/err" ||
@@ -54,7 +57,19 @@ failed_set_keeps_the_old_one() {
 a folder at volume 3|2300000
 full disk|3M
 file-size limit|3M
+volume 2 not renamed|2300000|SETUP2.EXE
+volume 3 not renamed|2300000|SETUP3.EXE
 CASES
+}
+
+# A set built over an old one leaves its volumes alone in the folder: the old volumes it set
+# aside are removed.
+set_replaces_the_old_one() {
+    local out="$work/replaced"
+    mkdir -p "$out" && old_set "$out" || return 1
+    "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split 2300000 "$work/rb.zip" >"$work/stdout" || return 1
+    [ "$(ls "$out")" = "$(cut -d' ' -f1 "$work/stdout" | xargs -n1 basename | sort)" ] &&
+        [ "$(wc -l < "$work/stdout")" -ge 3 ] || { echo "in the folder: $(ls "$out")" >&2; return 1; }
 }
 
 # stop_while_writing SIGNAL PATTERN OUTPUT ARGS...: mksfx writing OUTPUT from rb.zip, every
@@ -95,5 +110,6 @@ signal_leaves_nothing() {
 }
 
 failed_set_keeps_the_old_one || fail "a set that fails midway"
+set_replaces_the_old_one || fail "a set over an old one"
 signal_leaves_nothing || fail "a build stopped by a signal"
 finish

@@ -111,18 +111,28 @@ bool CloseOutput(OutputFile* out) {
 
 bool CommitOutputs(std::vector<OutputFile>* files, std::string* error) {
     HoldSignals();
+    std::vector<std::string> aside(files->size());
     size_t renamed = 0;
     for (; renamed < files->size(); renamed++) {
         OutputFile& file = (*files)[renamed];
-        if (!RenameTemporary(file.temporary, file.path)) {
+        if (!SetAside(file.path, &aside[renamed]) || !RenameTemporary(file.temporary, file.path)) {
             *error = "cannot replace " + file.path + ": " + strerror(errno);
             break;
         }
         file.temporary.clear();
     }
     const bool ok = renamed == files->size();
-    for (size_t i = 0; !ok && i < files->size(); i++) {
-        if (i < renamed) unlink((*files)[i].path.c_str());
+    for (size_t i = 0; i < files->size(); i++) {
+        const std::string& path = (*files)[i].path;
+        if (ok) {
+            if (!aside[i].empty()) unlink(aside[i].c_str());
+            continue;
+        }
+        // Back as it was: the old file over the new one, or the new one removed.
+        const bool restored = !aside[i].empty() && rename(aside[i].c_str(), path.c_str()) == 0;
+        if (!aside[i].empty() && !restored)
+            *error += "; the earlier " + path + " is kept as " + aside[i];
+        if (i < renamed && !restored) unlink(path.c_str());
         DiscardOutput(&(*files)[i]);
     }
     ReleaseSignals();

@@ -27,9 +27,11 @@ bool PutAt(OutputFile* out, uint64_t at, const void* bytes, size_t count);
 // Makes the file executable and closes it, whole under its temporary name; false (the
 // temporary removed) on failure.
 bool CloseOutput(OutputFile* out);
-// Gives each of the closed files its name, a caught signal waiting until all have theirs;
-// false with a message on a failure, the temporaries then removed and the names already
-// given taken back (a set with a volume missing is of no use).
+// Gives each of the closed files its name, a caught signal waiting until all have theirs.
+// The file standing at a name is first set aside, and removed once all are named. On a
+// failure (false with a message) every file set aside goes back to its name, a name where
+// nothing stood is freed again (a set with a volume missing is of no use), and the
+// temporaries are removed.
 bool CommitOutputs(std::vector<OutputFile>* files, std::string* error);
 // CloseOutput, then the name; false (the temporary removed) on failure.
 bool CommitOutput(OutputFile* out);

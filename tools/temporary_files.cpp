@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,4 +116,24 @@ bool RenameTemporary(const std::string& name, const std::string& path) {
     ReleaseSignals();
     errno = error;
     return renamed;
+}
+
+bool SetAside(const std::string& path, std::string* aside) {
+    aside->clear();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    std::string pattern = path + ".XXXXXX.old";
+    HoldSignals();
+    // A fresh file takes the name, then the one at path replaces it: the name is then surely
+    // the program's own, whoever else writes in the folder.
+    int fd = mkostemps(&pattern[0], 4, O_CLOEXEC);
+    bool moved = fd >= 0 && close(fd) == 0 && rename(path.c_str(), pattern.c_str()) == 0;
+    int error = errno;
+    if (moved)
+        *aside = pattern;
+    else if (fd >= 0)
+        unlink(pattern.c_str());
+    ReleaseSignals();
+    errno = error;
+    return moved;
 }

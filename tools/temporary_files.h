@@ -16,6 +16,10 @@ int CreateTemporary(std::string* name, int suffixLength);
 void RemoveTemporary(const std::string& name);
 // The file renamed to path and off the list; false (still on it) with errno.
 bool RenameTemporary(const std::string& name, const std::string& path);
+// Whatever stands at path renamed to a fresh name beside it (PATH.XXXXXX.old), *aside then;
+// true with *aside empty when nothing stands there, false with errno. The file moved aside is
+// not the program's own and so not on the list: no signal removes it.
+bool SetAside(const std::string& path, std::string* aside);
 
 // While held, the caught signals wait: what is done in between (a set's renames) is done
 // whole. Holds nest.
