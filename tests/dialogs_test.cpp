@@ -171,20 +171,7 @@ TEST_F(DialogsTest, OverwriteDialogKeepsALongPathsNameInSight) {
             if (!abridged) {
                 EXPECT_NE(text.find(path), std::string::npos);
             }
-            // All of it is drawn within the label, measured as the label draws it.
-            const UINT breaks =
-                GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
-            HDC dc = GetDC(label);
-            HGDIOBJ previous =
-                SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
-            RECT room, needed;
-            GetClientRect(label, &room);
-            needed = {0, 0, room.right, 0};
-            DrawText(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | breaks);
-            SelectObject(dc, previous);
-            ReleaseDC(label, dc);
-            EXPECT_LE(needed.right, room.right);
-            EXPECT_LE(needed.bottom, room.bottom);
+            EXPECT_TRUE(s.fits(label));
             s.screenshot(abridged ? "dialog_108_overwrite_abridged"
                                   : "dialog_108_overwrite_broken");
             s.clickButton("&No");

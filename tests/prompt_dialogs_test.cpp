@@ -206,17 +206,8 @@ TEST_F(PromptDialogsTest, LongEntryNameKeepsItsEndInSight) {
                 EXPECT_NE(static_cast<unsigned char>(label[dots - 1]), 0xC3u);
                 EXPECT_NE(static_cast<unsigned char>(label[dots + 3]) & 0xC0, 0x80u);
             }
-            HDC dc = GetDC(field);
-            HGDIOBJ previous =
-                SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(field, WM_GETFONT, 0, 0)));
-            RECT room, needed;
-            GetClientRect(field, &room);
-            needed = {0, 0, room.right, 0};
-            DrawText(dc, label.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
-            SelectObject(dc, previous);
-            ReleaseDC(field, dc);
-            EXPECT_LE(needed.right, room.right);
-            EXPECT_LE(needed.bottom, room.bottom);
+            EXPECT_TRUE(s.fits(field));
+            if (name[0] == 'N') s.screenshot("dialog_120_password_abridged");
             s.type("x");
             s.pressEnter();
         });

@@ -71,10 +71,13 @@ void SetTextWithPath(HWND label, const char* format, const char* path) {
         strcpy(shown + head + 3, path + tail);
         wsprintf(text, format, shown);
     };
+    // Measured as the label draws it: a path breaks between characters only in a label of
+    // SS_EDITCONTROL.
+    const UINT breaks = GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
     auto fits = [&](int kept) {
         compose(kept);
         RECT r = {0, 0, room.right, 0};
-        DrawText(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        DrawText(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | breaks);
         return r.right <= room.right && r.bottom <= room.bottom;
     };
     // The most that fits, found by halving: fewer bytes never take more room.

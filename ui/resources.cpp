@@ -51,7 +51,7 @@ const DialogItemResource kPasswordItems[] = {
     {TextField, "EDIT", "", 10, 50, 167, 12, kPasswordEdit},
     {IDOK, "BUTTON", "OK", 28, 76, 50, 14, kButton},
     {IDCANCEL, "BUTTON", "Cancel", 113, 76, 50, 14, kButton},
-    {MessageLabel, "STATIC", "", 6, 5, 174, 33, kText},
+    {MessageLabel, "STATIC", "", 6, 5, 174, 33, kPathText},
 };
 
 const DialogResource kDialogs[] = {

@@ -63,6 +63,20 @@ std::string Screen::text(HWND w) const {
     return buffer;
 }
 
+bool Screen::fits(HWND label) const {
+    const std::string shown = text(label);
+    const UINT breaks = GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
+    HDC dc = GetDC(label);
+    HGDIOBJ previous = SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+    RECT room, needed;
+    GetClientRect(label, &room);
+    needed = {0, 0, room.right, 0};
+    DrawText(dc, shown.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | breaks);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    return needed.right <= room.right && needed.bottom <= room.bottom;
+}
+
 HWND Screen::control(const std::string& wanted, HWND in) const {
     if (!in) in = active();
     return in ? FindControl(in, [&](HWND c) { return SameText(text(c), wanted); }) : 0;

@@ -46,6 +46,8 @@ class Screen {
     HWND controlById(int id, HWND in = 0) const;
     std::string text(HWND window) const;
     RECT rect(HWND window) const;  // screen coordinates
+    // Whether a label's whole text is drawn within it, measured as the label draws it.
+    bool fits(HWND label) const;
     std::string describe() const;
 
     // Acting. Each call adds input; it is processed after the step returns.
