@@ -54,6 +54,8 @@ const char NoRoomReason[] = "it could not be written (no room for more files on 
 const char TooManyOpenReason[] = "it could not be written (too many files are open)";
 const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
 const char DeniedReason[] = "it could not be written (permission denied)";
+const char TooLargeReason[] =
+    "it could not be written (it is larger than the file size limit allows)";
 const char OutsideReason[] = "its name leads outside the destination folder";
 const char NoFileNameReason[] = "it has no file name";
 const char TooLongReason[] = "its name is too long for the destination folder";
@@ -748,6 +750,7 @@ const char* NotExtractedReason(const Cursor& c) {
     case DosErrWriteProtect: return ReadOnlyDiskReason;
     case DosErrAccessDenied: return DeniedReason;
     case DosErrTooManyFiles: return TooManyOpenReason;
+    case DosErrFileTooLarge: return TooLargeReason;
     default: break;
     }
     // What the user must move out of the way, where the disk gave no cause of its own.

@@ -45,9 +45,12 @@ LONG WriteOutput(const uint8_t* buffer, int64_t offset, LONG count) {
     sfx.outputCrc = Crc32Update(sfx.outputCrc, buffer, static_cast<size_t>(count));
     if (sfx.runMode == RunTest) return count;  // checked, not written
     // A failed seek would put the bytes in the wrong place: report nothing written.
-    LONG written = _llseek(sfx.outFile, offset, 0) == offset ? _hwrite(sfx.outFile, buffer, count)
-                                                             : HFILE_ERROR;
-    // A short count is a full disk, as on DOS.
-    if (written != count) sfx.outputError = written >= 0 ? DosErrDiskFull : DosErrGeneralFailure;
+    const bool placed = _llseek(sfx.outFile, offset, 0) == offset;
+    LONG written = placed ? _hwrite(sfx.outFile, buffer, count) : HFILE_ERROR;
+    // Why it fell short, as the host said it: a short count is a full disk, as on DOS.
+    if (written != count) {
+        const uint16_t cause = placed ? dos_extendederror() : 0;
+        sfx.outputError = cause ? cause : uint16_t{DosErrGeneralFailure};
+    }
     return written < 0 ? 0 : written;
 }

@@ -96,7 +96,8 @@ struct SfxState {
     uint64_t outputEnd;       // end of the bytes the sink took for the current entry
     // The DOS error that kept the current entry's file from being made or written, 0 while
     // none did: its creation's (or its folder's), DosErrDiskFull for a write that stored less
-    // than it was given, DosErrGeneralFailure for one that failed.
+    // than it was given, the host's cause of one that failed (DosErrFileTooLarge past a
+    // file-size limit), else DosErrGeneralFailure.
     uint16_t outputError;
     int16_t memoryRefused;  // the entry's decoder needs more memory than it is allowed
     // The current entry is decoded ahead (ahead.h): ExtractEntry writes its pieces instead of

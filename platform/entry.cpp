@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/kernel/host_args.h"
 #include "platform/present/native.h"
@@ -29,6 +30,10 @@ void KeepStandardStreams() {
 
 int main(int argc, char** argv) {
     KeepStandardStreams();
+    // A write past a file-size limit (ulimit -f) fails with EFBIG, as unzip takes it: that
+    // file is not extracted and the run goes on. The signal's default would end the run at
+    // once, with no word of why and the entries after it never tried.
+    signal(SIGXFSZ, SIG_IGN);
     // Each entry takes and gives back its decoder's blocks (the window alone is over 128 KiB)
     // and the copy's buffer: kept in the heap rather than handed back to the host after
     // every entry, they cost no brk, mmap or page faults the next time. The peak stays what

@@ -310,6 +310,25 @@ CASES
         { echo "mode 555, -d below: $(cat "$work/stderr")" >&2; return 1; }
 }
 
+# A file-size limit (ulimit -f) refuses the files that would pass it, whatever the caller does
+# with SIGXFSZ: each is named with the cause, the run goes on to the others and ends with 3.
+# numbers.txt (288,894 bytes) passes 250 KiB; noise.bin (200,000) and the rest fit.
+file_size_limit() {
+    local trap
+    for trap in "" "trap '' XFSZ"; do
+        rm -rf "$work/out"
+        status=0
+        (eval "$trap"; ulimit -f 250; cd "$work/run" && timeout 30 "$work/plain.exe" -q -d "$work/out" \
+            >"$work/stdout" 2>"$work/stderr") || status=$?
+        expect_status 3 &&
+            [ "$(grep 'not extracted' "$work/stderr")" = "docs/numbers.txt: not extracted: it could not be written (it is larger than the file size limit allows)" ] &&
+            [ ! -e "$work/out/docs/numbers.txt" ] &&
+            cmp -s "$work/out/docs/noise.bin" "$work/sample/docs/noise.bin" &&
+            cmp -s "$work/out/readme.txt" "$work/sample/readme.txt" ||
+            { echo "${trap:-SIGXFSZ as it was}: $(cat "$work/stderr")" >&2; return 1; }
+    done
+}
+
 # A program that cannot open its own file (here from a folder whose name holds "\", which no
 # DOS path can spell) says so and ends with 2: it is no empty archive.
 unopenable_module() {
@@ -705,6 +724,7 @@ EOF
 unmakeable_folder || fail "a folder that cannot be made"
 deep_trees || fail "deep trees under a limit of open files"
 refusing_disks || fail "disks that refuse the files"
+file_size_limit || fail "a file-size limit"
 later_part || fail "a later volume run by itself"
 missing_part || fail "a set with a part missing"
 unlisted_set_folder || fail "a set in a folder that cannot be listed"

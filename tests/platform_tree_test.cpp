@@ -475,7 +475,7 @@ TEST_P(Unnamed, ManyFilesInOneFolder) {
 TEST_P(Unnamed, ASignalLeavesNoTemporaryName) {
     dir.Write("dest/old.txt", "old");
     const auto before = DestNow();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         pid_t child = fork();
         if (child == 0) {
             if (Made("D:\\dest\\old.txt", "replaced") < 0 || Made("D:\\dest\\new.txt", "new") < 0)

@@ -20,6 +20,7 @@ enum : uint16_t {
     DosErrGeneralFailure = 31,  // a failure the other codes do not name
     DosErrDiskFull = 39,        // no room left for data or for another file
     DosErrFileExists = 80,
+    DosErrFileTooLarge = 223,  // past the host's file-size limit (Windows' ERROR_FILE_TOO_LARGE)
     DosErrUnsupported = 0x7100,
 };
 
@@ -52,6 +53,9 @@ int dos_createunnamed(const char* path, int16_t* handle);
 // or a link that stands there in one step; a folder there is refused. The handle is closed
 // either way; 0, or the DOS error and the file gone.
 int dos_commitfile(int16_t handle, const char* path);
+// 59h (Get Extended Error), for the writes of kernel.h: the DOS error of this thread's last
+// _lwrite or _hwrite, DosErrDiskFull for one that fell short; 0 when it wrote all it was given.
+uint16_t dos_extendederror();
 int dos_setfileattr(const char* path, uint16_t attributes);  // 4301h; 0 or -1
 int dos_open_handle(const char* path,
                     int16_t* handle);  // 3Dh read access; 0 and the handle on success

@@ -45,9 +45,10 @@ struct StandingName {
 };
 StandingName standing[4];
 
-// The signals whose default ends the process and that a user or a script sends.
-constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
-                                 SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+// The signals whose default ends the process and that a user or a script sends. SIGXFSZ is
+// not one: the entry point ignores it, so that a write past a file-size limit fails (EFBIG)
+// and only that file is lost.
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU};
 
 void RemoveStandingNames(int signal) {
     for (StandingName& n : standing)

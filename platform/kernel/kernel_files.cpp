@@ -104,9 +104,25 @@ int64_t _llseek(HFILE file, int64_t offset, int origin) {
     return position < 0 ? HFILE_ERROR : position;
 }
 
+namespace {
+
+thread_local uint16_t lastWriteError = 0;
+
+// A write past the host's file-size limit (RLIMIT_FSIZE, the shell's ulimit -f) fails with
+// EFBIG, which no call on a path gives.
+uint16_t WriteErrorToDos(int err) {
+    return err == EFBIG ? uint16_t{DosErrFileTooLarge} : ErrnoToDos(err);
+}
+
+}  // namespace
+
+uint16_t dos_extendederror() { return lastWriteError; }
+
 LONG _hwrite(HFILE file, const void* buffer, LONG count) {
     int fd = HandleFd(file);
+    lastWriteError = DosErrInvalidHandle;
     if (fd < 0 || count < 0) return HFILE_ERROR;
+    lastWriteError = 0;
     LONG room = count;
     uint16_t fault = FileCallFault(FileCall::Write, &room);
     if (fault) count = room;
@@ -119,11 +135,13 @@ LONG _hwrite(HFILE file, const void* buffer, LONG count) {
         // tells the caller so. Other failures are errors, whatever went out before them.
         if (n < 0) {
             NoteFileWritten(file, -1);
-            return errno == ENOSPC || errno == EDQUOT ? done : HFILE_ERROR;
+            lastWriteError = WriteErrorToDos(errno);
+            return lastWriteError == DosErrDiskFull ? done : HFILE_ERROR;
         }
         done += static_cast<LONG>(n);
     }
     NoteFileWritten(file, done);
+    lastWriteError = fault;
     if (fault && fault != DosErrDiskFull) return HFILE_ERROR;
     return done;
 }
