@@ -7,6 +7,10 @@
 # damaged, once its stream was let through).
 . "$2/tests/support/stub_run.sh"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+# A sanitizer build's stub (linked dynamically) reserves its shadow memory at start, which no
+# small ulimit -v leaves room for: the cases under one are left out there.
+sanitized=
+readelf -d "$build/sfxstub" | grep -q NEEDED && sanitized=1
 
 # make_zip ZIP PACKER CLAIMED: one entry, e.bin, 3000 bytes of text packed by PACKER and
 # claimed to be CLAIMED bytes long (0: its true size).
@@ -51,6 +55,10 @@ PY
 # says: ok, memory (it needs more memory) or damaged.
 expect() {
     local exe="$work/e.exe" status=0 line
+    if [ -n "$sanitized" ] && [ "$4" != - ]; then
+        echo "skipped in a sanitizer build: $*"
+        return 0
+    fi
     make_zip "$work/e.zip" "$1" "$2" && make_sfx "$exe" "$work/e.zip" || return 1
     (
         [ "$4" = - ] || ulimit -v "$4"
