@@ -3,7 +3,9 @@
 #include "archive/driver.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "archive/ahead.h"
 #include "archive/entry.h"
@@ -18,6 +20,7 @@
 #include "archive/zip_extra.h"
 #include "archive/zip_records.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/host_memory.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/unix.h"
 #include "platform/windows.h"
@@ -230,6 +233,7 @@ struct Cursor {
     bool headerDue;      // multi-volume: the previous entry's end is known, and the next
     bool descriptorDue;  // header stands there, behind the data descriptor if one is due
     bool setDamaged;     // multi-volume: the run stopped where the set is damaged
+    bool outOfMemory;    // the run stopped for memory the host would not give
     bool proceed;        // false once the entry is skipped without a question
     bool written;        // the file was written, or the folder entry made
     bool encrypted;
@@ -817,6 +821,21 @@ Pass Advance(Cursor* c, bool retry) {
     return Pass::Go;
 }
 
+// Memory the host would not give outside a decoder (a decoder's own need is its entry's
+// reason): the run cannot go on from the middle of a step, so it stops here. The file being
+// written goes; what was written stays. The report names the entry it stopped at.
+Pass MemoryRanOut(Cursor* c) {
+    unix_releasememoryreserve();                 // for the report and the end of the run
+    if (sfx.outFile >= 0) _lclose(sfx.outFile);  // discards it
+    sfx.outFile = -1;
+    char reason[sizeof sfx.notExtracted[0].reason];
+    snprintf(reason, sizeof reason, "the memory ran out at entry %lld, and the run stopped there",
+             static_cast<long long>(c->index + 1));
+    NoteNotExtracted("", reason);
+    c->outOfMemory = true;
+    return Pass::Stop;
+}
+
 // The one end of every run: the cancellation report where the run ends by a cancel,
 // `destDir` back to the folder alone, and the completion report unless cancelled.
 void EndRun(const Cursor& c, Pass end) {
@@ -831,9 +850,10 @@ void EndRun(const Cursor& c, Pass end) {
     sfx.destDir[c.folderEnd] = 0;
     if (sfx.cancelRequested) return;
     // A set that ends while its last volume said another follows was cut short (where it
-    // was damaged before, that is what stopped it). What the parts not opened hold cannot be
-    // named: the line stands for it, as the line of a damaged directory does for what that hides.
-    if (sfx.multiVolume && sfx.moreVolumes && !c.setDamaged)
+    // was damaged before, or memory ran out, that is what stopped it). What the parts not
+    // opened hold cannot be named: the line stands for it, as the line of a damaged directory
+    // does for what that hides.
+    if (sfx.multiVolume && sfx.moreVolumes && !c.setDamaged && !c.outOfMemory)
         NoteNotExtracted("", PartsUnreadReason);
     sfx.extractionEnded = 1;
     SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 1, 0);
@@ -843,22 +863,27 @@ void EndRun(const Cursor& c, Pass end) {
 
 void ExtractAll() {
     Cursor c{};
-    StartRun(&c);
     Pass pass = Pass::Go;
-    while (pass == Pass::Go && c.index < sfx.entryCount) {
-        PumpMessages();
-        pass = sfx.cancelRequested ? Pass::Cancel : ReadNextHeaders(&c);
-        if (pass == Pass::Go) {
-            ComposePathAndShowStatus(&c);
-            TakeEntryValues(&c);
-            pass = ExtractOne(&c);
+    try {
+        StartRun(&c);
+        while (pass == Pass::Go && c.index < sfx.entryCount) {
+            PumpMessages();
+            pass = sfx.cancelRequested ? Pass::Cancel : ReadNextHeaders(&c);
+            if (pass == Pass::Go) {
+                ComposePathAndShowStatus(&c);
+                TakeEntryValues(&c);
+                pass = ExtractOne(&c);
+            }
+            if (pass == Pass::Go) {
+                StepPastData(&c);
+                SetDateTimeAndAttributes(c);
+                pass = AskAfterFailure(c);
+            }
+            if (pass == Pass::Go || pass == Pass::Retry) pass = Advance(&c, pass == Pass::Retry);
         }
-        if (pass == Pass::Go) {
-            StepPastData(&c);
-            SetDateTimeAndAttributes(c);
-            pass = AskAfterFailure(c);
-        }
-        if (pass == Pass::Go || pass == Pass::Retry) pass = Advance(&c, pass == Pass::Retry);
+    } catch (const std::bad_alloc&) {
+        pass = MemoryRanOut(&c);
     }
     EndRun(c, pass);
+    unix_holdmemoryreserve();
 }

@@ -1,13 +1,19 @@
 // bzip2 (method 12) through libbz2.
 #include <bzlib.h>
 
+#include "archive/state.h"
 #include "codecs/codec_output.h"
 #include "codecs/codecs.h"
 #include "inflate/input_source.h"
 
 int16_t DecodeBzip2Entry() {
     bz_stream z{};
-    if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) return 0;
+    // The state, then each block's (up to 3.6 MB for 900k blocks) is allocated by the library:
+    // memory it could not have leaves the data undecided, not damaged.
+    if (int r = BZ2_bzDecompressInit(&z, 0, 0); r != BZ_OK) {
+        if (r == BZ_MEM_ERROR) sfx.memoryRefused = 1;
+        return 0;
+    }
     int64_t offset = 0;
     bool inputEnded = false;
     int r;
@@ -22,6 +28,7 @@ int16_t DecodeBzip2Entry() {
         z.next_out = reinterpret_cast<char*>(codecOutput);
         z.avail_out = CodecOutputSize;
         r = BZ2_bzDecompress(&z);
+        if (r == BZ_MEM_ERROR) sfx.memoryRefused = 1;
         size_t made = CodecOutputSize - z.avail_out;
         if ((r == BZ_OK || r == BZ_STREAM_END) && !FlushCodecOutput(made, &offset)) r = BZ_IO_ERROR;
         // The input ran out and the decoder can give nothing more: cut short.

@@ -43,14 +43,19 @@ int MakeRoom(InflateState* s) {
 }
 
 int16_t InflateEntry(bool deflate64) {
+    // Memory the host would not give: the entry is not known to be damaged.
     InflateState* s = static_cast<InflateState*>(AllocateDecoderBlock(sizeof(InflateState)));
-    if (!s) return 0;
+    if (!s) {
+        sfx.memoryRefused = 1;
+        return 0;
+    }
     s->deflate64 = deflate64;
     s->windowSize = deflate64 ? Deflate64WindowSize : DeflateWindowSize;
     s->bufferSize = s->windowSize + BufferRoom;
     s->window = static_cast<uint8_t*>(AllocateDecoderBlock(s->bufferSize));
     if (!s->window) {
         ReleaseDecoderBlock(s);
+        sfx.memoryRefused = 1;
         return 0;
     }
     s->outputPos = 0;

@@ -1,5 +1,6 @@
 #include "ui/command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "archive/driver.h"
@@ -149,6 +150,13 @@ int RunUnattended(const char* archiveName) {
 bool Unattended() { return command.list || command.test || command.quiet; }
 
 }  // namespace
+
+void ReportMemoryRanOut(bool runEnded) {
+    char module[PathSize], line[PathSize + 60];
+    snprintf(line, sizeof line, "%s: not enough memory to %s\n", ProgramName(module),
+             runEnded ? "finish the run" : "run");
+    HostPrint(2, line);
+}
 
 int ReadCommandLine() {
     command = CommandLine{};

@@ -11,3 +11,7 @@ int ReadCommandLine();
 // password, quiet mode) and runs what needs no window (listing, test, unattended extraction).
 // -1 when the run goes on as the archive says; otherwise the run's exit code.
 int RunCommandLine(TrailerResult trailer);
+
+// On standard error under the program's name: the memory ran out before the run could start
+// (or, runEnded, once it had ended).
+void ReportMemoryRanOut(bool runEnded);

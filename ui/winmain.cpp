@@ -1,6 +1,10 @@
 // The program: start-up, the window class, then the wizard or the quiet extraction.
 #include "ui/winmain.h"
+
+#include <new>
+
 #include "archive/state.h"
+#include "platform/kernel/host_memory.h"
 #include "platform/windows.h"
 #include "ui/command_line.h"
 #include "ui/ids.h"
@@ -16,9 +20,7 @@ int Outcome() {
     return sfx.notExtractedCount != 0 ? ExitNotAllExtracted : ExitExtracted;
 }
 
-}  // namespace
-
-int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
+int Run(HINSTANCE instance) {
     if (int ended = ReadCommandLine(); ended >= 0) return ended;
     TrailerResult trailer = StartUp(instance);
     if (int ended = RunCommandLine(trailer); ended >= 0) {
@@ -65,4 +67,28 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
     int code = Outcome();
     EndRun();
     return code;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char*, int16_t) {
+    unix_holdmemoryreserve();
+    try {
+        return Run(instance);
+    } catch (const std::bad_alloc&) {
+        // Memory the host would not give outside an extraction run (which ends by itself for
+        // it, naming where): at start-up, in a window, in the run's report. The reserve lets
+        // the message and the end be made; what was extracted stays as the run reported it.
+        unix_releasememoryreserve();
+        int code = ExitNothingToRun;
+        if (sfx.extractionEnded)
+            code = sfx.notExtractedCount || sfx.failedEntries ? ExitNotAllExtracted : ExitExtracted;
+        else if (sfx.cancelRequested)
+            code = ExitCancelled;
+        try {
+            ReportMemoryRanOut(sfx.extractionEnded != 0);
+            EndRun();
+        } catch (const std::bad_alloc&) {}
+        return code;
+    }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -219,10 +220,14 @@ int64_t HandleRead(int16_t handle, void* buffer, size_t count) {
             found = true;
         }
         if (found) continue;
-        // A large read goes straight to the caller; a small one refills the older block.
+        // A large read goes straight to the caller; a small one refills the older block
+        // (straight to the caller too where the memory for the block cannot be had).
         bool direct = count - done >= ReadBlock;
         Block& block = ahead->blocks[1 - ahead->recent];
-        if (!direct && !block.bytes) block.bytes.reset(new char[ReadBlock]);
+        if (!direct && !block.bytes) {
+            block.bytes.reset(new (std::nothrow) char[ReadBlock]);
+            direct = !block.bytes;
+        }
         ssize_t n = direct ? pread(fd, out + done, count - done, at)
                            : pread(fd, block.bytes.get(), ReadBlock, at);
         if (n < 0 && errno == EINTR) continue;

@@ -14,3 +14,17 @@ uint64_t unix_physicalmemory() {
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
+
+namespace {
+constexpr size_t ReserveSize = 256 * 1024;
+void* reserve = nullptr;
+}  // namespace
+
+void unix_holdmemoryreserve() {
+    if (!reserve) reserve = malloc(ReserveSize);
+}
+
+void unix_releasememoryreserve() {
+    free(reserve);
+    reserve = nullptr;
+}

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <vector>
+#include <new>
 
 namespace {
 
@@ -15,7 +15,10 @@ struct Start {
     void (*run)(void*);
     void* arg;
 };
-std::vector<pthread_t> started;  // the main thread's alone
+// The main thread's alone: more than the program runs at once.
+constexpr int MaxStarted = 16;
+pthread_t started[MaxStarted];
+int count = 0;
 
 void* Run(void* start) {
     Start s = *static_cast<Start*>(start);
@@ -34,19 +37,23 @@ int unix_processors() {
 }
 
 bool unix_startthread(void (*run)(void*), void* arg) {
-    Start* start = new Start{run, arg};
+    // Memory refused for the thread's records is a thread refused: nothing is thrown to a
+    // caller that holds what the thread would have used, and no thread runs unrecorded.
+    if (count == MaxStarted) return false;
+    Start* start = new (std::nothrow) Start{run, arg};
+    if (!start) return false;
     pthread_t thread;
     if (pthread_create(&thread, nullptr, Run, start) != 0) {
         delete start;
         return false;
     }
-    started.push_back(thread);
+    started[count++] = thread;
     return true;
 }
 
 void unix_jointhreads() {
-    for (pthread_t thread : started) pthread_join(thread, nullptr);
-    started.clear();
+    for (int i = 0; i < count; i++) pthread_join(started[i], nullptr);
+    count = 0;
 }
 
 void unix_lock() { pthread_mutex_lock(&lock); }

@@ -7,7 +7,7 @@
 // Processors this process may run on; at least 1.
 int unix_processors();
 
-// Starts run(arg) on a new thread; false when the host refuses one.
+// Starts run(arg) on a new thread; false when the host refuses one (or the memory for it).
 bool unix_startthread(void (*run)(void*), void* arg);
 
 // Waits for every thread started here to return.

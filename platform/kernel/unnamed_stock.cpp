@@ -80,6 +80,7 @@ void* Fill(void*) {
 // Stocks the folder: the thread gets a duplicate of its descriptor, which keeps the folder
 // the same whatever becomes of the caller's.
 void StartStock(int dirFd) {
+    stock.ready.reserve(StockSize);  // the thread's push_back never allocates
     stock.dir = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (stock.dir < 0) return;
     stock.running = pthread_create(&stock.thread, nullptr, Fill, nullptr) == 0;
