@@ -106,11 +106,7 @@ part_location_typed() {
     mkdir -p "$apart" && mv "$work/parts/set/SETUP2.EXE" "$apart/"
     for location in "$apart/SETUP2.EXE" "$(dos_path "$apart")"; do
         rm -rf "$dest"
-        run_stub "$work/parts/set/SETUP.EXE"
-        main=$(desktop_wait_window "$wizard_title") || return 1
-        wizard_wait_page "$main" 0 || return 1
-        xdotool key Return
-        wizard_wait_page "$main" 1 || return 1
+        wizard_on_destination "$work/parts/set/SETUP.EXE" || return 1
         xdotool key Return
         desktop_wait_window "Destination Folder" >/dev/null || return 1
         xdotool key Return  # Yes

@@ -79,11 +79,7 @@ typed_destination_and_clicks() {
 keys_in_the_folder_box() {
     wanted="$work/keys/typed"
     make_sfx "$work/keys.exe" "$work/sample.zip" --dest "$(dos_path "$work/keys/default")" || return 1
-    run_stub "$work/keys.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/keys.exe" || return 1
     wizard_click_folder "$main"
     xdotool key Home shift+End
     xdotool type --delay 15 "$(dos_path "$wanted")"
@@ -95,11 +91,7 @@ keys_in_the_folder_box() {
     ended_with 0 || return 1
     same_as_unzip "$work/sample.zip" "$wanted" || return 1
 
-    run_stub "$work/keys.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/keys.exe" || return 1
     wizard_click_folder "$main"
     xdotool key Escape
     ended_with 1 || return 1
@@ -140,11 +132,7 @@ overwrite_question() {
     mkdir -p "$dest/docs"
     echo "an older numbers file" > "$dest/docs/numbers.txt"
     make_sfx "$work/over.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" --confirm-overwrite || return 1
-    run_stub "$work/over.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/over.exe" || return 1
     xdotool key Return  # the folder exists: no question
     question=$(desktop_wait_window "Confirm Overwrite") || return 1
     shot desktop-overwrite-question >/dev/null
@@ -163,11 +151,7 @@ overwrite_question() {
     cmp -s "$work/sample/docs/before.txt" "$dest/docs/before.txt" || { echo "before.txt is wrong" >&2; return 1; }
 
     # Again: every file exists now, and "Yes to All" answers the first question for all.
-    run_stub "$work/over.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/over.exe" || return 1
     xdotool key Return
     desktop_wait_window "Confirm Overwrite" >/dev/null || return 1
     xdotool key Tab space  # the second button, "Yes to All"
@@ -184,11 +168,7 @@ overwrite_question() {
 closing_the_window() {
     dest="$work/close/out"
     make_sfx "$work/close.exe" "$work/sample.zip" --dest "$(dos_path "$dest")" --open readme.txt || return 1
-    run_stub "$work/close.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/close.exe" || return 1
     xdotool key Return
     desktop_wait_window "Destination Folder" >/dev/null || return 1
     xdotool key Return
@@ -217,20 +197,12 @@ destination_from_the_command_line() {
     wanted="$work/dflag/given on the command line"
     make_sfx "$work/dflag.exe" "$work/sample.zip" --dest "$(dos_path "$own")" || return 1
     make_sfx "$work/dflag-made.exe" "$work/sample.zip" --dest "$(dos_path "$wanted")" || return 1
-    run_stub "$work/dflag-made.exe"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/dflag-made.exe" || return 1
     desktop_shot "$work/made.png" "$main" || return 1
     stop_stub
     desktop_wait_gone "$main" || return 1
 
-    run_stub "$work/dflag.exe" -d "$wanted"
-    main=$(desktop_wait_window "$wizard_title") || return 1
-    wizard_wait_page "$main" 0 || return 1
-    xdotool key Return
-    wizard_wait_page "$main" 1 || return 1
+    wizard_on_destination "$work/dflag.exe" -d "$wanted" || return 1
     desktop_shot "$work/given.png" "$main" || return 1
     cp "$work/given.png" "$artifacts/desktop-destination-from-d.png"
     cp "$work/made.png" "$artifacts/desktop-destination-made.png"

@@ -63,6 +63,16 @@ run_stub() {
     stub_pid=$!
 }
 
+# wizard_on_destination EXE [ARGS...]: as run_stub, then goes with Enter to the wizard's
+# destination page; main is its window.
+wizard_on_destination() {
+    run_stub "$@"
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    wizard_wait_page "$main" 0 || return 1
+    xdotool key Return
+    wizard_wait_page "$main" 1
+}
+
 # Waits (up to $1 seconds, 20 by default) for the self-extractor to end; its exit status in
 # $stub_status. False when it did not end in time (it is then stopped).
 wait_stub() {
