@@ -9,16 +9,19 @@ mkdir -p "$work/r1" "$work/rb"
 head -c 200000 /dev/urandom > "$work/r1/f"
 head -c 2500000 /dev/urandom > "$work/rb/f"
 (cd "$work/r1" && zip -q -0 -X ../r1.zip f) && (cd "$work/rb" && zip -q -0 -X ../rb.zip f) || exit 1
+# Volume sizes are the stub's and the data each holds: the sanitizer build's stub is larger.
+stub_size=$(stat -c %s "$build/sfxstub")
+small=$((stub_size + 140000))  # r1 in two volumes, rb in many
+large=$((stub_size + 1100000)) # rb in three
 
 # What stands in a folder: names, kinds and the files' bytes.
 contents() {
     (cd "$1" && find . -printf '%p %y\n' | sort && find . -type f -exec md5sum {} + | sort)
 }
 
-# old_set FOLDER: a set of r1 in 2 MB volumes (two of them) in FOLDER, its contents in
-# $work/before.
+# old_set FOLDER: a set of r1 in two volumes in FOLDER, its contents in $work/before.
 old_set() {
-    make_sfx "$1/SETUP.EXE" "$work/r1.zip" --split 2M && [ -e "$1/SETUP2.EXE" ] || return 1
+    make_sfx "$1/SETUP.EXE" "$work/r1.zip" --split $small && [ -e "$1/SETUP2.EXE" ] || return 1
     contents "$1" > "$work/before"
 }
 
@@ -37,7 +40,9 @@ failed_set_keeps_the_old_one() {
     local out="$work/out" how size refused status
     while IFS='|' read -r how size refused; do
         mkdir -p "$out" || return 1
-        if [ "$how" = "full disk" ] && { [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=7600K tmpfs "$out"; }; then
+        # Room for the old set and the new first volume, not for the second.
+        if [ "$how" = "full disk" ] &&
+            { [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=$(((2 * small + large + 300000) / 1024))K tmpfs "$out"; }; then
             echo "a full disk: skipped (no tmpfs can be mounted)"
             continue
         fi
@@ -45,20 +50,22 @@ failed_set_keeps_the_old_one() {
         [ "$how" = "a folder at volume 3" ] && mkdir "$out/SETUP3.EXE" && contents "$out" > "$work/before"
         status=0
         (
-            [ "$how" = "file-size limit" ] && ulimit -f 2600
-            [ -n "$refused" ] && export LD_PRELOAD="$build/libfail_rename.so" SFX_FAIL_RENAME="$out/$refused"
-            exec "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split "$size" "$work/rb.zip"
+            [ "$how" = "file-size limit" ] && ulimit -f $(((large - 400000) / 1024))
+            # (A sanitizer build's runtime would ask to come first.)
+            [ -n "$refused" ] && export LD_PRELOAD="$build/libfail_rename.so" SFX_FAIL_RENAME="$out/$refused" \
+                ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+            exec "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split "${!size}" "$work/rb.zip"
         ) >"$work/stdout" 2>"$work/err" || status=$?
         unchanged "$out" && [ $status = 1 ] && [ ! -s "$work/stdout" ] && grep -q "^mksfx: " "$work/err" ||
             { echo "$how: status $status, $(cat "$work/stdout" "$work/err")" >&2; umount "$out" 2>/dev/null; return 1; }
         [ "$how" = "full disk" ] && umount "$out"
         rm -rf "$out"
     done <<'CASES'
-a folder at volume 3|2300000
-full disk|3M
-file-size limit|3M
-volume 2 not renamed|2300000|SETUP2.EXE
-volume 3 not renamed|2300000|SETUP3.EXE
+a folder at volume 3|small
+full disk|large
+file-size limit|large
+volume 2 not renamed|small|SETUP2.EXE
+volume 3 not renamed|small|SETUP3.EXE
 CASES
 }
 
@@ -67,7 +74,7 @@ CASES
 set_replaces_the_old_one() {
     local out="$work/replaced"
     mkdir -p "$out" && old_set "$out" || return 1
-    "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split 2300000 "$work/rb.zip" >"$work/stdout" || return 1
+    "$build/mksfx" --stub "$build/sfxstub" -o "$out/SETUP.EXE" --split $small "$work/rb.zip" >"$work/stdout" || return 1
     [ "$(ls "$out")" = "$(cut -d' ' -f1 "$work/stdout" | xargs -n1 basename | sort)" ] &&
         [ "$(wc -l < "$work/stdout")" -ge 3 ] || { echo "in the folder: $(ls "$out")" >&2; return 1; }
 }
@@ -104,7 +111,7 @@ signal_leaves_nothing() {
         stop_while_writing $signal "$out/setup.exe.*.part" "$out/setup.exe" || return 1
         unchanged "$out" || { echo "single, $signal" >&2; return 1; }
         rm -rf "$out" && mkdir -p "$out" && old_set "$out" || return 1
-        stop_while_writing $signal "$out/SETUP2.EXE.*.part" "$out/SETUP.EXE" --split 3M || return 1
+        stop_while_writing $signal "$out/SETUP2.EXE.*.part" "$out/SETUP.EXE" --split $large || return 1
         unchanged "$out" || { echo "set, $signal" >&2; return 1; }
     done
 }
