@@ -281,6 +281,7 @@ uint16_t ErrnoToDos(int err) {
     case EROFS: return DosErrWriteProtect;
     case ENOSPC:
     case EDQUOT: return DosErrDiskFull;
+    case EFBIG: return DosErrFileTooLarge;  // a write past the file-size limit (ulimit -f)
     default: return DosErrGeneralFailure;
     }
 }

@@ -105,15 +105,7 @@ int64_t _llseek(HFILE file, int64_t offset, int origin) {
 }
 
 namespace {
-
 thread_local uint16_t lastWriteError = 0;
-
-// A write past the host's file-size limit (RLIMIT_FSIZE, the shell's ulimit -f) fails with
-// EFBIG, which no call on a path gives.
-uint16_t WriteErrorToDos(int err) {
-    return err == EFBIG ? uint16_t{DosErrFileTooLarge} : ErrnoToDos(err);
-}
-
 }  // namespace
 
 uint16_t dos_extendederror() { return lastWriteError; }
@@ -135,7 +127,7 @@ LONG _hwrite(HFILE file, const void* buffer, LONG count) {
         // tells the caller so. Other failures are errors, whatever went out before them.
         if (n < 0) {
             NoteFileWritten(file, -1);
-            lastWriteError = WriteErrorToDos(errno);
+            lastWriteError = ErrnoToDos(errno);
             return lastWriteError == DosErrDiskFull ? done : HFILE_ERROR;
         }
         done += static_cast<LONG>(n);
