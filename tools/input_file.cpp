@@ -16,23 +16,25 @@ bool NotRegular(const struct stat& st, std::string* why) {
 
 }  // namespace
 
-bool ReadInputFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
-    // Only a regular file is opened, and without waiting: a FIFO put in its place between the
-    // two looks would block a plain open until something writes to it.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *why = strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) return NotRegular(st, why);
+int OpenRegularFile(const std::string& path, struct stat* st) {
+    if (stat(path.c_str(), st) != 0) return -1;
+    if (!S_ISREG(st->st_mode)) return -2;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
+    struct stat st;
+    int fd = OpenRegularFile(path, &st);
+    if (fd == -2) return NotRegular(st, why);
     if (fd < 0) {
         *why = strerror(errno);
         return false;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return NotRegular(st, why);
     }
     bytes->clear();
     uint8_t chunk[65536];

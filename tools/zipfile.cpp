@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/input_file.h"
+
 namespace {
 
 constexpr uint32_t EndSignature = 0x06054B50;
@@ -201,16 +203,14 @@ bool ReadZipAt(const ZipFile& zip, uint64_t offset, void* buffer, size_t count,
 bool OpenZip(const std::string& path, ZipFile* zip, std::string* error) {
     *zip = ZipFile{};
     zip->path = path;
-    // Only a regular file is opened, and without waiting: a FIFO put in its place between the
-    // two looks would block a plain open until something writes to it.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    zip->fd = OpenRegularFile(path, &st);
+    if (zip->fd == -2) {
+        zip->fd = -1;
         return Fail(error, path + " is not a zip file (not a regular file)");
-    zip->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
     if (zip->fd < 0)
         return Fail(error, "cannot open the zip file " + path + ": " + strerror(errno));
-    if (fstat(zip->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(error, path + " is not a zip file (not a regular file)");
     zip->size = static_cast<uint64_t>(st.st_size);
     if (!FindEnd(zip, error)) {
         if (error->empty())
