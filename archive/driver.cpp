@@ -785,6 +785,12 @@ Pass AskAfterFailure(const Cursor& c) {
                                       : "damaged data (it fails to decode or to match its CRC-32)");
         return Pass::Go;
     }
+    // The part was declined or not found, and its entry's first volume is closed: another try
+    // could not read it either, and its data is not damaged.
+    if (RanIntoMissingPart(c)) {
+        NoteNotExtracted(sfx.destDir + c.base, PartMissingReason);
+        return Pass::Go;
+    }
     int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
     if (answer != IDYES) {

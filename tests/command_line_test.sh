@@ -580,7 +580,7 @@ later_part() {
 }
 
 # A set whose second part is missing: the part is asked for once; the entry cut there is told
-# as such, not as damaged, and what the later parts hold, which no name can be given, as not
+# as such, not as damaged, with no offer to try it again, and what the later parts hold, which no name can be given, as not
 # tested (listed, extracted) in a line of its own.
 missing_part() {
     mkdir -p "$work/cut" && cp "$work/set/SETUP.EXE" "$work/cut/" || return 1
@@ -591,7 +591,7 @@ missing_part() {
         [ "$(grep -c "location of part 2" "$work/stderr")" = 1 ] &&
             grep -qx "not $what: any other files in the later parts of the archive, which could not be opened" "$work/stderr" &&
             ! grep -q "^not $what: a later part" "$work/stderr" &&
-            ! grep -q "its data is damaged\|damaged data" "$work/stderr" ||
+            ! grep -q "its data is damaged\|damaged data\|try copying the file again" "$work/stderr" ||
             { echo "$mode: $(cat "$work/stderr")" >&2; return 1; }
     done
     grep -q ": a later part of the archive could not be opened$" "$work/stderr"

@@ -366,9 +366,10 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheDataRanIntoTheNextVolume) {
 }
 
 // The next part cannot be found and the user cancels the dialog in the middle of an entry:
-// the entry fails, and a retry is refused, since its volume is closed; the set ends there,
-// without asking for the same part again.
-TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
+// the entry fails without a question, since another try could not read it (its volume is
+// closed) and its data is not damaged; the set ends there, without asking for the same part
+// again, and the completion page names the entry.
+TEST_F(DriverVolumes, NoRetryAfterTheNextPartWasNotGiven) {
     std::string set = dir.path() + "/set";
     Split(set, StubSize + 12 + 20000, "real");
     fs::rename(set + "/SETUP2.EXE", dir.path() + "/SETUP2.EXE");
@@ -379,21 +380,14 @@ TEST_F(DriverVolumes, RetryRefusedAfterTheNextPartWasNotGiven) {
         EXPECT_NE(s.describe().find("location of part 2"), std::string::npos) << s.describe();
         s.clickButton("Cancel");
     });
-    user.then([](Screen& s) {
-        EXPECT_NE(s.describe().find("random.bin (the file's data is damaged"), std::string::npos)
-            << s.describe();
-        s.clickButton("Yes");
-    });
-    user.then([](Screen& s) {
-        EXPECT_NE(s.describe().find("cannot be extracted again"), std::string::npos)
-            << s.describe();
-        s.clickButton("OK");
-    });
     ExtractAll();
     EXPECT_TRUE(user.finished());
     EXPECT_EQ(ReadHostFile(out + "/small.txt"), "a small file\n");
     EXPECT_EQ(sfx.cancelRequested, 0);
     EXPECT_TRUE(FinishedWith(1));
+    ASSERT_GE(sfx.notExtractedCount, 1);
+    EXPECT_STREQ(sfx.notExtracted[0].name, "random.bin");
+    EXPECT_STREQ(sfx.notExtracted[0].reason, "a later part of the archive could not be opened");
 }
 
 // An entry whose data runs on into the next volume is skipped (No to the overwrite
