@@ -47,18 +47,13 @@ const char RetryRefusedText[] =
 const char LinkRefusedText[] =
     "The file %s could not be extracted: it is a link that leads outside the destination "
     "folder, or links cannot be made there.";
+// The question where the host said why it refused the file: its cause instead of the guesses.
+const char RefusedErrorText[] =
+    "An error occurred extracting %s (it could not be written: %s).  Would you like to try "
+    "copying the file again?";
 const char DamagedReason[] = "its data is damaged";
 const char NotWrittenReason[] = "it could not be written";
-const char FolderInPlaceReason[] = "it could not be written (a folder stands in its place)";
-const char FileOnTheWayReason[] =
-    "it could not be written (a file or link stands in the place of one of its folders)";
-const char DiskFullReason[] = "it could not be written (the disk is full)";
-const char NoRoomReason[] = "it could not be written (no room for more files on the disk)";
-const char TooManyOpenReason[] = "it could not be written (too many files are open)";
-const char ReadOnlyDiskReason[] = "it could not be written (the disk is read-only)";
-const char DeniedReason[] = "it could not be written (permission denied)";
-const char TooLargeReason[] =
-    "it could not be written (it is larger than the file size limit allows)";
+const char NotWrittenBecause[] = "it could not be written (%s)";
 const char OutsideReason[] = "its name leads outside the destination folder";
 const char NoFileNameReason[] = "it has no file name";
 const char TooLongReason[] = "its name is too long for the destination folder";
@@ -153,9 +148,9 @@ bool ReadName(char* name, uint16_t length) {
 }
 
 // Yes, No or Cancel to the question whether to try the entry again.
-int16_t AskRetry(const char* text) {
-    char message[PathSize + 200], shown[PathSize];
-    wsprintf(message, text, ShownPath(sfx.destDir, shown));
+int16_t AskRetry(const char* text, const char* cause = nullptr) {
+    char message[PathSize + 300], shown[PathSize];
+    wsprintf(message, text, ShownPath(sfx.destDir, shown), cause);
     return MessageBox(sfx.mainWindow, message, ErrorCaption,
                       MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
@@ -742,27 +737,36 @@ bool RanIntoMissingPart(const Cursor& c) {
     return sfx.multiVolume && sfx.archiveFile < 0 && sfx.moreVolumes && !c.refused;
 }
 
+// Why the host refused the entry's file, where it said: a write that fell short found the
+// disk full, a file or folder that could not be made for want of room found no room for
+// another file; else what the user must move out of the way. Null where nothing is known.
+const char* RefusalCause(const Cursor& c) {
+    switch (c.cause) {
+    case DosErrDiskFull:
+        return c.refused ? "the disk is full" : "no room for more files on the disk";
+    case DosErrWriteProtect: return "the disk is read-only";
+    case DosErrAccessDenied: return "permission denied";
+    case DosErrTooManyFiles: return "too many files are open";
+    case DosErrFileTooLarge: return "it is larger than the file size limit allows";
+    default: break;
+    }
+    switch (WhatStandsInTheWay(sfx.destDir)) {
+    case InTheWay::FileOnTheWay: return "a file or link stands in the place of one of its folders";
+    case InTheWay::FolderThere: return IsFolderEntry(c) ? nullptr : "a folder stands in its place";
+    default: return nullptr;
+    }
+}
+
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not
-// written, whatever its data; the question before it names both causes. Where the refusal
-// says why, so does the report: a write that fell short found the disk full, a file or folder
-// that could not be made for want of room found no room for another file.
+// written, whatever its data, and the question before it named the same cause.
 const char* NotExtractedReason(const Cursor& c) {
     if (RanIntoMissingPart(c)) return PartMissingReason;
     if (c.damaged && !c.refused) return DamagedReason;
-    switch (c.cause) {
-    case DosErrDiskFull: return c.refused ? DiskFullReason : NoRoomReason;
-    case DosErrWriteProtect: return ReadOnlyDiskReason;
-    case DosErrAccessDenied: return DeniedReason;
-    case DosErrTooManyFiles: return TooManyOpenReason;
-    case DosErrFileTooLarge: return TooLargeReason;
-    default: break;
-    }
-    // What the user must move out of the way, where the disk gave no cause of its own.
-    switch (WhatStandsInTheWay(sfx.destDir)) {
-    case InTheWay::FileOnTheWay: return FileOnTheWayReason;
-    case InTheWay::FolderThere: return IsFolderEntry(c) ? NotWrittenReason : FolderInPlaceReason;
-    default: return NotWrittenReason;
-    }
+    const char* cause = RefusalCause(c);
+    if (!cause) return NotWrittenReason;
+    static char reason[sizeof sfx.notExtracted[0].reason];
+    snprintf(reason, sizeof reason, NotWrittenBecause, cause);
+    return reason;
 }
 
 // After a failed entry: Yes tries it again, No goes on, Cancel ends the run. A multi-volume
@@ -791,7 +795,9 @@ Pass AskAfterFailure(const Cursor& c) {
         NoteNotExtracted(sfx.destDir + c.base, PartMissingReason);
         return Pass::Go;
     }
-    int16_t answer = AskRetry(c.damaged ? DataErrorText : CreateErrorText);
+    const char* cause = c.damaged && !c.refused ? nullptr : RefusalCause(c);
+    int16_t answer = cause ? AskRetry(RefusedErrorText, cause)
+                           : AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
     if (answer != IDYES) {
         NoteNotExtracted(sfx.destDir + c.base, NotExtractedReason(c));

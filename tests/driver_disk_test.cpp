@@ -64,7 +64,7 @@ TEST_F(DriverDisk, AFullDiskFailsTheEntry) {
     dest.Write("out/big.txt", "the good copy");
 
     ArmFileFault({FileCall::Write, 1, DosErrDiskFull, FaultFromThenOn, RoomLeft});
-    const std::string reason = "the file's data is damaged or could not be written";
+    const std::string reason = "it could not be written: the disk is full";
     ScriptedUser user;
     user.then(Question("big.bin", reason, "Yes"));
     user.then(Question("big.bin", reason, "No"));
@@ -123,7 +123,7 @@ TEST_F(DriverDisk, AFullDiskInAMiddleOrTheLastPiece) {
             for (const Report& r : reports)
                 if (r.message == WM_EXTRACT_STATUS) shown = r.value;
             EXPECT_EQ(shown, PerMille(c.progressed, sfx.totalSize));
-            Question("big.txt", "the file's data is damaged or could not be written", "No")(s);
+            Question("big.txt", "it could not be written: the disk is full", "No")(s);
         });
         ExtractAll();
         EXPECT_TRUE(user.finished());
@@ -145,7 +145,7 @@ TEST_F(DriverDisk, AnUnwritableDestination) {
     Load(zip);
 
     ArmFileFault({FileCall::Create, 0, DosErrAccessDenied});
-    const std::string reason = "this file might currently be in use";
+    const std::string reason = "it could not be written: permission denied";
     ScriptedUser user;
     user.then(Question("a.txt", reason, "No"));
     user.then(Question("b.txt", reason, "Cancel"));

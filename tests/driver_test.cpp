@@ -385,8 +385,8 @@ TEST_F(Blocked, YesRetriesThenNoGoesOn) {
     user.then([this](Screen& s) {
         HWND box = s.window("Extraction Error");
         ASSERT_NE(box, 0);
-        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\first.txt (this file might currently "
-                                                     "be in use)"),
+        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\first.txt (it could not be written: a "
+                                                     "folder stands in its place)"),
                   std::string::npos)
             << s.describe();
         s.clickButton("Yes");

@@ -314,8 +314,8 @@ TEST_F(DriverVolumes, RetryWithinAVolume) {
     EnterFolder(HostAsDos(set));
     ScriptedUser user;
     user.then([this](Screen& s) {
-        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\small.txt (this file might currently be "
-                                                     "in use)"),
+        EXPECT_NE(s.describe().find(HostAsDos(out) + "\\small.txt (it could not be written: a "
+                                                     "folder stands in its place)"),
                   std::string::npos)
             << s.describe();
         fs::remove_all(out + "/small.txt");
