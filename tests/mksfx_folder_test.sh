@@ -116,7 +116,8 @@ times_beyond_the_field() {
 }
 
 # The output goes through a fresh temporary file, never through what stands at a fixed name
-# (a link planted beside it); a pipe or device of the output's name is refused, not replaced;
+# (a link planted beside it); a pipe, device or folder of the output's name (or a link to one)
+# is refused, not replaced;
 # the program is runnable as the umask lets it be read.
 output_where_it_goes() {
     local place="$work/place"
@@ -129,7 +130,13 @@ output_where_it_goes() {
     [ -z "$(find "$place" -name '*.part' ! -name setup.exe.part)" ] || return 1
     mkfifo "$place/pipe.exe"
     make_sfx "$place/pipe.exe" "$src" 2>/dev/null
-    [ $? = 1 ] && [ -p "$place/pipe.exe" ]
+    [ $? = 1 ] && [ -p "$place/pipe.exe" ] || return 1
+    # So is a link to a folder; a link to a file is replaced, the file left as it was.
+    mkdir "$place/dist" && ln -s dist "$place/to-folder" && ln -s precious "$place/to-file"
+    make_sfx "$place/to-folder" "$src" 2>/dev/null
+    [ $? = 1 ] && [ -L "$place/to-folder" ] || return 1
+    make_sfx "$place/to-file" "$src" && [ -f "$place/to-file" ] && [ ! -L "$place/to-file" ] &&
+        [ "$(cat "$place/precious")" = precious ]
 }
 
 # An earlier build's output inside the folder (a set's volumes too) is not packed again.

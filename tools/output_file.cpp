@@ -42,9 +42,11 @@ bool CreateOutput(const std::string& path, OutputFile* out) {
     *out = OutputFile{};
     out->path = path;
     // Only a file (or a link, which the rename replaces) gives way to the output: a device,
-    // a pipe or a folder of that name is the user's, not an old build.
+    // a pipe or a folder of that name is the user's, not an old build, and so is a link to
+    // one (a link to a folder names where the user keeps builds, not a file to replace).
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        (!S_ISLNK(st.st_mode) || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))))
         return Failed(out, path + " exists and is not a file; name another output");
     // A fresh file of a name nobody else chose: whatever stands at a fixed name (a link
     // planted in a shared folder) would be written through.
