@@ -27,6 +27,21 @@ int Depth(const std::string& path) {
     return depth;
 }
 
+// The folders between the destination and the link named name, as the host resolves the
+// name: its names but the last, less the empty and "." ones, which the host collapses. A ".."
+// never gets this far (ComposeEntryPath refuses the name).
+int FoldersAbove(const char* name) {
+    int names = 0;
+    for (const char* p = name; *p;) {
+        const char* end = strchr(p, '\\');
+        if (!end) end = p + strlen(p);
+        const size_t length = static_cast<size_t>(end - p);
+        names += length > 0 && !(length == 1 && p[0] == '.');
+        p = *end ? end + 1 : end;
+    }
+    return names > 0 ? names - 1 : 0;
+}
+
 }  // namespace
 
 uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes) {
@@ -35,8 +50,7 @@ uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes) {
 
 bool LinkStaysInside(const char* name, const char* target) {
     if (!*target || target[0] == '/') return false;
-    int depth = 0;  // folders between the destination and the link
-    for (const char* p = name; *p; p++) depth += *p == '\\';
+    int depth = FoldersAbove(name);
     bool named = false;  // a name has been passed
     for (const char* p = target; *p;) {
         const char* end = strchr(p, '/');

@@ -12,9 +12,9 @@ constexpr uint32_t UnixTypeMask = 0170000, UnixLink = 0120000, UnixFolder = 0040
 uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes);
 
 // True when target, the text of a link entry named name ("\" between names, relative to
-// the destination), is relative and, resolved from the link's folder, stays inside the
-// destination. ".." is taken only at the start of the target: after a name it could climb
-// out of a folder reached through another link.
+// the destination; empty and "." names in it are no folders), is relative and, resolved from
+// the link's folder, stays inside the destination. ".." is taken only at the start of the target:
+// after a name it could climb out of a folder reached through another link.
 bool LinkStaysInside(const char* name, const char* target);
 
 // Turns the file at path (a DOS path), which holds a link entry's target, into that link,

@@ -253,10 +253,13 @@ TEST_P(LinkEntries, OnlyThoseThatStayInsideAreMade) {
                                 "link('sub/out2.lnk','../../x')\n"
                                 "link('abs.lnk','/etc/passwd')\n"
                                 "link('sub/trick.lnk','.././../x')\n"
-                                "link('sub/climb.lnk','d/../../../x')\n");
+                                "link('sub/climb.lnk','d/../../../x')\n"
+                                "link('./'*17+'dots.lnk','../'*16+'x')\n"
+                                "link('a/./././dots2.lnk','../../../x')\n"
+                                "link('a//////empty.lnk','../../../../x')\n");
     Load(zip);
     ScriptedUser user;
-    int refused = longNames ? 5 : 7;
+    int refused = longNames ? 8 : 10;
     for (int i = 0; i < refused; i++)
         user.then([](Screen& s) {
             EXPECT_NE(s.describe().find("leads outside the destination"), std::string::npos)
@@ -278,9 +281,10 @@ TEST_P(LinkEntries, OnlyThoseThatStayInsideAreMade) {
         names.push_back(e.path().lexically_relative(out).string());
     std::sort(names.begin(), names.end());
     if (longNames)
-        EXPECT_EQ(names, (std::vector<std::string>{"in.lnk", "sub", "sub/up.lnk", "target.txt"}));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"a", "in.lnk", "sub", "sub/up.lnk", "target.txt"}));
     else
-        EXPECT_EQ(names, (std::vector<std::string>{"sub", "target.txt"}));  // no link in 8.3
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "sub", "target.txt"}));  // no link in 8.3
 }
 
 INSTANTIATE_TEST_SUITE_P(LongAndShortNames, LinkEntries, ::testing::Values("3.95", "3.10"));

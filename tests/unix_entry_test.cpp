@@ -134,8 +134,18 @@ TEST(LinkTargets, InsideTheDestinationOnly) {
         {"link", "", false},
         {"a\\link", "sub/../../x", false},  // ".." after a name
         {"a\\link", "sub//file", true},
+        // "." and empty components of the name add no folder: the host collapses them.
+        {"a\\.\\.\\.\\link", "../../../x", false},
+        {"a\\.\\.\\.\\link", "../x", true},
+        {"a\\\\\\link", "../../x", false},
+        {"a\\\\\\link", "../x", true},
+        {".\\.\\.\\link", "../x", false},
+        {"\\link", "../x", false},
+        {"a\\b\\.\\link", "../../x", true},
+        {"a\\b\\\\link", "../../../x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(LinkStaysInside(c.name, c.target), c.inside) << c.target;
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkStaysInside(c.name, c.target), c.inside) << c.name << " -> " << c.target;
 }
 
 }  // namespace
