@@ -322,7 +322,31 @@ TEST_F(Confined, LinksReplaceFilesNotFolders) {
     EXPECT_NE(unix_symlink("D:\\dest\\folder", "x"), 0);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dest("folder"))));
     for (auto& entry : fs::directory_iterator(dir.path() + "/dest"))
-        EXPECT_EQ(entry.path().filename().string().find(".~lnk"), std::string::npos);
+        EXPECT_NE(entry.path().filename().string().rfind("~SFX", 0), 0u);
+}
+
+// A link takes the longest name the host takes, new or over a file, inside the confining
+// folder and outside it; a temporary name already taken, here by a planted link, is passed
+// over and left as it is.
+TEST_F(Confined, LinksTakeTheLongestNames) {
+    const std::string longest(255, 'L'), other(255, 'M');
+    dir.Write("dest/" + other, "a file first");
+    Plant("~SFX0001.TMP", "../outside/secret");
+    const auto outside = Snapshot(dir.path() + "/outside");
+    for (bool confined : {true, false}) {
+        if (!confined) unix_release();
+        const std::string to = confined ? "in" : "out";
+        EXPECT_EQ(unix_symlink(("D:\\dest\\" + longest).c_str(), to.c_str()), 0) << to;
+        EXPECT_EQ(unix_symlink(("D:\\dest\\" + other).c_str(), to.c_str()), 0) << to;
+        EXPECT_EQ(fs::read_symlink(Dest(longest)), to);
+        EXPECT_EQ(fs::read_symlink(Dest(other)), to);
+    }
+    EXPECT_EQ(fs::read_symlink(Dest("~SFX0001.TMP")), "../outside/secret");
+    EXPECT_EQ(Snapshot(dir.path() + "/outside"), outside);
+    std::set<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir.path() + "/dest"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{longest, other, "~SFX0001.TMP"}));
 }
 
 // Files checked before they take their name, as the host makes them (unnamed) and as a host

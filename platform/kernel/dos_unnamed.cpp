@@ -113,17 +113,10 @@ int LinkOpenFile(int fd, int dirFd, const char* name) {
     return linkat(AT_FDCWD, proc, dirFd, name, AT_SYMLINK_FOLLOW);
 }
 
-// Temporary names beside the file's own: 8.3, so they read the same for every DOS service.
-std::string TemporaryName(int number) {
-    char name[16];
-    snprintf(name, sizeof name, "~SFX%04d.TMP", number);
-    return name;
-}
-
 // Links fd under a temporary name that nothing bears, beside where it was made, as u.temp;
 // -1 with errno set when no name could be had.
 int LinkTemporary(int fd, Unnamed& u) {
-    for (int number = 1; number <= 9999; number++) {
+    for (int number = 1; number <= TemporaryNames; number++) {
         u.temp = TemporaryName(number);
         if (LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0) {
             NoteStanding(u);
@@ -138,7 +131,7 @@ int LinkTemporary(int fd, Unnamed& u) {
 // A new file under a temporary name nothing bears, made in one call: the host's way without
 // unnamed files.
 int CreateTemporary(Unnamed& u) {
-    for (int number = 1; number <= 9999; number++) {
+    for (int number = 1; number <= TemporaryNames; number++) {
         u.temp = TemporaryName(number);
         const std::string path = u.dir + u.temp;
         const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -175,6 +168,12 @@ Unnamed* UnnamedOf(int16_t handle) {
 }
 
 }  // namespace
+
+std::string TemporaryName(int number) {
+    char name[16];
+    snprintf(name, sizeof name, "~SFX%04d.TMP", number);
+    return name;
+}
 
 void RefuseUnnamedFiles(bool refuse) { linking = refuse ? Linking::Fails : Linking::Unknown; }
 

@@ -121,6 +121,10 @@ int64_t HandleSeek(int16_t handle, int64_t offset, int whence);
 // made new by this run, so without attributes of its own.
 bool HandleIsUnnamed(int16_t handle);
 void DiscardUnnamed(int16_t handle);  // for CloseHandle: the file goes, whatever name it has
+// The names a file or a link bears beside its own until it takes that, number 1 to
+// TemporaryNames: 8.3, so they read the same for every DOS service and fit any folder.
+constexpr int TemporaryNames = 9999;
+std::string TemporaryName(int number);
 // Called after this process wrote to a handle (written bytes, -1 after a failure) or before
 // it truncates a file: the blocks read ahead from that file are read again.
 void NoteFileWritten(int16_t handle, int64_t written);

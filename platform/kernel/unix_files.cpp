@@ -96,16 +96,26 @@ int unix_symlink(const char* path, const char* linkTarget) {
     HostPath target;
     if (ResolvePath(path, CodePage::Oem, &target) || target.leaf.empty()) return -1;
     if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
-    // Made under a name of its own, then renamed over what stands there: the name is never
-    // missing, and a link standing there is replaced, not followed.
-    std::string temporary = std::string(target.name()) + ".~lnk" + std::to_string(getpid());
-    if (symlinkat(linkTarget, target.at(), temporary.c_str()) != 0) return -1;
-    if (renameat(target.at(), temporary.c_str(), target.at(), target.name()) != 0) {
-        unlinkat(target.at(), temporary.c_str(), 0);
-        return -1;
+    // Made under a temporary name beside its own that nothing bears (a file's, short whatever
+    // the link's own is), then renamed over what stands there: the name is never missing,
+    // and a link standing there is replaced, not followed.
+    const std::string folder = target.confined()      ? ""
+                               : target.parent == "/" ? "/"
+                                                      : target.parent + "/";
+    for (int number = 1; number <= TemporaryNames; number++) {
+        const std::string temporary = folder + TemporaryName(number);
+        if (symlinkat(linkTarget, target.at(), temporary.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        if (renameat(target.at(), temporary.c_str(), target.at(), target.name()) != 0) {
+            unlinkat(target.at(), temporary.c_str(), 0);
+            return -1;
+        }
+        if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
+        return 0;
     }
-    if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
-    return 0;
+    return -1;
 }
 
 int64_t unix_fromdostime(uint16_t date, uint16_t time) { return DosTimeToHost(date, time); }
