@@ -141,6 +141,53 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
     EXPECT_TRUE(FinishedWith(1));
 }
 
+// The folder attribute (or a Unix folder mode) makes a folder of an entry without data only:
+// one that holds data, stored or deflated, is a file of that data, as unzip writes it.
+TEST_F(Driver, TheFolderAttributeMakesAFolderOfAnEntryWithoutDataOnly) {
+    struct {
+        const char* name;
+        int host;  // 0: MS-DOS, 3: Unix
+        unsigned attributes;
+        const char* data;  // nullptr: a folder is made
+        bool deflate;
+    } cases[] = {
+        {"dos_stored", 0, 0x10, "123456789", false},
+        {"dos_deflated", 0, 0x10, "deflated deflated deflated", true},
+        {"dos_empty", 0, 0x10, nullptr, false},
+        {"unix_data", 3, (040755u << 16) | 0x10, "unix data", false},
+        {"unix_empty", 3, (040750u << 16) | 0x10, nullptr, false},
+        {"slash/", 0, 0x10, nullptr, false},
+    };
+    std::string list;
+    for (const auto& c : cases)
+        list += std::string(c.name) + " " + std::to_string(c.host) + " " +
+                std::to_string(c.attributes) + " " + (c.deflate ? "8" : "0") + " " +
+                (c.data ? c.data : "") + "\n";
+    std::string zip = work.path() + "/flags.zip", spec = work.Write("flags", list);
+    ASSERT_TRUE(RunPython("import zipfile,sys\n"
+                          "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                          "for line in open(sys.argv[2]).read().splitlines():\n"
+                          "  name,host,attributes,method,data=line.split(' ',4)\n"
+                          "  i=zipfile.ZipInfo(name,(2001,2,3,4,5,6))\n"
+                          "  i.create_system,i.external_attr=int(host),int(attributes)\n"
+                          "  i.compress_type=int(method)\n"
+                          "  z.writestr(i,data)\n"
+                          "z.close()",
+                          Quote(zip) + " " + Quote(spec)));
+    Load(zip);
+    ExtractAll();
+    EXPECT_TRUE(FinishedWith(1));
+    EXPECT_EQ(sfx.notExtractedCount, 0);
+    for (const auto& c : cases) {
+        const std::string path = out + "/" + c.name;
+        if (c.data)
+            EXPECT_EQ(ReadHostFile(path), c.data) << c.name;
+        else
+            EXPECT_TRUE(fs::is_directory(path)) << c.name;
+    }
+    EXPECT_EQ(fs::status(out + "/unix_data").permissions(), static_cast<fs::perms>(0755));
+}
+
 // The archive is cut short after the start-up read its directory (a disk taken out, a file
 // replaced): the run stops at the first header it cannot read, says so, and ends with the
 // entries it could not reach counted as not extracted.
