@@ -249,11 +249,14 @@ int64_t CipherTrailerSize(const Cursor& c) { return c.aes.strength ? AesCodeSize
 bool IsLink(const EntryInfo& info) { return (info.unixMode & UnixTypeMask) == UnixLink; }
 
 // A trailing "/" makes a folder; the folder attribute only of an entry without data, whose
-// data would otherwise be lost: one that holds some is a file, as one whose Unix mode alone
-// says folder is.
+// data would otherwise be lost (one that holds some is a file, as one whose Unix mode alone
+// says folder is), and not of one whose Unix mode says it is a file or a link.
 bool IsFolderEntry(const Cursor& c) {
     const bool empty = c.info.compressedSize == 0 && c.info.uncompressedSize == 0;
-    return ((c.info.attributes & DosDirectory) && empty) || NamesFolder(c.name, c.nameLength);
+    const uint32_t type = c.info.unixMode & UnixTypeMask;
+    const bool attributeCounts = empty && (type == 0 || type == UnixFolder);
+    return ((c.info.attributes & DosDirectory) && attributeCounts) ||
+           NamesFolder(c.name, c.nameLength);
 }
 
 // Below the destination no link is followed and names are exact (see unix.h): the folder is

@@ -143,7 +143,7 @@ TEST_F(Driver, FoldersWithAndWithoutFolderEntries) {
 
 // The folder attribute (or a Unix folder mode) makes a folder of an entry without data only:
 // one that holds data, stored or deflated, is a file of that data, as unzip writes it.
-TEST_F(Driver, TheFolderAttributeMakesAFolderOfAnEntryWithoutDataOnly) {
+TEST_F(Driver, TheFolderAttributeMakesAFolderOfAnEmptyEntryOnlyWhereNoUnixTypeSaysFile) {
     struct {
         const char* name;
         int host;  // 0: MS-DOS, 3: Unix
@@ -156,6 +156,7 @@ TEST_F(Driver, TheFolderAttributeMakesAFolderOfAnEntryWithoutDataOnly) {
         {"dos_empty", 0, 0x10, nullptr, false},
         {"unix_data", 3, (040755u << 16) | 0x10, "unix data", false},
         {"unix_empty", 3, (040750u << 16) | 0x10, nullptr, false},
+        {"unix_empty_file", 3, (0100644u << 16) | 0x10, "", false},
         {"slash/", 0, 0x10, nullptr, false},
     };
     std::string list;
@@ -181,7 +182,7 @@ TEST_F(Driver, TheFolderAttributeMakesAFolderOfAnEntryWithoutDataOnly) {
     for (const auto& c : cases) {
         const std::string path = out + "/" + c.name;
         if (c.data)
-            EXPECT_EQ(ReadHostFile(path), c.data) << c.name;
+            EXPECT_TRUE(fs::is_regular_file(path) && ReadHostFile(path) == c.data) << c.name;
         else
             EXPECT_TRUE(fs::is_directory(path)) << c.name;
     }
