@@ -84,15 +84,18 @@ bool ReadZipDirectory() {
     EndOfCentralDir end;
     DecodeEndOfCentralDir(bytes, &end);
     int64_t entries = end.totalEntries;
-    ReadZip64End(&end, &entries);
+    const bool zip64 = ReadZip64End(&end, &entries);
     sfx.dirOffset = 0;
-    if (entries == 0) return true;
-    sfx.entryCount = entries;
+    if (entries == 0 && end.directorySize == 0) return true;
     sfx.dirOffset = end.directoryOffset;
 
+    // The count decides how far the walk goes, and so does the directory's stated size: the
+    // headers it holds beyond the count are read too.
     int64_t position = sfx.dirOffset;
+    const int64_t directoryEnd =
+        end.directorySize > INT64_MAX / 2 - position ? INT64_MAX / 2 : position + end.directorySize;
     int64_t counted = 0, total = sfx.totalSize;
-    for (int64_t i = 0; i < entries; i++) {
+    while (counted < entries || position < directoryEnd) {
         // Names and comments are stepped over, not read; the extra field only for Zip64. What
         // lacks the header's signature is no header (the directory is elsewhere, or damaged):
         // the walk ends there, as where the file ends.
@@ -108,11 +111,16 @@ bool ReadZipDirectory() {
         position +=
             CentralFileHeaderSize + header.nameLength + header.extraLength + header.commentLength;
     }
+    if (counted == 0) sfx.dirOffset = 0;
     sfx.totalSize = total;
     sfx.entryCount = counted;
     // The file position stays behind the last header read.
     dos_seek(sfx.archiveFile, position, 0);
-    return counted == entries;
+    // A 16-bit count that wrapped round, as writers without Zip64 leave more than 65,535
+    // entries, is the headers' number modulo 65,536; any other count that differs from it
+    // marks the directory damaged, though every header read is an entry.
+    const bool wrapped = !zip64 && counted > entries && counted % 65536 == entries;
+    return counted == entries || wrapped;
 }
 
 std::string ReadArchiveComment() {

@@ -442,9 +442,11 @@ PY
 }
 
 # A directory whose headers are not where the end record says (its offset 0, in the classic or
-# the Zip64 record, so that the stub's own bytes stand there), or a header without its
-# signature: the run says the directory is damaged, with -l, -t and -q alike, and takes
-# nothing from behind the damage for an entry (no garbage listed, tested or written).
+# the Zip64 record, so that the stub's own bytes stand there), a header without its
+# signature, or an entry count short of the headers the directory's size holds (not their
+# number modulo 65,536): the run says the directory is damaged, with -l, -t and -q alike,
+# takes nothing from behind the damage for an entry (no garbage listed, tested or written),
+# and every header it can read is an entry.
 damaged_directory() {
     mkdir -p "$work/dirsrc" && echo one > "$work/dirsrc/a.txt" && echo two > "$work/dirsrc/b.txt" || return 1
     (cd "$work/dirsrc" && zip -q -X ../dir32.zip a.txt b.txt && zip -q -X -fz ../dir64.zip a.txt b.txt) ||
@@ -468,6 +470,9 @@ elif what == 'first header zeroed':
 elif what == 'second signature':
     second = b.find(b'PK\x01\x02', first + 4)
     b[second + 3] = 3
+elif what == 'count short':
+    end = b.rfind(b'PK\x05\x06')
+    b[end + 8:end + 12] = struct.pack('<HH', 1, 1)
 open(sys.argv[2], 'wb').write(b)
 PY
         chmod +x "$work/broken.exe"
@@ -491,6 +496,7 @@ offset 0|dir32|
 Zip64 offset 0|dir64|
 first header zeroed|dir32|
 second signature|dir32|a.txt 
+count short|dir32|a.txt b.txt 
 CASES
 }
 
