@@ -37,6 +37,21 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         pass
     elif case == 'tiny':
         z.writestr('t', b'tiny')
+    elif case == 'many':
+        for i in range(70000):
+            z.writestr(zipfile.ZipInfo('%05d' % i), b'x')
+)";
+
+// Drops the Zip64 end record and its locator of argv[1] (a zip or a self-extractor) and writes
+// argv[2] as the end record's entry counts, as writers without Zip64 left more than 65,535.
+const char DropZip64[] = R"(
+import sys, struct
+b = open(sys.argv[1], 'rb').read()
+end, record = b.rfind(b'PK\x05\x06'), b.rfind(b'PK\x06\x06')
+assert end - record == 56 + 20
+tail = bytearray(b[end:])
+tail[8:12] = struct.pack('<HH', int(sys.argv[2]), int(sys.argv[2]))
+open(sys.argv[1], 'wb').write(b[:record] + tail)
 )";
 
 struct Totals {
@@ -209,6 +224,51 @@ TEST_F(Directory, DirectoryEndingEarlyKeepsTheTotalsSoFar) {
     t = StubTotals(exe);
     EXPECT_EQ(t.entries, 0);
     EXPECT_EQ(t.total, 0);
+}
+
+// 70,000 entries whose end record has no Zip64 record beside it and counts 4,464, the true
+// number modulo 65,536, as older writers left it: every header the directory's size holds is
+// read, by the stub and by mksfx, which writes the Zip64 record other tools need. Any other
+// count is a damaged directory whose headers are still read.
+TEST_F(Directory, EntryCountWrappedPast65535) {
+    const std::string zip = PythonZip("many"), exe = Wrap(zip);
+    const std::string sfxstub = BuildPath("sfxstub");
+    for (int count : {70000 & 0xFFFF, (70000 & 0xFFFF) + 1}) {
+        SCOPED_TRACE(count);
+        const bool wrapped = count == (70000 & 0xFFFF);
+        // The stub, on a self-extractor whose records are changed so.
+        std::string changed = exe + ".changed.exe";
+        std::filesystem::copy_file(exe, changed, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(RunPython(DropZip64, Quote(changed) + " " + std::to_string(count)));
+        EXPECT_EQ(StartUpOn(changed), wrapped ? TrailerResult::Read : TrailerResult::Damaged);
+        EXPECT_EQ(sfx.entryCount, 70000);
+        EXPECT_EQ(sfx.totalSize, 70000);
+        EXPECT_EQ(sfx.directoryDamaged, wrapped ? 0 : 1);
+        CloseArchive();
+        int status;
+        RunCommand(Quote(changed) + " -t >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, wrapped ? 0 : 3);
+
+        // mksfx, on the zip changed so.
+        std::string old = dir.path() + "/old.zip", messages;
+        std::filesystem::copy_file(zip, old, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(RunPython(DropZip64, Quote(old) + " " + std::to_string(count)));
+        std::filesystem::remove(old + ".exe");
+        EXPECT_EQ(
+            RunMksfx("--stub " + Quote(sfxstub) + " -o " + Quote(old + ".exe") + " " + Quote(old),
+                     &messages),
+            wrapped ? 0 : 1)
+            << messages;
+        if (!wrapped) {
+            EXPECT_NE(messages.find("entry count"), std::string::npos) << messages;
+            continue;
+        }
+        Totals t = StubTotals(old + ".exe");
+        EXPECT_EQ(t.entries, 70000);
+        EXPECT_EQ(UnzipTotals(old + ".exe").entries, 70000);
+        RunCommand("unzip -tq " + Quote(old + ".exe") + " >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, 0);
+    }
 }
 
 }  // namespace

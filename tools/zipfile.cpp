@@ -255,16 +255,31 @@ void CloseZip(ZipFile* zip) {
 int NextEntry(ZipFile* zip, ZipEntry* entry, std::string* error) {
     if (zip->walked == 0) zip->nextAt = zip->directoryAt;
     const std::string& path = zip->path;
-    if (zip->walked == zip->entryCount) {
-        if (zip->nextAt != zip->directoryAt + zip->directorySize)
+    const uint64_t directoryEnd = zip->directoryAt + zip->directorySize;
+    // Past the count, headers that fill the directory's size are read on: a 16-bit count
+    // wraps round where a writer without Zip64 put more than 65,535 entries.
+    const bool pastCount = zip->walked >= zip->entryCount;
+    if (pastCount && (zip->zip64 || zip->nextAt >= directoryEnd)) {
+        if (zip->nextAt != directoryEnd)
             return Broken(error, path + " is damaged: its central directory size does not match");
+        if (zip->walked != zip->entryCount) {
+            if (zip->walked % 0x10000 != zip->entryCount)
+                return Broken(error, path + " is damaged: its entry count (" +
+                                         std::to_string(zip->entryCount) + ") does not match the " +
+                                         std::to_string(zip->walked) +
+                                         " headers of its central directory");
+            // The true count, which the records written for the zip give in Zip64's fields.
+            zip->entryCount = zip->walked;
+        }
         return 0;
     }
     std::string where = path + ": central header " + std::to_string(zip->walked + 1);
     std::vector<uint8_t>& c = entry->central;
     if (!ReadDirectory(zip, zip->nextAt, CentralSize, &c, error) ||
         ZipGet32(c, 0) != CentralSignature)
-        return Broken(error, where + " is missing or damaged");
+        return Broken(error, pastCount ? path + " is damaged: its central directory size does "
+                                                "not match"
+                                       : where + " is missing or damaged");
     uint16_t nameLength = ZipGet16(c, 28), extraLength = ZipGet16(c, 30);
     size_t length = CentralSize + nameLength + extraLength + ZipGet16(c, 32);
     if (!ReadDirectory(zip, zip->nextAt, length, &c, error))

@@ -45,7 +45,10 @@ bool OpenZip(const std::string& path, ZipFile* zip, std::string* error);
 void CloseZip(ZipFile* zip);
 
 // The next entry of the central directory, its local header checked. Returns 1 with an
-// entry, 0 after the last one (the directory's size checked), -1 with a message.
+// entry, 0 after the last one (the directory's size checked), -1 with a message. Without a
+// Zip64 end record, headers that fill the directory's size past the count are entries too
+// where the count is their number modulo 65,536 (a 16-bit count that wrapped round):
+// entryCount is then set to their number.
 int NextEntry(ZipFile* zip, ZipEntry* entry, std::string* error);
 
 // count bytes of the zip file at offset; false with a message when the file ends first.
