@@ -196,6 +196,20 @@ TEST_P(UnixTools, ExtractLikeUnzipInAnotherTimeZone) {
             EXPECT_EQ(st.st_mtime, Made) << name;
         }
     }
+
+    // A set, which holds only the local headers, keeps what the single file does: modes,
+    // links and times, those the tool wrote in its central headers alone too.
+    const std::string single = dest.path() + "/single";
+    CloseArchive();
+    fs::rename(out, single);
+    fs::create_directories(out);
+    reports.clear();
+    Load(zip, "--volume-size " + std::to_string(fs::file_size(BuildPath("sfxstub")) + 200000));
+    ASSERT_EQ(sfx.multiVolume, 1);
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_TRUE(FinishedWith(1));
+    ExpectSameUnixTree(out, single);
 }
 
 const ToolCase toolCases[] = {

@@ -49,6 +49,56 @@ std::vector<uint8_t> AsiField(const ZipEntry& entry) {
     return field;
 }
 
+// The extra fields that carry a modification time: the extended timestamp, Info-ZIP's older
+// Unix field and NTFS's.
+constexpr uint16_t TimestampTag = 0x5455, UnixTag = 0x5855, NtfsTag = 0x000a;
+constexpr size_t TimestampFieldSize = 4 + 1 + 4, UnixFieldSize = 4 + 8;
+
+// Calls take(tag, at, size) for each field of the extra data at `from`, `length` bytes of b,
+// up to one that runs past it.
+template <typename Take>
+void EachField(const std::vector<uint8_t>& b, size_t from, size_t length, Take take) {
+    for (size_t at = from; at + 4 <= from + length;) {
+        const uint16_t tag = ZipGet16(b, at), size = ZipGet16(b, at + 2);
+        if (at + 4 + size > from + length) return;
+        take(tag, at, size);
+        at += 4 + size;
+    }
+}
+
+// The central header's time fields for a local header that has none, as a local header holds
+// them: 7-Zip writes its NTFS times in the central header alone, which a set does not have.
+// The extended timestamp keeps its modification time alone, which is all the central one
+// holds; the Unix field keeps its two times; the NTFS field goes as it is. None when the local
+// header has a time of its own, or when its extra field could not hold them.
+std::vector<uint8_t> TimeFields(const ZipEntry& entry, size_t added) {
+    bool localTime = false;
+    EachField(entry.local, 30 + ZipGet16(entry.local, 26), ZipGet16(entry.local, 28),
+              [&](uint16_t tag, size_t, uint16_t) {
+                  localTime |= tag == TimestampTag || tag == UnixTag || tag == NtfsTag;
+              });
+    std::vector<uint8_t> fields;
+    if (localTime) return fields;
+    const std::vector<uint8_t>& c = entry.central;
+    EachField(c, 46 + ZipGet16(c, 28), ZipGet16(c, 30),
+              [&](uint16_t tag, size_t at, uint16_t size) {
+                  std::vector<uint8_t> field;
+                  if (tag == TimestampTag && size >= 5 && (c[at + 4] & 1)) {
+                      field.assign(c.begin() + at, c.begin() + at + TimestampFieldSize);
+                      ZipPut16(field, 2, TimestampFieldSize - 4);
+                      field[4] = 1;  // the modification time alone
+                  } else if (tag == UnixTag && size >= 8) {
+                      field.assign(c.begin() + at, c.begin() + at + UnixFieldSize);
+                      ZipPut16(field, 2, UnixFieldSize - 4);
+                  } else if (tag == NtfsTag) {
+                      field.assign(c.begin() + at, c.begin() + at + 4 + size);
+                  }
+                  fields.insert(fields.end(), field.begin(), field.end());
+              });
+    if (ZipGet16(entry.local, 28) + added + fields.size() > 0xFFFF) fields.clear();
+    return fields;
+}
+
 // The entry's local header as the stub reads it in a set: the CRC-32 and sizes from the
 // central directory (a data descriptor is not copied), the flag's high byte replaced by the
 // MS-DOS attribute byte, and, in the second form for a cut entry, compressed size 0. The set
@@ -56,7 +106,8 @@ std::vector<uint8_t> AsiField(const ZipEntry& entry) {
 // high byte of version-needed, which is otherwise 0; a name the flags mark as UTF-8 (bit 11,
 // lost to the attributes) gets host 3, whose names are the system's UTF-8 bytes. The Unix
 // mode goes into an ASi field at the front of the extra field, where the stub's reading of
-// the first bytes of a long one still finds it.
+// the first bytes of a long one still finds it, and so do the central header's times where
+// the local header has none.
 std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     std::vector<uint8_t> record = entry.local;
     uint8_t attributes = entry.central[38];
@@ -66,12 +117,14 @@ std::vector<uint8_t> LocalRecord(const ZipEntry& entry, bool sizeZero) {
     ZipPut32(record, 14, entry.crc);
     ZipPut32(record, 18, sizeZero ? 0 : static_cast<uint32_t>(entry.compressedSize));
     ZipPut32(record, 22, static_cast<uint32_t>(entry.uncompressedSize));
-    std::vector<uint8_t> asi = AsiField(entry);
-    if (!asi.empty()) {
+    std::vector<uint8_t> front = AsiField(entry);
+    std::vector<uint8_t> times = TimeFields(entry, front.size());
+    front.insert(front.end(), times.begin(), times.end());
+    if (!front.empty()) {
         size_t extraAt = 30 + ZipGet16(record, 26);
-        ZipPut16(record, 28, static_cast<uint16_t>(ZipGet16(record, 28) + asi.size()));
-        record.insert(record.begin() + static_cast<std::ptrdiff_t>(extraAt), asi.begin(),
-                      asi.end());
+        ZipPut16(record, 28, static_cast<uint16_t>(ZipGet16(record, 28) + front.size()));
+        record.insert(record.begin() + static_cast<std::ptrdiff_t>(extraAt), front.begin(),
+                      front.end());
     }
     return record;
 }
