@@ -644,7 +644,9 @@ void LeaveOut(Cursor* c, const char* reason) {
 // know, is refused before anything is written for it or a password asked.
 void RefuseMethod(Cursor* c) {
     char reason[sizeof sfx.notExtracted[0].reason];
-    UnsupportedReason(c->info.method, c->local.flags | c->central.flags, reason, sizeof reason);
+    // The encryption flag as the entry is read by: the local header's.
+    const uint16_t flags = c->local.flags | (c->central.flags & FlagStrongEncryption);
+    UnsupportedReason(c->info.method, flags, c->extra, c->extraLength, reason, sizeof reason);
     if (sfx.runMode == RunExtract) {
         char message[PathSize + sizeof reason + 60], shown[PathSize];
         wsprintf(message, "The file %s could not be extracted: %s.", ShownPath(sfx.destDir, shown),

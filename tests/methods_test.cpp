@@ -358,19 +358,52 @@ TEST_F(Methods, MoreMemoryThanAllowedIsNotDamage) {
         EXPECT_STREQ(sfx.notExtracted[i].reason, "it needs more memory than this program allows");
 }
 
-// mksfx takes what the stub extracts and names what it cannot.
+// Changes both headers of every entry of a zip: `python` is run with `d` the zip's bytes (a
+// bytearray) and `headers` the offsets of its local and central headers.
+void PatchHeaders(const std::string& zip, const std::string& python) {
+    ASSERT_TRUE(RunPython("import struct, sys\n"
+                          "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                          "headers = [i for i in range(len(d) - 4) "
+                          "if d[i:i + 4] in (b'PK\\x03\\x04', b'PK\\x01\\x02')]\n" +
+                              python + "\nopen(sys.argv[1], 'wb').write(d)\n",
+                          Quote(zip)));
+}
+
+// Python that sets the bytes of every 0x9901 field from `offset` within it (-4 its tag, 2 the
+// vendor, 4 the key strength) to `value`, a Python bytes literal.
+std::string EachAesField(int offset, const std::string& value) {
+    const std::string find = "d.find(b'\\x01\\x99\\x07\\x00'";
+    const std::string from = "at + 4 + " + std::to_string(offset);
+    return "at = " + find + ")\n" + "while at >= 0:\n" + "    d[" + from + ":" + from + " + len(" +
+           value + ")] = " + value + "\n" + "    at = " + find + ", at + 4)\n";
+}
+
+// mksfx takes what the stub extracts and names what it cannot: a method by its name (or its
+// number, with what the number was), an AES entry by what is wrong with its 0x9901 field.
 TEST_F(Methods, MksfxRefusesMethodsTheStubCannotExtract) {
     content.Write("text.txt", std::string(5000, 'x') + "some text\n");
     struct Case {
         const char* command;
+        std::string patch;  // Python run on the zip's bytes (see PatchHeaders), or empty
         const char* named;
     };
+    const char* aes = "7z a -bd -bso0 -tzip -mem=AES128 -pright {} text.txt";
     const Case cases[] = {
-        {"7z a -bd -bso0 -tzip -mm=PPMd {} text.txt", "PPMd"},
-        {"7z a -bd -bso0 -tzip -mm=PPMd -mem=AES128 -pright {} text.txt", "PPMd (inside AES)"},
+        {"7z a -bd -bso0 -tzip -mm=PPMd {} text.txt", "", "PPMd"},
+        {"7z a -bd -bso0 -tzip -mm=PPMd -mem=AES128 -pright {} text.txt", "", "PPMd (inside AES)"},
+        {"7z a -bd -bso0 -tzip -mx=0 {} text.txt",
+         "for h in headers: d[h + (8 if d[h + 2] == 3 else 10)] = 20",
+         "text.txt: compression method 20 (an early number for Zstandard)\n"},
+        {aes, EachAesField(4, "b'\\x05'"), "text.txt: AES with an unknown key strength (5)\n"},
+        {aes, EachAesField(2, "b'XX'"), "text.txt: AES of an unknown vendor (\"XX\")\n"},
+        {aes, EachAesField(-4, "b'\\x02\\x99'"), "text.txt: AES without its 0x9901 field\n"},
+        {aes, "for h in headers: d[h + (6 if d[h + 2] == 3 else 8)] &= 0xFE",
+         "text.txt: method 99 (AES) without the encryption flag\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
         std::string zip = Zip(c.command), output;
+        if (!c.patch.empty()) PatchHeaders(zip, c.patch);
         EXPECT_NE(RunMksfx("--stub " + Quote(BuildPath("sfxstub")) + " -o " +
                                Quote(work.path() + "/out.exe") + " " + Quote(zip),
                            &output),

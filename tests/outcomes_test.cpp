@@ -5,6 +5,7 @@
 // entries before and after the failed one are extracted all the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -375,6 +376,35 @@ const Failure Failures[] = {
      "victim.txt could not be extracted: it uses PPMd compression, which this "
      "program cannot extract.\n",
      "it uses PPMd compression, which this program cannot extract"},
+    {"method 20",
+     [](Outcomes& o) {
+         if (!o.ZipWith("zip -q -X -0 {} victim.txt")) return false;
+         o.Patch([](std::vector<uint8_t>& b) {
+             for (auto [flags, crc] : HeadersOf(b, "victim.txt")) b[flags + 2] = 20;
+         });
+         return o.Wrap("--any-method");
+     },
+     "victim.txt",
+     "victim.txt could not be extracted: it uses compression method 20 (an early number for "
+     "Zstandard), which this program cannot extract.\n",
+     "it uses compression method 20 (an early number for Zstandard), which this program cannot "
+     "extract"},
+    {"AES of an unknown key strength",
+     [](Outcomes& o) {
+         if (!o.ZipWith("7z a -bd -bso0 -tzip -mem=AES256 -pright {} victim.txt")) return false;
+         o.Patch([](std::vector<uint8_t>& b) {
+             const uint8_t tag[] = {0x01, 0x99, 0x07, 0x00};
+             // The strength, behind the field's tag and size, version and vendor.
+             for (auto at = std::search(b.begin(), b.end(), tag, tag + 4); at != b.end();
+                  at = std::search(at + 4, b.end(), tag, tag + 4))
+                 at[4 + 4] = 5;
+         });
+         return o.Wrap("--any-method");
+     },
+     "victim.txt",
+     "victim.txt could not be extracted: it uses AES with an unknown key strength (5), which "
+     "this program cannot extract.\n",
+     "it uses AES with an unknown key strength (5), which this program cannot extract"},
     {"cancelled volume",
      CancelledVolume,
      "victim.txt",

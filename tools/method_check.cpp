@@ -39,15 +39,12 @@ bool ListUnextractable(const std::string& path) {
             const uint16_t method = DataMethod(entry, &insideAes);
             if (MethodSupported(method, entry.flags)) continue;
             count++;
-            const char* name = MethodName(method);
-            list += "  " + entry.name + ": ";
-            if (entry.flags & FlagStrongEncryption)
-                list += "PKWARE's strong encryption";
-            else if (name)
-                list += name;
-            else
-                list += "method " + std::to_string(method);
-            list += insideAes ? " (inside AES)\n" : "\n";
+            char what[80];
+            const size_t extraAt = 30 + ZipGet16(entry.local, 26);
+            DescribeUnsupported(method, entry.flags, entry.local.data() + extraAt,
+                                static_cast<uint32_t>(entry.local.size() - extraAt), what,
+                                sizeof what);
+            list += "  " + entry.name + ": " + what + (insideAes ? " (inside AES)\n" : "\n");
         }
     }
     CloseZip(&zip);
