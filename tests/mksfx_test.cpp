@@ -246,6 +246,31 @@ TEST_F(Mksfx, RefusesMethodsTheStubCannotExtract) {
     EXPECT_TRUE(fs::exists(out));
 }
 
+// A "\" in a name, which the self-extractor reads as a folder separator, is told when it does
+// not stand for one where the zip was made (Unix keeps it in the name, and so does unzip);
+// the zip is wrapped all the same, single or split. An MS-DOS name's "\" is its separator.
+TEST_F(Mksfx, WarnsOfBackslashesThatAreNoSeparators) {
+    ASSERT_TRUE(RunPython("import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                          "    for name, host in (('a\\\\b.txt', 3), ('dos\\\\c.txt', 0), "
+                          "('plain.txt', 3)):\n"
+                          "        info = zipfile.ZipInfo(name)\n"
+                          "        info.create_system = host\n"
+                          "        z.writestr(info, 'x')\n",
+                          Quote(zip)));
+    for (const char* options : {"", "--volume-size 10M"}) {
+        SCOPED_TRACE(options);
+        std::string messages;
+        EXPECT_EQ(Build(options, BuildPath("sfxstub"), &messages), 0) << messages;
+        EXPECT_NE(messages.find("mksfx: warning: "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("\n  a\\b.txt (as a/b.txt)\n"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("dos\\"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("plain.txt"), std::string::npos) << messages;
+        EXPECT_TRUE(fs::exists(out));
+        fs::remove(out);
+    }
+}
+
 // 19,280 empty entries in a central directory of 0x100605 bytes: the end record's entry count
 // and directory size read 50 4B 05 06 at its offset 10, 12 bytes before its end.
 TEST_F(Mksfx, EndRecordHoldingItsOwnSignature) {

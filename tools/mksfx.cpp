@@ -198,7 +198,9 @@ int BuildSingleVolume(const MksfxOptions& options) {
     PutFrom(&out, zip, 0, zip.directoryAt);
     ZipEntry entry;
     int next = -1;
+    BackslashNames backslashes;
     while (out.error.empty() && (next = NextEntry(&zip, &entry, &error)) == 1) {
+        NoteBackslashName(entry, &backslashes);
         SetLocalOffset(&entry, entry.localAt + base);
         Put(&out, entry.central);
     }
@@ -227,6 +229,7 @@ int BuildSingleVolume(const MksfxOptions& options) {
         fprintf(stderr, "mksfx: %s\n", error.c_str());
         return MksfxFailed;
     }
+    WarnOfBackslashNames(options.zip, backslashes);
     return MksfxOk;
 }
 

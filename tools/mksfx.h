@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct ZipEntry;
+
 struct MksfxOptions {
     std::string stub;    // the stub executable
     std::string output;  // the self-extractor to write (the first volume in split mode)
@@ -38,6 +40,16 @@ constexpr unsigned MaxVolumes = 0xFFFF;
 // Lists on standard error the entries of the zip that the stub cannot extract, with their
 // methods; false when there are none.
 bool ListUnextractable(const std::string& zip);
+
+// Entries whose names hold "\", which the stub reads as a folder separator, made where it is
+// none (on any system but MS-DOS): how many, and the first few names.
+struct BackslashNames {
+    uint64_t count = 0;
+    std::vector<std::string> listed;
+};
+void NoteBackslashName(const ZipEntry& entry, BackslashNames* names);
+// Warns on standard error of the entries noted, when there are any; the build goes on.
+void WarnOfBackslashNames(const std::string& zip, const BackslashNames& names);
 
 // Exit codes.
 constexpr int MksfxOk = 0, MksfxFailed = 1, MksfxUsage = 2;

@@ -341,12 +341,14 @@ int BuildMultiVolume(const MksfxOptions& options) {
     int next;
     uint64_t payload = 0;
     SetIdentity identity;
+    BackslashNames backslashes;
     while ((next = NextEntry(&zip, &entry, &error)) == 1) {
         std::string why = unfit(entry);
         if (!why.empty()) {
             CloseZip(&zip);
             return Fail(why);
         }
+        NoteBackslashName(entry, &backslashes);
         payload += LocalRecord(entry, false).size() + entry.compressedSize;
         identity.Add(entry.local);
         identity.Add(entry.central);
@@ -405,7 +407,9 @@ int BuildMultiVolume(const MksfxOptions& options) {
     }
     if (ok && next == 0 && set.Finish(0)) {
         CloseZip(&zip);
-        return set.Commit() ? MksfxOk : MksfxFailed;
+        if (!set.Commit()) return MksfxFailed;
+        WarnOfBackslashNames(options.zip, backslashes);
+        return MksfxOk;
     }
     if (ok && next < 0) Fail(error);
     CloseZip(&zip);
