@@ -234,7 +234,8 @@ struct Cursor {
     bool encrypted;
     AesField aes;    // strength 0 unless the entry is WinZip AES
     bool damaged;    // the data could not be read (or a partial file stands)
-    bool refused;    // of those, a file whose write failed or stored less than it was given
+    bool refused;    // of those, a file whose write failed or stored less than it was given;
+                     // also one the disk refused only as it was named or closed (not damaged)
     uint16_t cause;  // the DOS error that kept it from being made or written, 0 if none is known
 };
 
@@ -601,6 +602,7 @@ Pass WriteFile(Cursor* c) {
             if (!IsLink(c->info)) StampFile(c->info, file);
             c->cause = static_cast<uint16_t>(dos_commitfile(file, path));
             c->written = c->cause == 0;
+            c->refused = c->cause == DosErrDiskFull;  // a network disk may tell only at the close
             return Pass::Go;
         }
         _lclose(file);  // discards it

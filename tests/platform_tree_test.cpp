@@ -418,6 +418,24 @@ TEST_P(Unnamed, DiscardedLeavesNothing) {
     EXPECT_EQ(DestNow(), before);
 }
 
+// A failure the host reports only when the file is closed (a network or FUSE file system over
+// its quota) fails the commit with its cause: the old file stays as it was, and neither the new
+// name nor a temporary one is left.
+TEST_P(Unnamed, AFailedCloseNamesNothing) {
+    dir.Write("dest/old.txt", "old");
+    const auto before = DestNow();
+    for (const char* name : {"new.txt", "old.txt"}) {
+        const std::string path = std::string("D:\\dest\\") + name;
+        int16_t h = Made(path.c_str(), "cut short");
+        ASSERT_GE(h, 0);
+        ArmFileFault({FileCall::Close, 0, DosErrDiskFull, FaultOnce});
+        EXPECT_EQ(dos_commitfile(h, path.c_str()), DosErrDiskFull) << name;
+        EXPECT_EQ(FileFaultsFired(), 1) << name;
+        DisarmFileFaults();
+        EXPECT_EQ(DestNow(), before) << name;
+    }
+}
+
 TEST_P(Unnamed, FoldersAreRefusedLinksReplaced) {
     fs::create_directories(Dest("folder"));
     Plant("link", "../outside/secret");

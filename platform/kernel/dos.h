@@ -51,7 +51,8 @@ int dos_rename(const char* from, const char* to);
 int dos_createunnamed(const char* path, int16_t* handle);
 // Gives the file of dos_createunnamed the name path (in the same folder), replacing a file
 // or a link that stands there in one step; a folder there is refused. The handle is closed
-// either way; 0, or the DOS error and the file gone.
+// either way, and an error the host tells only then fails the commit before anything is
+// replaced; 0, or the DOS error and the file gone.
 int dos_commitfile(int16_t handle, const char* path);
 // 59h (Get Extended Error), for the writes of kernel.h: the DOS error of this thread's last
 // _lwrite or _hwrite, DosErrDiskFull for one that fell short; 0 when it wrote all it was given.

@@ -145,16 +145,19 @@ int ChangeHandleMode(int16_t handle, mode_t mode) {
     return 0;
 }
 
-int CloseHandle(int16_t handle) {
+uint16_t ReleaseHandle(int16_t handle) {
     int fd = HandleFd(handle);
-    if (fd < 0) return -1;
+    if (fd < 0) return DosErrInvalidHandle;
     DiscardUnnamed(handle);
     handles[handle] = -1;
     if (readAhead[handle])
         readingHandles.erase(std::find(readingHandles.begin(), readingHandles.end(), handle));
     readAhead[handle].reset();
-    return close(fd) == 0 && !FileCallFault(FileCall::Close) ? 0 : -1;
+    if (close(fd) != 0) return ErrnoToDos(errno);
+    return FileCallFault(FileCall::Close);
 }
+
+int CloseHandle(int16_t handle) { return ReleaseHandle(handle) == 0 ? 0 : -1; }
 
 void NoteFileWritten(int16_t handle, int64_t written) {
     if (HandleFd(handle) < 0) return;

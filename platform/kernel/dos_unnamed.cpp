@@ -75,25 +75,28 @@ void WatchEndingSignals() {
     }
 }
 
-// Puts u's temporary name where the handler finds it; unnoted when all slots are taken.
-void NoteStanding(Unnamed& u) {
-    std::string path = u.dir + u.temp;
-    if (path.size() >= sizeof standing[0].path) return;
+// Puts a name where the handler finds it: its slot, or -1 when all slots are taken.
+int NoteStanding(int dirFd, const std::string& path) {
+    if (path.size() >= sizeof standing[0].path) return -1;
     WatchEndingSignals();
     for (int i = 0; i < static_cast<int>(std::size(standing)); i++) {
         int free = 0;
         if (!standing[i].state.compare_exchange_strong(free, 1)) continue;
-        standing[i].dirFd = u.dirFd;
+        standing[i].dirFd = dirFd;
         memcpy(standing[i].path, path.c_str(), path.size() + 1);
         standing[i].state.store(2);
-        u.tempSlot = i;
-        return;
+        return i;
     }
+    return -1;
+}
+
+void ForgetStanding(int slot) {
+    if (slot >= 0) standing[slot].state.store(0);
 }
 
 // u's temporary name no longer stands (removed, or renamed to the file's own).
 void ForgetTemporary(Unnamed& u) {
-    if (u.tempSlot >= 0) standing[u.tempSlot].state.store(0);
+    ForgetStanding(u.tempSlot);
     u.tempSlot = -1;
     u.temp.clear();
 }
@@ -119,7 +122,7 @@ int LinkTemporary(int fd, Unnamed& u) {
     for (int number = 1; number <= TemporaryNames; number++) {
         u.temp = TemporaryName(number);
         if (LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0) {
-            NoteStanding(u);
+            u.tempSlot = NoteStanding(u.dirFd, u.dir + u.temp);
             return 0;
         }
         if (errno != EEXIST) break;
@@ -138,7 +141,7 @@ int CreateTemporary(Unnamed& u) {
         int fd = openat(u.dirFd, path.c_str(), flags, 0666);
         if (fd < 0 && ReleaseKeptDescriptors(errno))
             fd = openat(u.dirFd, path.c_str(), flags, 0666);
-        if (fd >= 0) NoteStanding(u);
+        if (fd >= 0) u.tempSlot = NoteStanding(u.dirFd, path);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     u.temp.clear();
@@ -258,27 +261,33 @@ int dos_commitfile(int16_t handle, const char* path) {
     HostPath target;
     uint16_t error = ResolvePath(path, CodePage::Oem, &target, Leaf::Skip);
     if (!error && target.leaf.empty()) error = DosErrAccessDenied;
-    if (!error) {
-        const int dirFd = target.at();
-        const char* name = target.name();
-        bool named = false;
-        if (u.temp.empty()) {
-            // Named at once where nothing stands; else linked beside and renamed over what
-            // stands there, so the name never goes missing (a folder there refuses the rename,
-            // a link there is replaced, not followed).
-            named = LinkOpenFile(fd, dirFd, name) == 0;
-            if (!named && errno == EEXIST) LinkTemporary(fd, u);
-        }
-        if (!named && !u.temp.empty())
-            named = renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) == 0;
-        if (named) {
-            ForgetTemporary(u);
-            NoteCreated(target.parent, target.leaf, target.dirFd);
-        } else {
-            error = ErrnoToDos(errno);
-        }
+    const int dirFd = target.at();
+    const char* name = error ? "" : target.name();
+    // An unnamed file takes its own name at once where nothing stands there; else a temporary
+    // name beside it, to be renamed over what stands there, so that the name never goes
+    // missing (a folder there refuses the rename, a link there is replaced, not followed).
+    bool own = false;
+    if (!error && u.temp.empty()) {
+        own = LinkOpenFile(fd, dirFd, name) == 0;
+        if (!own && errno == EEXIST) LinkTemporary(fd, u);
+        if (!own && u.temp.empty()) error = ErrnoToDos(errno);
     }
+    // Closed once named and before it replaces anything: a file system over the network or
+    // through FUSE may tell only now that the data did not all reach the disk. A signal
+    // meanwhile removes the name it took.
+    const int ownSlot = own ? NoteStanding(dirFd, name) : -1;
+    const uint16_t closed = ReleaseHandle(handle);
+    if (!error) error = closed;
+    if (!error && !u.temp.empty() && renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) != 0)
+        error = ErrnoToDos(errno);
+    if (!error) {
+        ForgetStanding(ownSlot);
+        ForgetTemporary(u);
+        NoteCreated(target.parent, target.leaf, target.dirFd);
+        return 0;
+    }
+    if (own) unlinkat(dirFd, name, 0);  // taken where nothing stood: nothing is lost with it
+    ForgetStanding(ownSlot);
     RemoveTemporary(u);
-    CloseHandle(handle);
     return error;
 }

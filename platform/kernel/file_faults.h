@@ -14,7 +14,8 @@
 //   Read        dos_read, _lread, _hread
 //   Write       _lwrite, _hwrite
 //   Seek        dos_seek, _llseek
-//   Close       dos_close, dos_close_handle, _lclose (the handle is released all the same)
+//   Close       dos_close, dos_close_handle, _lclose (the handle is released all the same),
+//               and dos_commitfile's close, which fails the commit as a network disk would
 //   MakeFolder  dos_mkdir, DOS 7139h
 // A failing call gives the result its service gives on failure (-1, HFILE_ERROR); the calls
 // that report a DOS error (dos_open_handle, 7139h) report the chosen one. A failing write

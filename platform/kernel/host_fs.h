@@ -113,6 +113,9 @@ struct stat* HandleStat(int16_t handle);
 int ChangeHandleMode(int16_t handle, mode_t mode);  // fchmod, unless it has that mode; 0 or -1
 // 0 or -1; an unnamed file (dos_createunnamed) not committed is discarded.
 int CloseHandle(int16_t handle);
+// The same, 0 or the DOS error: a file system over the network or through FUSE may tell only
+// here that the data written did not all reach the disk. The handle is released either way.
+uint16_t ReleaseHandle(int16_t handle);
 // Reads up to count bytes (fewer only at the end of the file); -1 when nothing could be read.
 int64_t HandleRead(int16_t handle, void* buffer, size_t count);
 // The new position, or -1 (the position unchanged).
