@@ -22,6 +22,8 @@ enum : uint16_t {
     DosErrFileExists = 80,
     DosErrFileTooLarge = 223,  // past the host's file-size limit (Windows' ERROR_FILE_TOO_LARGE)
     DosErrUnsupported = 0x7100,
+    // The layer's own: dos_commitfile failed, and the folder keeps the file's temporary name.
+    DosErrTemporaryKept = 0x7F00,
 };
 
 // Classic services. Result conventions follow the run-time library.
@@ -52,7 +54,8 @@ int dos_createunnamed(const char* path, int16_t* handle);
 // Gives the file of dos_createunnamed the name path (in the same folder), replacing a file
 // or a link that stands there in one step; a folder there is refused. The handle is closed
 // either way, and an error the host tells only then fails the commit before anything is
-// replaced; 0, or the DOS error and the file gone.
+// replaced. 0, or the DOS error and the file gone (DosErrTemporaryKept: but for its temporary
+// name, which the folder would not let go).
 int dos_commitfile(int16_t handle, const char* path);
 // 59h (Get Extended Error), for the writes of kernel.h: the DOS error of this thread's last
 // _lwrite or _hwrite, DosErrDiskFull for one that fell short; 0 when it wrote all it was given.

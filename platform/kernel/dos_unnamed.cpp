@@ -6,6 +6,7 @@
 // A signal that ends the process (Ctrl-C, a script's kill or timeout, a closed terminal)
 // first removes the temporary names standing at that moment, so only SIGKILL can leave one.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,10 +159,24 @@ int OpenUnnamed(const Unnamed& u) {
     return fd;
 }
 
-// Removes the temporary name u's file bears, if any.
-void RemoveTemporary(Unnamed& u) {
-    if (!u.temp.empty()) unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0);
+// Whether u's folder lets no name in it go (append-only, as chattr +a makes it): a file
+// replaced there by way of a temporary name would leave that name behind. Asked once of a
+// folder held open.
+bool KeepsNames(const Unnamed& u) {
+    if (u.folder && u.folder->appendOnly >= 0) return u.folder->appendOnly;
+    struct statx st;
+    const bool kept = statx(u.dirFd, u.dir.c_str(), AT_EMPTY_PATH, 0, &st) == 0 &&
+                      (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_APPEND);
+    if (u.folder) u.folder->appendOnly = kept;
+    return kept;
+}
+
+// Removes the temporary name u's file bears, if any; false when the folder keeps it (one that
+// is append-only lets no name go).
+bool RemoveTemporary(Unnamed& u) {
+    const bool removed = u.temp.empty() || unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0) == 0;
     ForgetTemporary(u);
+    return removed;
 }
 
 Unnamed* UnnamedOf(int16_t handle) {
@@ -213,15 +228,14 @@ int dos_createunnamed(const char* path, int16_t* handle) {
         // to a named one.
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
             linking = Linking::Fails;
-        // The first one learns whether unnamed files can be named here, from one of its own
-        // named for a moment.
+        // The first one learns whether unnamed files can be named here without naming one (a
+        // name made for the test might not go again, as in an append-only folder): a link onto
+        // the folder itself is refused as standing (EEXIST) only once the file was found by
+        // its descriptor, directly or through /proc.
         if (fd >= 0 && linking == Linking::Unknown) {
-            int probe = OpenUnnamed(u);
-            Unnamed named = u;
-            linking =
-                probe >= 0 && LinkTemporary(probe, named) == 0 ? Linking::Works : Linking::Fails;
-            RemoveTemporary(named);
-            if (probe >= 0) close(probe);
+            const bool found =
+                LinkOpenFile(fd, u.dirFd, (u.dir + ".").c_str()) != 0 && errno == EEXIST;
+            linking = found ? Linking::Works : Linking::Fails;
             if (linking == Linking::Fails) {
                 close(fd);
                 fd = -1;
@@ -265,11 +279,17 @@ int dos_commitfile(int16_t handle, const char* path) {
     const char* name = error ? "" : target.name();
     // An unnamed file takes its own name at once where nothing stands there; else a temporary
     // name beside it, to be renamed over what stands there, so that the name never goes
-    // missing (a folder there refuses the rename, a link there is replaced, not followed).
+    // missing (a folder there refuses the rename, a link there is replaced, not followed). A
+    // folder that lets no name go refuses the replacement before the temporary name is made.
     bool own = false;
     if (!error && u.temp.empty()) {
         own = LinkOpenFile(fd, dirFd, name) == 0;
-        if (!own && errno == EEXIST) LinkTemporary(fd, u);
+        if (!own && errno == EEXIST) {
+            if (KeepsNames(u))
+                errno = EPERM;
+            else
+                LinkTemporary(fd, u);
+        }
         if (!own && u.temp.empty()) error = ErrnoToDos(errno);
     }
     // Closed once named and before it replaces anything: a file system over the network or
@@ -288,6 +308,6 @@ int dos_commitfile(int16_t handle, const char* path) {
     }
     if (own) unlinkat(dirFd, name, 0);  // taken where nothing stood: nothing is lost with it
     ForgetStanding(ownSlot);
-    RemoveTemporary(u);
-    return error;
+    // A temporary name the folder keeps is said, so that nobody is left to wonder at it.
+    return RemoveTemporary(u) ? error : uint16_t{DosErrTemporaryKept};
 }

@@ -16,6 +16,7 @@
 // of its last path, and a resolved path holds its own without a descriptor of its own.
 struct FolderFd {
     int fd;
+    int appendOnly = -1;  // for dos_commitfile: whether the folder lets no name go, -1 unasked
     explicit FolderFd(int fd) : fd(fd) {}
     FolderFd(const FolderFd&) = delete;
     FolderFd& operator=(const FolderFd&) = delete;
