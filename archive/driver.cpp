@@ -759,6 +759,8 @@ const char* RefusalCause(const Cursor& c) {
     case DosErrAccessDenied: return "permission denied";
     case DosErrTooManyFiles: return "too many files are open";
     case DosErrFileTooLarge: return "it is larger than the file size limit allows";
+    case DosErrInvalidName: return "its name is not allowed on this disk";
+    case DosErrFileExists: return "the disk would not let it replace the file of its name";
     case DosErrTemporaryKept:
         return "its temporary file, a ~SFXnnnn.TMP beside it, could not be removed";
     default: break;

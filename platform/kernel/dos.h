@@ -19,7 +19,8 @@ enum : uint16_t {
     DosErrWriteProtect = 19,    // a read-only file system
     DosErrGeneralFailure = 31,  // a failure the other codes do not name
     DosErrDiskFull = 39,        // no room left for data or for another file
-    DosErrFileExists = 80,
+    DosErrFileExists = 80,      // also a rename onto a file, where the host replaces none
+    DosErrInvalidName = 123,  // a name the file system does not allow (Windows' ERROR_INVALID_NAME)
     DosErrFileTooLarge = 223,  // past the host's file-size limit (Windows' ERROR_FILE_TOO_LARGE)
     DosErrUnsupported = 0x7100,
     // The layer's own: dos_commitfile failed, and the folder keeps the file's temporary name.

@@ -282,6 +282,7 @@ uint16_t ErrnoToDos(int err) {
     case ENOSPC:
     case EDQUOT: return DosErrDiskFull;
     case EFBIG: return DosErrFileTooLarge;  // a write past the file-size limit (ulimit -f)
+    case EINVAL: return DosErrInvalidName;  // a name FAT or exFAT does not allow ("a:b", "q?")
     default: return DosErrGeneralFailure;
     }
 }

@@ -179,6 +179,17 @@ bool RemoveTemporary(Unnamed& u) {
     return removed;
 }
 
+// Why u's temporary name could not become the file's own (error: the rename's errno). A name
+// the file system does not allow is EINVAL, or ENOENT from exFAT through FUSE (its temporary
+// name still standing: the folder is there); EEXIST is a host whose rename replaces nothing.
+uint16_t RenameError(int error, const Unnamed& u) {
+    struct stat st;
+    if (error == ENOENT &&
+        fstatat(u.dirFd, (u.dir + u.temp).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return DosErrInvalidName;
+    return error == EEXIST ? uint16_t{DosErrFileExists} : ErrnoToDos(error);
+}
+
 Unnamed* UnnamedOf(int16_t handle) {
     return handle >= 0 && static_cast<size_t>(handle) < unnamed.size() && unnamed[handle].open
                ? &unnamed[handle]
@@ -299,7 +310,7 @@ int dos_commitfile(int16_t handle, const char* path) {
     const uint16_t closed = ReleaseHandle(handle);
     if (!error) error = closed;
     if (!error && !u.temp.empty() && renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) != 0)
-        error = ErrnoToDos(errno);
+        error = RenameError(errno, u);
     if (!error) {
         ForgetStanding(ownSlot);
         ForgetTemporary(u);
