@@ -278,6 +278,7 @@ void StartRun(Cursor* c) {
         sfx.destDir[c->folderEnd + 1] = 0;
     }
     c->base = static_cast<int>(strlen(sfx.destDir));
+    sfx.destLength = static_cast<int16_t>(c->base);
     c->dirPos = sfx.dirOffset;
     sfx.bytesDone = 0;
     sfx.notExtractedCount = 0;
@@ -875,6 +876,7 @@ void EndRun(const Cursor& c, Pass end) {
         SendMessage(sfx.mainWindow, WM_EXTRACT_FINISHED, 0, 0);
     }
     sfx.destDir[c.folderEnd] = 0;
+    sfx.destLength = 0;
     if (sfx.cancelRequested) return;
     // A set that ends while its last volume said another follows was cut short (where it
     // was damaged before, or memory ran out, that is what stopped it). What the parts not

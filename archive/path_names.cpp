@@ -63,6 +63,22 @@ int ShortenComponent(const char* component, int n, char* out) {
     return written;
 }
 
+// The length of the names at the start of source (length bytes) that are the destination
+// folder's first names: `destDir` up to the entry's name during a run, the folder alone
+// outside one. 0 when not even its first name is.
+size_t DestinationPart(const char* source, size_t length) {
+    const size_t folder =
+        sfx.destLength > 0 ? static_cast<size_t>(sfx.destLength) : strnlen(sfx.destDir, PathSize);
+    size_t kept = 0;
+    for (size_t i = 0; i <= length && i <= folder; i++) {
+        const bool sourceEnds = i == length || source[i] == '\\';
+        const bool folderEnds = i == folder || sfx.destDir[i] == '\\';
+        if (sourceEnds && folderEnds) kept = i;
+        if (i == length || i == folder || source[i] != sfx.destDir[i]) break;
+    }
+    return kept;
+}
+
 }  // namespace
 
 const char* OverlongName(const char* path, int length, int* n) {
@@ -115,11 +131,18 @@ void ShortenPath(const char* source, char* target) {
         target[length] = 0;
         return;
     }
-    // The drive (or the first relative component) stays as it is.
-    int written = static_cast<int>(firstSeparator - source);
+    // The destination folder's names are the user's, not the archive's: they stay as they
+    // are, or the files would go into another folder. Else the drive (or the first relative
+    // component) stays as it is.
+    size_t kept = DestinationPart(source, length);
+    int written = static_cast<int>(kept ? kept : firstSeparator - source);
     memcpy(target, source, written);
     const char* end = source + length;
-    const char* component = firstSeparator + 1;
+    if (source + written == end) {
+        target[written] = 0;
+        return;
+    }
+    const char* component = source + written + 1;
     while (true) {
         target[written++] = '\\';
         const char* next = static_cast<const char*>(memchr(component, '\\', end - component));

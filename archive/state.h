@@ -2,7 +2,8 @@
 //
 // Invariants: `archiveFile`, `archivePos`, `archiveSize`, `moreVolumes` and
 // `continuationSize` always describe the current volume. `destDir` holds the folder alone
-// outside an extraction run; during one it carries the current entry's name from position L.
+// outside an extraction run; during one it carries the current entry's name from position
+// `destLength`.
 #pragma once
 #include "platform/kernel/dos.h"
 #include "platform/w16types.h"
@@ -72,6 +73,9 @@ struct SfxState {
     char welcomeText[3 * 1000];
     char exePath[260];
     char destDir[PathSize];
+    // During a run: the bytes of `destDir` in front of the entry's name (its folder and "\");
+    // 0 outside one.
+    int16_t destLength;
     int16_t longNames;  // 1: long-file-name services
     // The last password typed or given.
     char password[MaxPasswordLength + 1];

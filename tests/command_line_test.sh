@@ -379,6 +379,24 @@ C:\LONG|LONG
 CASES
 }
 
+# Under 8.3 names (Windows 3.10) the entries' names are shortened, never the destination's:
+# -d's folder is the one named, not its 8.3 form ("projects"), which stands beside it and
+# keeps its own file.
+classic_names_destination() {
+    local dest
+    for dest in "$work/r/projects-2024" "r/projects-2024/Sub Folder"; do
+        rm -rf "$work/run/r" "$work/r" && mkdir -p "$work/r/projects" "$work/run/r/projects" || return 1
+        echo unrelated | tee "$work/r/projects/readme.txt" > "$work/run/r/projects/readme.txt"
+        W16_WINVER=3.10 run "$work/plain.exe" -q -d "$dest" && expect_status 0 || return 1
+        case $dest in /*) ;; *) dest="$work/run/$dest" ;; esac
+        same_as_unzip "$work/plain.zip" "$dest" &&
+            [ "$(ls -A "$work/r/projects")$(ls -A "$work/run/r/projects")" = readme.txtreadme.txt ] &&
+            [ "$(cat "$work/r/projects/readme.txt" "$work/run/r/projects/readme.txt")" = "$(printf 'unrelated\nunrelated')" ] ||
+            { echo "-d $dest: $(cd "$work" && find r run/r)" >&2; return 1; }
+    done
+    rm -rf "$work/run/r" "$work/r"
+}
+
 # A file and a folder of one name: the one that comes second is refused, its line saying
 # what stands in the way (as unzip and bsdtar say it).
 file_folder_clash() {
@@ -740,6 +758,7 @@ others_parts || fail "FIFOs and another set's parts beside a set"
 unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
+classic_names_destination || fail "a destination under 8.3 names"
 file_folder_clash || fail "a file and a folder of one name"
 closed_streams || fail "standard streams closed by the caller"
 unwritable_output || fail "standard output that cannot be written"

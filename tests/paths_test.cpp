@@ -71,6 +71,53 @@ TEST_F(PathsTest, ShortenPathMakesEightDotThreeComponents) {
     EXPECT_STREQ(target, cases[0].source);
 }
 
+// The destination's names are the user's: only the names below it take their 8.3 form, and
+// a folder whose own 8.3 form names another folder is never taken for that one.
+TEST_F(PathsTest, ShortenPathKeepsTheDestinationAsNamed) {
+    struct Case {
+        const char* dest;  // destDir, the entry's name behind destLength bytes during a run
+        int16_t destLength;
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Outside a run: the folder alone, and the folders on its way.
+        {"D:\\projects-2024\\My Files", 0, "D:\\projects-2024\\My Files",
+         "D:\\projects-2024\\My Files"},
+        {"D:\\projects-2024\\My Files", 0, "D:\\projects-2024", "D:\\projects-2024"},
+        {"D:\\projects-2024\\My Files", 0, "D:\\projects-2024\\My Files\\long name.txt",
+         "D:\\projects-2024\\My Files\\long_nam.txt"},
+        {"D:\\projects-2024\\", 0, "D:\\projects-2024\\long name.txt",
+         "D:\\projects-2024\\long_nam.txt"},
+        // Another folder that starts alike is not the destination.
+        {"D:\\projects-2024", 0, "D:\\projects-20245\\long name.txt", "D:\\projects\\long_nam.txt"},
+        {"D:\\projects-2024", 0, "D:\\projects-2\\x", "D:\\projects\\x"},
+        // During a run: the entry's names behind the folder, already shortened or not.
+        {"D:\\projects-2024\\Long Folder\\long name.txt", 17,
+         "D:\\projects-2024\\Long Folder\\long name.txt",
+         "D:\\projects-2024\\Long_Fol\\long_nam.txt"},
+        {"D:\\projects-2024\\Long Folder\\long name.txt", 17, "D:\\projects-2024\\Long_Fol",
+         "D:\\projects-2024\\Long_Fol"},
+        {"D:\\Program Files\\", 17, "D:\\Program Files\\", "D:\\Program Files\\"},
+        {"C:\\", 3, "C:\\verylongname", "C:\\verylong"},
+    };
+    for (const Case& c : cases) {
+        CopyString(sfx.destDir, c.dest, PathSize);
+        sfx.destLength = c.destLength;
+        char target[PathSize];
+        ShortenPath(c.source, target);
+        EXPECT_STREQ(target, c.expected) << c.dest << " / " << c.source;
+    }
+    // A destination made with its parents: each folder as named, beside the one of its 8.3
+    // form, which stays as it was.
+    fs::create_directories(dir.path() + "/projects");
+    sfx.destLength = 0;
+    CopyString(sfx.destDir, "D:\\projects-2024\\Read Me First", PathSize);
+    EXPECT_EQ(CreateFolderWithParents(sfx.destDir), 1);
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/projects-2024/Read Me First"));
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/projects"));
+}
+
 TEST_F(PathsTest, EntryPathIsPlacedBehindTheDestination) {
     struct Case {
         const char* dest;  // with its trailing "\" as the driver leaves it

@@ -635,6 +635,54 @@ const RefusedCase refusedCases[] = {{"file", true}, {"empty", false}};
 INSTANTIATE_TEST_SUITE_P(Destination, RefusedFolder, ::testing::ValuesIn(refusedCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Under 8.3 names (Windows 3.10) the folder of TEMP, or one typed as a host path, is the one
+// the files go into, not its 8.3 form, which stands beside it and keeps its own file.
+struct ClassicCase {
+    const char* label;
+    bool typed;  // typed into the box; else the default, TEMP
+};
+void PrintTo(const ClassicCase& c, std::ostream* os) { *os << c.label; }
+class ClassicNames : public Wizard, public ::testing::WithParamInterface<ClassicCase> {};
+
+TEST_P(ClassicNames, TheFolderNamedIsTheOneTaken) {
+    Build("--dest ''");
+    const std::string folder = dest.path() + "/projects-2024",
+                      shortForm = dest.path() + "/projects";
+    fs::create_directories(folder);
+    std::string unrelated = dest.Write("projects/readme.txt", "unrelated");
+    const char* temp = getenv("TEMP");
+    const std::string savedTemp = temp ? temp : "";
+    setenv("TEMP", GetParam().typed ? work.path().c_str() : folder.c_str(), 1);
+    setenv("W16_WINVER", "3.10", 1);
+    ScriptedUser user;
+    user.pressEnter();
+    user.then([&](Screen& s) {
+        HWND main = s.window(Title);
+        EXPECT_EQ(EditText(main), HostAsDos(GetParam().typed ? work.path() : folder));
+        if (GetParam().typed) s.retype(GetDlgItem(main, IdText), folder);
+        s.pressEnter();
+    });
+    user.then([&](Screen& s) {
+        EXPECT_EQ(sfx.currentPage, 3) << s.describe();
+        s.pressEnter();
+    });
+    const int code = Run();
+    unsetenv("W16_WINVER");
+    if (temp)
+        setenv("TEMP", savedTemp.c_str(), 1);
+    else
+        unsetenv("TEMP");
+    EXPECT_EQ(code, ExitExtracted);
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(sfx.longNames, 0);
+    ExpectLikeUnzip(folder);
+    EXPECT_EQ(ReadHostFile(unrelated), "unrelated");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shortForm), fs::directory_iterator()), 1);
+}
+const ClassicCase classicCases[] = {{"temp", false}, {"typed", true}};
+INSTANTIATE_TEST_SUITE_P(Destination, ClassicNames, ::testing::ValuesIn(classicCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // A drive's root exists: no question, nothing to create, the files go straight in.
 TEST_F(Wizard, DriveRootIsTakenAsItIs) {
     TempDir drive;
