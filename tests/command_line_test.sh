@@ -383,18 +383,26 @@ CASES
 # -d's folder is the one named, not its 8.3 form ("projects"), which stands beside it and
 # keeps its own file.
 classic_names_destination() {
-    local dest
-    for dest in "$work/r/projects-2024" "r/projects-2024/Sub Folder"; do
-        rm -rf "$work/run/r" "$work/r" && mkdir -p "$work/r/projects" "$work/run/r/projects" || return 1
-        echo unrelated | tee "$work/r/projects/readme.txt" > "$work/run/r/projects/readme.txt"
-        W16_WINVER=3.10 run "$work/plain.exe" -q -d "$dest" && expect_status 0 || return 1
-        case $dest in /*) ;; *) dest="$work/run/$dest" ;; esac
-        same_as_unzip "$work/plain.zip" "$dest" &&
-            [ "$(ls -A "$work/r/projects")$(ls -A "$work/run/r/projects")" = readme.txtreadme.txt ] &&
-            [ "$(cat "$work/r/projects/readme.txt" "$work/run/r/projects/readme.txt")" = "$(printf 'unrelated\nunrelated')" ] ||
-            { echo "-d $dest: $(cd "$work" && find r run/r)" >&2; return 1; }
+    local here="$work/classic" dest
+    for dest in "$here/r/projects-2024" "r/projects-2024/Sub Folder"; do
+        rm -rf "$here" && mkdir -p "$here/r/projects" || return 1
+        echo unrelated > "$here/r/projects/readme.txt"
+        W16_WINVER=3.10 run_in "$here" "$work/plain.exe" -q -d "$dest" && expect_status 0 || return 1
+        same_as_unzip "$work/plain.zip" "$here/${dest#"$here/"}" &&
+            [ "$(ls -A "$here/r/projects")" = readme.txt ] &&
+            [ "$(cat "$here/r/projects/readme.txt")" = unrelated ] ||
+            { echo "-d $dest: $(cd "$here" && find r)" >&2; return 1; }
     done
-    rm -rf "$work/run/r" "$work/r"
+}
+
+# -d as the host takes it: its ".." behind a link leads to the parent of the folder the link
+# leads to, as unzip's and mkdir -p's do.
+destinations_through_links() {
+    local here="$work/links"
+    mkdir -p "$here/real/sub" && ln -s real/sub "$here/lk" || return 1
+    run_in "$here" "$work/plain.exe" -q -d lk/../zz && expect_status 0 || return 1
+    same_as_unzip "$work/plain.zip" "$here/real/zz" && [ ! -e "$here/zz" ] ||
+        { echo "written: $(cd "$here" && find . | head)" >&2; return 1; }
 }
 
 # A file and a folder of one name: the one that comes second is refused, its line saying
@@ -759,6 +767,7 @@ unopenable_module || fail "a program that cannot open its own file"
 removed_current_folder || fail "a current folder removed since"
 archive_destinations || fail "the archive's own destination"
 classic_names_destination || fail "a destination under 8.3 names"
+destinations_through_links || fail "-d through a link"
 file_folder_clash || fail "a file and a folder of one name"
 closed_streams || fail "standard streams closed by the caller"
 unwritable_output || fail "standard output that cannot be written"

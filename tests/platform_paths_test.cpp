@@ -13,6 +13,7 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
+#include "platform/kernel/host_args.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/settings.h"
 #include "support/tempdir.h"
@@ -304,6 +305,41 @@ TEST_F(PlatformPaths, DirectorySearchMatchesDosWildcards) {
     EXPECT_EQ(find.size, 1);
     EXPECT_NE(dos_findnext(&find), 0);
     EXPECT_EQ(find.search, nullptr);
+}
+
+// A host path's ".." is what the host makes of it: the parent of the folder a link leads
+// to, not the text before the link's name. Names that do not exist yet are settled on the
+// text, as the folders made for them will be; something that is no folder stays in the way.
+TEST_F(PlatformPaths, HostPathsStepBackAsTheHostDoes) {
+    fs::create_directories(dir.path() + "/real/sub");
+    fs::create_symlink("real/sub", dir.path() + "/lk");
+    fs::create_symlink("nowhere", dir.path() + "/dangl");
+    dir.Write("file", "x");
+    const struct {
+        const char* given;  // below D:'s folder
+        const char* dos;
+    } cases[] = {
+        {"lk/../zz", "D:\\real\\zz"},
+        {"lk/./../../zz", "D:\\zz"},
+        {"lk/new/../../zz", "D:\\real\\zz"},
+        {"lk/new/../zz", "D:\\lk\\zz"},
+        {"lk/zz", "D:\\lk\\zz"},  // no "..": the link's name stays
+        {"missing/../zz", "D:\\zz"},
+        {"real/sub/../zz", "D:\\real\\zz"},
+        {"file/../zz", "D:\\file\\zz"},
+        {"dangl/../zz", "D:\\dangl\\zz"},
+        {"file/a/../../zz", "D:\\file\\zz"},
+    };
+    for (const auto& c : cases) {
+        char dos[LongPathSize];
+        ASSERT_TRUE(HostPathToDos((dir.path() + "/" + c.given).c_str(), dos, sizeof dos))
+            << c.given;
+        EXPECT_STREQ(dos, c.dos) << c.given;
+    }
+    // Above D:'s folder: on C:, the host's root.
+    char dos[LongPathSize];
+    ASSERT_TRUE(HostPathToDos((dir.path() + "/lk/../../..").c_str(), dos, sizeof dos));
+    EXPECT_EQ(dos, HostAsDos(fs::path(dir.path()).parent_path().string()));
 }
 
 TEST(PlatformSplit, SplitsLikeTheRunTime) {

@@ -1,5 +1,6 @@
 #include "platform/kernel/host_args.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,48 @@
 namespace {
 std::vector<std::string> arguments;
 int outputError = 0;  // errno of standard output's first failed write
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string path;
+    for (const std::string& name : names) path += "/" + name;
+    return path.empty() ? "/" : path;
+}
+
+// The names of an absolute host path, its ".." taken as the host takes it: from a folder that
+// exists, the parent of where the path has led (through its links), not the name written
+// before. Names that do not exist yet are settled on the text, as the folders made for them
+// will be. Something there that leads to no folder (a file, a link that leads nowhere) stays
+// on the path, a ".." behind it never taking it back, so that making the folder fails on it
+// as the host would.
+std::vector<std::string> HostNames(const std::string& host) {
+    std::vector<std::string> names;
+    size_t blocker = 0;  // how many names lead up to one that leads to no folder; 0 while none
+    size_t i = 0;
+    while (i < host.size()) {
+        size_t j = host.find('/', i);
+        if (j == std::string::npos) j = host.size();
+        std::string name = host.substr(i, j - i);
+        i = j + 1;
+        if (name.empty() || name == ".") continue;
+        struct stat st;
+        if (name != "..") {
+            names.push_back(name);
+            std::string path = JoinNames(names);
+            if (!blocker && (stat(path.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
+                                                          : lstat(path.c_str(), &st) == 0))
+                blocker = names.size();
+        } else if (blocker) {
+            if (names.size() > blocker) names.pop_back();
+        } else {
+            std::string path = JoinNames(names);
+            char real[PATH_MAX];
+            if (stat(path.c_str(), &st) == 0 && realpath(path.c_str(), real))
+                names = SplitHost(real);
+            if (!names.empty()) names.pop_back();
+        }
+    }
+    return names;
+}
 }  // namespace
 
 void SetHostArguments(int count, const char* const* given) {
@@ -93,10 +136,7 @@ bool HostPathToDos(const char* hostPath, char* dos, int size) {
         host = std::string(cwd) + "/" + host;
     }
     // "." and ".." are settled here: the drive's folder is found by the path's own names.
-    std::vector<std::string> names = SplitHost(host);
-    std::string clean;
-    for (const std::string& name : names) clean += "/" + name;
-    if (clean.empty()) clean = "/";
+    std::string clean = JoinNames(HostNames(host));
     std::string result;
     if (!HostToDosPath(clean, &result) || result.size() >= static_cast<size_t>(size)) return false;
     memcpy(dos, result.c_str(), result.size() + 1);
