@@ -767,7 +767,8 @@ const char* RefusalCause(const Cursor& c) {
     default: break;
     }
     switch (WhatStandsInTheWay(sfx.destDir)) {
-    case InTheWay::FileOnTheWay: return "a file or link stands in the place of one of its folders";
+    case InTheWay::FileOnTheWay:
+    case InTheWay::LinkOnTheWay: return "a file or link stands in the place of one of its folders";
     case InTheWay::FolderThere: return IsFolderEntry(c) ? nullptr : "a folder stands in its place";
     default: return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include "archive/state.h"
 #include "archive/unix_entry.h"
+#include "platform/kernel/unix.h"
 
 namespace {
 
@@ -106,10 +107,13 @@ InTheWay WhatStandsInTheWay(const char* path) {
         if (*p != '\\') continue;
         *p = 0;
         const bool file = dos_stat(place, &standing) == 0 && !(standing.attributes & DosDirectory);
+        const bool nowhere = !file && unix_leadsnowhere(place);
         *p = '\\';
         if (file) return InTheWay::FileOnTheWay;
+        if (nowhere) return InTheWay::LinkOnTheWay;
     }
-    if (dos_stat(place, &standing) != 0) return InTheWay::Nothing;
+    if (dos_stat(place, &standing) != 0)
+        return unix_leadsnowhere(place) ? InTheWay::LinkThere : InTheWay::Nothing;
     return standing.attributes & DosDirectory ? InTheWay::FolderThere : InTheWay::FileThere;
 }
 

@@ -33,8 +33,9 @@ uint16_t CreateParentFolders(char* path);
 uint16_t DiskRefusal(const char* path, uint16_t error);
 // What stands in the way of a file or folder at path, as the user must clear it: nothing,
 // something that is no folder in the place of one of its folders, or at path itself a
-// folder or something else.
-enum class InTheWay { Nothing, FileOnTheWay, FileThere, FolderThere };
+// folder or something else. A link that leads nowhere, which the DOS services find nothing
+// at where they follow links (outside the confining folder), is told apart.
+enum class InTheWay { Nothing, FileOnTheWay, FileThere, FolderThere, LinkOnTheWay, LinkThere };
 InTheWay WhatStandsInTheWay(const char* path);
 void CreateFolderChain(const char* path);
 // 1 when the folder itself was made; else *cause (when given) gets the disk's refusal as

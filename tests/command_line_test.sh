@@ -396,13 +396,28 @@ classic_names_destination() {
 }
 
 # -d as the host takes it: its ".." behind a link leads to the parent of the folder the link
-# leads to, as unzip's and mkdir -p's do.
+# leads to, as unzip's and mkdir -p's do; "" is the current folder, as unzip takes it. A link
+# that leads nowhere, there or on the way, is named as what stands in the way, as a file is.
 destinations_through_links() {
-    local here="$work/links"
-    mkdir -p "$here/real/sub" && ln -s real/sub "$here/lk" || return 1
+    local here="$work/links" dest text
+    mkdir -p "$here/real/sub" && ln -s real/sub "$here/lk" && ln -s nowhere "$here/dangl" &&
+        echo x > "$here/file" || return 1
     run_in "$here" "$work/plain.exe" -q -d lk/../zz && expect_status 0 || return 1
     same_as_unzip "$work/plain.zip" "$here/real/zz" && [ ! -e "$here/zz" ] ||
         { echo "written: $(cd "$here" && find . | head)" >&2; return 1; }
+    mkdir -p "$here/empty" && run_in "$here/empty" "$work/plain.exe" -q -d "" && expect_status 0 &&
+        same_as_unzip "$work/plain.zip" "$here/empty" || { cat "$work/stderr" >&2; return 1; }
+    while IFS='|' read -r dest text; do
+        run_in "$here" "$work/plain.exe" -q -d "$dest"
+        expect_status 2 && [ "$(cat "$work/stderr")" = "plain.exe: cannot create the folder $dest ($text)" ] ||
+            { cat "$work/stderr" >&2; return 1; }
+    done <<'CASES'
+dangl|a link that leads nowhere stands in its place
+dangl/sub|a link that leads nowhere stands in the place of one of its folders
+dangl/../zz|a link that leads nowhere stands in the place of one of its folders
+file/../zz|a file stands in the place of one of its folders
+CASES
+    [ ! -e "$here/zz" ] && [ ! -e "$here/nowhere" ] && [ "$(cat "$here/file")" = x ]
 }
 
 # A file and a folder of one name: the one that comes second is refused, its line saying

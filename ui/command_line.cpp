@@ -87,6 +87,9 @@ const char* FolderRefusalText(uint16_t cause) {
     switch (WhatStandsInTheWay(sfx.destDir)) {
     case InTheWay::FileOnTheWay: return " (a file stands in the place of one of its folders)";
     case InTheWay::FileThere: return " (a file stands in its place)";
+    case InTheWay::LinkOnTheWay:
+        return " (a link that leads nowhere stands in the place of one of its folders)";
+    case InTheWay::LinkThere: return " (a link that leads nowhere stands in its place)";
     default: break;
     }
     switch (cause) {

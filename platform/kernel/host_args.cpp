@@ -128,8 +128,8 @@ bool CurrentFolderUnnamed() {
 }
 
 bool HostPathToDos(const char* hostPath, char* dos, int size) {
+    // "" names the current folder, as unzip takes it.
     std::string host = hostPath;
-    if (host.empty()) return false;
     if (host[0] != '/') {
         char cwd[PATH_MAX];
         if (!getcwd(cwd, sizeof cwd)) return false;

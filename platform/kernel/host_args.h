@@ -24,10 +24,10 @@ size_t HideControlBytes(char* text);
 // bytes, in the DOS code page; -1 when it cannot be read, -2 when it is longer than that.
 int HostReadLine(const char* hostPath, char* buffer, int size);
 
-// The DOS path of a host path (a relative one from the host's current folder), made whole
-// even when its last folders do not exist yet; a ".." in it leads where the host takes it (the
-// parent of the folder a link leads to). False when no drive holds it, a name has no DOS
-// form, or it does not fit size bytes.
+// The DOS path of a host path (a relative one from the host's current folder, "" that
+// folder), made whole even when its last folders do not exist yet; a ".." in it leads where
+// the host takes it (the parent of the folder a link leads to). False when no drive holds it,
+// a name has no DOS form, or it does not fit size bytes.
 bool HostPathToDos(const char* hostPath, char* dos, int size);
 
 // Whether the host's current folder has no path to name it by (removed since the program was

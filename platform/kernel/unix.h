@@ -31,6 +31,10 @@ int unix_sethandletime(int16_t handle, int64_t utc);
 // followed), a pipe, a socket or a device; 0 when it is a file or a folder, or nothing stands
 // there. Nothing is opened, so a pipe does not wait for a writer.
 int unix_isspecial(const char* path);
+// 1 when what stands at path is a link that leads nowhere (to nothing, or round a loop of
+// links), looked at itself; 0 otherwise. Where links are followed, the DOS services find
+// nothing there, though nothing else can be made in its place.
+int unix_leadsnowhere(const char* path);
 // Makes path a symbolic link holding target, replacing a file (or link) standing there.
 int unix_symlink(const char* path, const char* target);
 // An MS-DOS date and time (local time) as seconds since 1970 in UTC.

@@ -38,6 +38,15 @@ int unix_isspecial(const char* path) {
     return S_ISREG(target.st.st_mode) || S_ISDIR(target.st.st_mode) ? 0 : 1;
 }
 
+int unix_leadsnowhere(const char* path) {
+    HostPath target;
+    if (ResolvePath(path, CodePage::Oem, &target) != 0 || target.leaf.empty()) return 0;
+    struct stat link, led;
+    const bool isLink = fstatat(target.at(), target.name(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(link.st_mode);
+    return isLink && fstatat(target.at(), target.name(), &led, 0) != 0 ? 1 : 0;
+}
+
 int unix_setmode(const char* path, uint16_t mode) {
     HostPath target;
     if (!Existing(path, &target) || S_ISLNK(target.st.st_mode)) return -1;
