@@ -18,7 +18,8 @@ bool NamesAreSystemBytes(uint8_t host) {
 }
 
 // The UTF-8 name of a Unicode Path field whose CRC-32 matches the stored name; false when the
-// extra field holds none, or only a stale or damaged one.
+// extra field holds none, or only a stale, damaged or unusable one (empty, or cut by a NUL),
+// which leaves the stored name in force.
 bool UnicodePath(const char* raw, uint16_t rawLength, const uint8_t* extra, uint16_t extraLength,
                  const char** text, uint16_t* length) {
     for (int at = 0; at + 4 <= extraLength;) {
@@ -29,7 +30,7 @@ bool UnicodePath(const char* raw, uint16_t rawLength, const uint8_t* extra, uint
             Get32(field + 1) == Crc32Update(0, reinterpret_cast<const uint8_t*>(raw), rawLength)) {
             *text = reinterpret_cast<const char*>(field + 5);
             *length = static_cast<uint16_t>(size - 5);
-            return IsValidUtf8(*text, *length);
+            return *length > 0 && !memchr(*text, 0, *length) && IsValidUtf8(*text, *length);
         }
         at += 4 + size;
     }

@@ -1,7 +1,7 @@
 // An entry's name as the program spells it (UTF-8), decoded by what wrote it:
 //   - flag bit 11 set: the name is UTF-8;
 //   - else an Info-ZIP Unicode Path extra field (0x7075) whose CRC-32 matches the stored
-//     name: the UTF-8 name it carries;
+//     name: the UTF-8 name it carries, unless that is empty or holds a NUL;
 //   - else a host whose names are the system's bytes (Unix, BeOS, OS X, AtheOS): the bytes as
 //     they are, when they are valid UTF-8;
 //   - else (MS-DOS, FAT, NTFS, VFAT and the rest) code page 437.

@@ -74,6 +74,10 @@ TEST(EntryNames, DecodedByWhatWroteThem) {
          UnicodePathField(Crc("cafe.txt"), "caf\xE9"), "cafe.txt"},
         {"Unicode Path field cut short: the stored name", "cafe.txt", 0, 0,
          UnicodePathField(Crc("cafe.txt"), cafe).substr(0, 10), "cafe.txt"},
+        {"empty Unicode Path: the stored name", "cafe.txt", 0, 0,
+         UnicodePathField(Crc("cafe.txt"), ""), "cafe.txt"},
+        {"Unicode Path holding a NUL: the stored name", "cafe.txt", 0, 0,
+         UnicodePathField(Crc("cafe.txt"), std::string("caf\0.txt", 8)), "cafe.txt"},
     };
     for (const NameCase& c : cases) {
         char name[EntryNameSize];
