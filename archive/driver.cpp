@@ -62,6 +62,11 @@ const char NameTooLongText[] =
     "file or folder name may have here.";
 const char NameTooLongReason[] = "a file or folder name in it is longer than 255 bytes";
 const char LinkReason[] = "it is a link that cannot be made here";
+const char LinkTooLongText[] =
+    "The file %s could not be extracted: it is a link whose target is longer than the 4095 bytes "
+    "a link holds.";
+const char LinkTooLongReason[] =
+    "it is a link whose target is longer than the 4095 bytes a link holds";
 const char UnansweredReason[] =
     "a file of its name exists, and nobody could be asked whether to replace it";
 const char NoPasswordReason[] = "it is encrypted, and no password that opens it was given";
@@ -627,10 +632,13 @@ Pass WriteFile(Cursor* c) {
 void MakeLinkEntry(Cursor* c) {
     char path[PathSize];
     ShortenPath(sfx.destDir, path);
-    if (sfx.longNames && TurnIntoLink(path, sfx.destDir + c->base)) return;
+    // The target is the entry's data: one longer than the host keeps in a link is refused for
+    // its length, whatever it names.
+    const bool tooLong = sfx.longNames && c->info.uncompressedSize > HostPathMax;
+    if (sfx.longNames && !tooLong && TurnIntoLink(path, sfx.destDir + c->base)) return;
     RemoveFile(path);
-    TellAboutFile(LinkRefusedText);
-    NoteNotExtracted(sfx.destDir + c->base, LinkReason);
+    TellAboutFile(tooLong ? LinkTooLongText : LinkRefusedText);
+    NoteNotExtracted(sfx.destDir + c->base, tooLong ? LinkTooLongReason : LinkReason);
     c->written = c->proceed = false;
 }
 

@@ -303,6 +303,34 @@ TEST_P(LinkEntries, OnlyThoseThatStayInsideAreMade) {
 
 INSTANTIATE_TEST_SUITE_P(LongAndShortNames, LinkEntries, ::testing::Values("3.95", "3.10"));
 
+// A target longer than the 4095 bytes a link holds is refused for its length, not as one
+// that leads outside; the longest that fits is made.
+TEST_F(UnixTree, ALinkTargetTooLongToHoldIsToldSo) {
+    std::string zip = PythonZip("link('fits.lnk','f'*4095)\n"
+                                "link('one.lnk','x'*4096)\n"
+                                "link('five.lnk','x'*5000)\n");
+    Load(zip);
+    ScriptedUser user;
+    for (const char* name : {"one.lnk", "five.lnk"})
+        user.then([name](Screen& s) {
+            EXPECT_TRUE(s.control(std::string("The file D:\\out\\") + name +
+                                  " could not be extracted: it is a link whose target is longer "
+                                  "than the 4095 bytes a link holds."))
+                << s.describe();
+            s.clickButton("OK");
+        });
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(fs::read_symlink(out + "/fits.lnk"), std::string(4095, 'f'));
+    ASSERT_EQ(sfx.notExtractedCount, 2);
+    for (int i = 0; i < 2; i++)
+        EXPECT_STREQ(sfx.notExtracted[i].reason,
+                     "it is a link whose target is longer than the 4095 bytes a link holds");
+    EXPECT_STREQ(sfx.notExtracted[1].name, "five.lnk");
+    EXPECT_FALSE(fs::exists(out + "/one.lnk") || fs::is_symlink(out + "/one.lnk"));
+    EXPECT_FALSE(fs::exists(out + "/five.lnk") || fs::is_symlink(out + "/five.lnk"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Links planted in the destination
 
