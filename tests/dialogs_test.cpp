@@ -180,6 +180,24 @@ TEST_F(DialogsTest, OverwriteDialogKeepsALongPathsNameInSight) {
     }
 }
 
+// The path is data: its '&' is drawn as it is and gives the label no mnemonic, so Alt+N is
+// still No's alone.
+TEST_F(DialogsTest, OverwriteDialogShowsAnAmpersandAsItIsAndTakesNoMnemonicFromIt) {
+    MakeMainWindow();
+    std::strcpy(sfx.destDir, "C:\\OUT\\&NOTES\\R&D && Q&A.TXT");
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        HWND label = s.controlById(MessageLabel);
+        EXPECT_EQ(s.text(label),
+                  "The file \"C:\\OUT\\&NOTES\\R&D && Q&A.TXT\" already exists.  Overwrite it?");
+        EXPECT_TRUE(s.showsLiterally(label));
+        EXPECT_TRUE(s.fits(label));
+        s.pressAlt('N');
+    });
+    EXPECT_EQ(AskOverwrite(), 1);
+    EXPECT_TRUE(user.finished());
+}
+
 TEST_F(DialogsTest, OverwriteDialogIgnoresEscapeAndAltYMovesBetweenTheTwoYesButtons) {
     ScriptedUser user;  // no owner: quiet mode
     user.pressEscape();

@@ -139,6 +139,21 @@ TEST_F(PromptDialogsTest, PasswordStartsEmptyShowsPlaceholdersAndCancelStopsTheR
     EXPECT_EQ(sfx.cancelRequested, 1);
 }
 
+// The entry's name is data: each '&' in it is drawn, none taken for a mnemonic.
+TEST_F(PromptDialogsTest, PasswordPromptShowsAnAmpersandInTheNameAsItIs) {
+    char result[300] = "";
+    ScriptedUser user;
+    user.then([](Screen& s) {
+        HWND label = s.controlById(MessageLabel);
+        EXPECT_EQ(s.text(label), "The file R&D\\AT&T && co.txt is encrypted.  Please enter the "
+                                 "decryption password.");
+        EXPECT_TRUE(s.showsLiterally(label));
+        EXPECT_TRUE(s.fits(label));
+        s.clickButton("Cancel");
+    });
+    EXPECT_FALSE(PromptForPassword("R&D\\AT&T && co.txt", result));
+}
+
 // The field takes as many bytes as a password given by --password-file, in whole characters.
 TEST_F(PromptDialogsTest, PasswordFieldTakesWhatAGivenPasswordMay) {
     std::string umlaut = "\xC3\xA4", umlauts;

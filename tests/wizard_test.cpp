@@ -777,6 +777,43 @@ TEST_F(Wizard, ClosingMidRunStopsTheDriver) {
     }
 }
 
+// A name is data: its '&' is drawn as it is, on the progress page's status line and in the
+// overwrite question, never taken for a mnemonic ("R&D" underlining D, "&&" shown as one).
+TEST_F(Wizard, AnAmpersandInANameIsShownAsItIs) {
+    content.Write("R&D/Q&A.txt", "questions");
+    content.Write("AT&T && co.txt", "a company");
+    BuildInto("--confirm-overwrite");
+    for (const char* name : {"R&D/Q&A.txt", "AT&T && co.txt"}) {
+        fs::create_directories(fs::path(out + "/" + name).parent_path());
+        std::ofstream(out + "/" + name) << "older";
+    }
+    std::vector<std::string> asked;
+    auto check = [&](Screen& s) {
+        ASSERT_EQ(s.title(), "Confirm Overwrite");
+        HWND label = s.controlById(MessageLabel);
+        HWND status = GetDlgItem(s.window(Title), IdStatus);
+        asked.push_back(s.text(label));
+        EXPECT_NE(s.text(status).find("&"), std::string::npos) << s.text(status);
+        EXPECT_TRUE(s.showsLiterally(label)) << s.text(label);
+        EXPECT_TRUE(s.showsLiterally(status)) << s.text(status);
+        if (asked.size() == 1) s.screenshot("wizard_ampersand_names");
+        s.answer("Confirm Overwrite", "&Yes");
+    };
+    ScriptedUser user;
+    user.pressEnter();
+    user.pressEnter();
+    user.then(check);
+    user.then(check);
+    user.then([](Screen& s) { s.clickButton("Finish"); });
+    EXPECT_EQ(Run(), ExitExtracted);
+    EXPECT_TRUE(user.finished());
+    ASSERT_EQ(asked.size(), 2u);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_NE(asked[0].find("\\AT&T && co.txt\""), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("\\R&D\\Q&A.txt\""), std::string::npos) << asked[1];
+    ExpectLikeUnzip(out);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The completion page: Finish, Enter and Escape open `openAfter` with the shell's "open"; the
 // system menu's close does not.

@@ -72,8 +72,10 @@ void SetTextWithPath(HWND label, const char* format, const char* path) {
         wsprintf(text, format, shown);
     };
     // Measured as the label draws it: a path breaks between characters only in a label of
-    // SS_EDITCONTROL.
-    const UINT breaks = GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
+    // SS_EDITCONTROL, and its '&' takes room only in one of SS_NOPREFIX.
+    const LONG style = GetWindowLong(label, GWL_STYLE);
+    const UINT breaks =
+        (style & SS_EDITCONTROL ? DT_EDITCONTROL : 0) | (style & SS_NOPREFIX ? DT_NOPREFIX : 0);
     auto fits = [&](int kept) {
         compose(kept);
         RECT r = {0, 0, room.right, 0};

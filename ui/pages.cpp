@@ -17,7 +17,9 @@ constexpr DWORD WelcomeTextStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROL
 // Scrolling sideways, so that a path longer than the box is wide can be typed whole.
 constexpr DWORD FolderEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;  // 0x50800080
 constexpr DWORD BarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME | SS_BLACKFRAME;        // 0x50400007
-constexpr DWORD StatusStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFTNOWORDWRAP;   // 0x5080000C
+// The entry's name: an '&' in it is drawn, not taken for a mnemonic.
+constexpr DWORD StatusStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // 0x5080008C
 
 const char CountText[] = "This archive contains %ld file(s) totaling %s bytes";
 const char MultiVolumeText[] = "This is a multi-volume self-extracting archive.";

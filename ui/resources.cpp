@@ -11,8 +11,9 @@ constexpr DWORD kButton = 0x50010000;     // WS_CHILD | WS_VISIBLE | WS_TABSTOP 
 constexpr DWORD kText = 0x50020000;       // WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
 constexpr DWORD kIcon = 0x50000003;       // WS_CHILD | WS_VISIBLE | SS_ICON
 // The same with SS_EDITCONTROL: a path, which has no space to wrap at, is broken where a line
-// ends, as a message box breaks it, rather than cut at the right edge.
-constexpr DWORD kPathText = 0x50022000;
+// ends, as a message box breaks it, rather than cut at the right edge; and SS_NOPREFIX: an '&'
+// in a name is drawn as it is, not taken for a mnemonic.
+constexpr DWORD kPathText = 0x50022080;
 constexpr DWORD kEdit =
     0x50810080;  // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
 constexpr DWORD kPasswordEdit = 0x508100A0;  // the same with ES_PASSWORD

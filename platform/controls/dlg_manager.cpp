@@ -50,8 +50,11 @@ int16_t DefaultCommand(HWND dialog) {
     return HIWORD(r) == DC_HASDEFID ? int16_t(LOWORD(r)) : int16_t(IDOK);
 }
 
-// Mnemonic of a control's text, lower case; 0 when it has none.
+// Mnemonic of a control's text, lower case; 0 when it has none. A label of SS_NOPREFIX shows
+// its '&' as it is and has none.
 char Mnemonic(HWND control) {
+    if ((DialogCode(control) & DLGC_STATIC) && (GetWindowLong(control, GWL_STYLE) & SS_NOPREFIX))
+        return 0;
     char text[256];
     GetWindowText(control, text, sizeof text);
     for (const char* p = text; *p; p++) {

@@ -65,7 +65,9 @@ std::string Screen::text(HWND w) const {
 
 bool Screen::fits(HWND label) const {
     const std::string shown = text(label);
-    const UINT breaks = GetWindowLong(label, GWL_STYLE) & SS_EDITCONTROL ? DT_EDITCONTROL : 0;
+    const LONG style = GetWindowLong(label, GWL_STYLE);
+    const UINT breaks =
+        (style & SS_EDITCONTROL ? DT_EDITCONTROL : 0) | (style & SS_NOPREFIX ? DT_NOPREFIX : 0);
     HDC dc = GetDC(label);
     HGDIOBJ previous = SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
     RECT room, needed;
@@ -75,6 +77,31 @@ bool Screen::fits(HWND label) const {
     SelectObject(dc, previous);
     ReleaseDC(label, dc);
     return needed.right <= room.right && needed.bottom <= room.bottom;
+}
+
+bool Screen::showsLiterally(HWND label) const {
+    HWND top = label;
+    while (GetWindowLong(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+    RECT outer = rect(top), inner = rect(label);
+    // The label's pixels on its window's own surface, which a window above does not cover.
+    auto pixels = [&] {
+        UpdateWindow(label);
+        std::vector<uint32_t> out;
+        const Framebuffer* fb = headless::WindowPixels(top);
+        for (int y = inner.top - outer.top; y < inner.bottom - outer.top; y++)
+            for (int x = inner.left - outer.left; x < inner.right - outer.left; x++)
+                out.push_back(fb->pixels[static_cast<size_t>(y) * fb->width + x]);
+        return out;
+    };
+    const LONG style = GetWindowLong(label, GWL_STYLE);
+    std::vector<uint32_t> shown = pixels();
+    SetWindowLong(label, GWL_STYLE, style | SS_NOPREFIX);
+    InvalidateRect(label, nullptr, TRUE);
+    std::vector<uint32_t> literal = pixels();
+    SetWindowLong(label, GWL_STYLE, style);
+    InvalidateRect(label, nullptr, TRUE);
+    UpdateWindow(label);
+    return shown == literal;
 }
 
 HWND Screen::control(const std::string& wanted, HWND in) const {

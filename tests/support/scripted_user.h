@@ -48,6 +48,9 @@ class Screen {
     RECT rect(HWND window) const;  // screen coordinates
     // Whether a label's whole text is drawn within it, measured as the label draws it.
     bool fits(HWND label) const;
+    // Whether a label shows its text as it is, every '&' drawn and none taken for a mnemonic:
+    // it looks the same drawn with SS_NOPREFIX.
+    bool showsLiterally(HWND label) const;
     std::string describe() const;
 
     // Acting. Each call adds input; it is processed after the step returns.
