@@ -222,6 +222,47 @@ TEST_F(ControlsTest, MultiLineReadOnlyBoxWrapsScrollsAndIgnoresTyping) {
     EXPECT_EQ(GetScrollPos(box, SB_VERT), 2);
 }
 
+// A word longer than the box is wide (a web address) is broken where it stops fitting, so
+// every character is in sight: the box holds the ink of the whole text on one line, and its
+// lines, its scroll range and its clicks follow the broken lines.
+TEST_F(ControlsTest, MultiLineBoxBreaksAWordLongerThanALine) {
+    const char* text = "Terms: https://example.com/downloads/licences/eula-2024.html apply.";
+    HWND wide = Make("STATIC", text, SS_LEFTNOWORDWRAP, 10, 10, 470, 20, 1);
+    HWND box =
+        Make("EDIT", text, WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 10, 40, 160, 40, 2);
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    auto ink = [](HWND h, int scrolledTo) {
+        SendMessage(h, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(scrolledTo, 0));
+        UpdateWindow(h);
+        RECT c;
+        GetClientRect(h, &c);
+        POINT o{0, 0};
+        ClientToScreen(h, &o);
+        int n = 0;
+        for (int y = o.y; y < o.y + c.bottom; y++)
+            for (int x = o.x; x < o.x + c.right; x++) n += headless::ScreenPixel(x, y) == 0;
+        return n;
+    };
+    const int lines = int(SendMessage(box, EM_GETLINECOUNT, 0, 0));
+    EXPECT_EQ(lines, 4) << "\"Terms:\", the address in three parts, the last with \"apply.\"";
+    SendMessage(box, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GetScrollPos(box, SB_VERT), lines - 2) << "two lines in sight";
+    // Two lines at a time: the first two, then the last two. Letters that touched on one line
+    // may each keep a pixel more where they are parted; a letter lost would lose some 20.
+    const int shown = ink(box, 0) + ink(box, 2), whole = ink(wide, 0);
+    EXPECT_GE(shown, whole);
+    EXPECT_LE(shown, whole + 20);
+    // A click at the start of the last line, "ula-2024.html apply.", puts the caret there.
+    ScriptedUser user;
+    user.then([box](Screen& s) { s.clickIn(box, 3, 16 + 8); });
+    Run(user);
+    const std::string all = text;
+    const int at = LOWORD(SendMessage(box, EM_GETSEL, 0, 0));
+    EXPECT_EQ(at, int(all.find("ula-2024")));
+    EXPECT_TRUE(headless::SaveWindowPng(parent, ArtifactPath("controls_long_word")));
+}
+
 TEST_F(ControlsTest, StaticTextWrapsOrIsCutIconAndBlackFrame) {
     const char* words = "one two three four five six seven eight nine ten";
     HWND wrapped = Make("STATIC", words, SS_LEFT, 10, 10, 100, 60, 1);

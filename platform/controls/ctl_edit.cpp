@@ -85,8 +85,10 @@ int ClientHeight(HWND hwnd) {
     return c.bottom;
 }
 
+// The lines of a multi-line box, as drawn, scrolled and clicked: a word longer than a line (a
+// web address, a path) is broken where it stops fitting, so none of it lies past the edge.
 std::vector<TextLine> Lines(HWND hwnd, EditExtra* e) {
-    return LayoutText(FontOf(e), Shown(hwnd, e), ClientWidth(hwnd) - 2 * kMargin, true);
+    return LayoutText(FontOf(e), Shown(hwnd, e), ClientWidth(hwnd) - 2 * kMargin, true, true);
 }
 
 int VisibleLines(HWND hwnd, EditExtra* e) {
@@ -217,12 +219,14 @@ void Paint(HWND hwnd, EditExtra* e) {
             FillPixelRect(dc, x, y, x + 1, y + lineHeight, SysPixel(COLOR_WINDOWTEXT));
     };
     if (Multi(hwnd)) {
-        std::vector<TextLine> lines = LayoutText(font, shown, width - 2 * kMargin, true);
+        std::vector<TextLine> lines = Lines(hwnd, e);
         int y = 1;
         for (int i = e->topLine; i < static_cast<int>(lines.size()) && y < height;
              i++, y += lineHeight) {
             drawRun(kMargin, y, lines[i].start, lines[i].length);
-            if (e->caret >= lines[i].start && e->caret <= lines[i].start + lines[i].length)
+            // A caret where a word was broken stands at the start of the next line.
+            bool next = i + 1 < static_cast<int>(lines.size()) && e->caret >= lines[i + 1].start;
+            if (!next && e->caret >= lines[i].start && e->caret <= lines[i].start + lines[i].length)
                 drawCaret(kMargin + TextWidth(font, shown.data() + lines[i].start,
                                               e->caret - lines[i].start),
                           y);
