@@ -432,6 +432,65 @@ TEST_F(Wizard, HeadingFontFollowsThePixelsPerInch) {
     }
 }
 
+// A title wider than the page breaks onto further lines, between words or, in a word wider
+// than the page, between letters; the welcome text starts below it. All of the title is in
+// sight: the page above the text box holds as much ink as the title drawn on one line.
+TEST_F(Wizard, ATitleWiderThanThePageBreaksOntoMoreLines) {
+    const struct {
+        std::string title;
+        int lines;
+    } cases[] = {
+        {"Vellorin Office Suite 2024 Professional Edition: Setup for Workstations", 2},
+        {std::string(79, 'W'), 4},  // the longest title, in the widest letter, and no space
+        {"R&D Tools", 1},
+    };
+    for (const auto& [title, lines] : cases) {
+        SCOPED_TRACE(title);
+        headless::Reset();
+        ResetState();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "Reference";
+        ASSERT_TRUE(RegisterClass(&wc));
+        Build("--dest '' --title " + Quote(title) + " --text x");
+        ScriptedUser user;
+        user.then([&](Screen& s) {
+            HWND main = s.window(Title);
+            RECT box = InParent(GetDlgItem(main, IdText));
+            auto inkIn = [](const Framebuffer& fb, int left, int top, int right, int bottom) {
+                int n = 0;
+                for (int y = top; y < bottom; y++)
+                    for (int x = left; x < right; x++)
+                        n += fb.pixels[static_cast<size_t>(y) * fb.width + x] == Ink();
+                return n;
+            };
+            HWND wide = CreateWindow("Reference", "", WS_POPUP | WS_VISIBLE, 0, 0, 1800, 40, 0, 0,
+                                     1, nullptr);
+            HDC dc = GetDC(wide);
+            SelectObject(dc, sfx.headingFont);
+            TextOut(dc, 0, 0, title.c_str(), int16_t(title.size()));
+            ReleaseDC(wide, dc);
+            const Framebuffer* reference = headless::WindowPixels(wide);
+            int whole = inkIn(*reference, 0, 0, 1800, 40);
+            DestroyWindow(wide);
+            POINT origin{0, 0};
+            ClientToScreen(main, &origin);
+            RECT w = s.rect(main);
+            int dx = origin.x - w.left, dy = origin.y - w.top;
+            const Framebuffer* page = headless::WindowPixels(main);
+            EXPECT_EQ(inkIn(*page, dx, dy, dx + 480, dy + box.top), whole);
+            auto [first, last] = InkedColumns(main, 0, box.top);
+            EXPECT_GE(first, 6);
+            EXPECT_LE(last, 473);
+            EXPECT_EQ(box.top, 30 + lines * sfx.headingHeight);
+            EXPECT_EQ(box.bottom, 252 - 2 * sfx.systemHeight - 43) << "its bottom stays";
+            if (title[0] != 'R') s.screenshot("wizard_long_title" + std::to_string(lines), main);
+            s.pressEscape();
+        });
+        EXPECT_EQ(Run(), ExitCancelled);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Enter, Escape, Cancel and closing on the welcome and destination pages.
 

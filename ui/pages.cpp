@@ -80,15 +80,28 @@ void Separator(HDC dc, int16_t y) {
     LineTo(dc, DluX(237), y);
 }
 
+// The heading, centred between the ends of the separators. One wider than that (a long title)
+// goes on over further lines, broken between words, or between letters in a word wider than
+// the page; its '&' is drawn as it is.
+constexpr UINT HeadingFormat = DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+RECT HeadingRect(HDC dc, const char* heading) {
+    HGDIOBJ oldFont = SelectObject(dc, sfx.headingFont);
+    RECT r = {DluX(3), 10, DluX(237), 10};
+    DrawText(dc, heading, -1, &r, HeadingFormat | DT_CALCRECT);
+    SelectObject(dc, oldFont);
+    return RECT{DluX(3), 10, DluX(237), static_cast<int16_t>(r.bottom)};
+}
+
 // The bottom separator and the heading in the heading font; returns the font it replaced.
 HGDIOBJ BeginPage(HDC dc, const char* heading) {
     HGDIOBJ oldPen = SelectObject(dc, sfx.separatorPen);
     Separator(dc, DluY(127));
     SelectObject(dc, oldPen);
+    RECT room = HeadingRect(dc, heading);
     HGDIOBJ oldFont = SelectObject(dc, sfx.headingFont);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    Centred(dc, 10, heading);
+    DrawText(dc, heading, -1, &room, HeadingFormat);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     return oldFont;
 }
@@ -98,14 +111,18 @@ HGDIOBJ BeginPage(HDC dc, const char* heading) {
 int16_t DluX(int16_t x) { return static_cast<int16_t>(x * sfx.baseUnitX / 4); }
 int16_t DluY(int16_t y) { return static_cast<int16_t>(y * sfx.baseUnitY / 8); }
 
+// The welcome text starts 20 pixels below the title, however many lines that takes, and ends
+// where it always does.
 void CreateWelcomePage() {
     sfx.nextButton = Button("Next >", IdNext, DluX(131), DefaultButton);
     sfx.cancelButton = Button("Cancel", IdCancel, DluX(186), PushButton);
-    int16_t height =
-        static_cast<int16_t>(DluY(126) - 2 * sfx.systemHeight - sfx.headingHeight - 73);
-    sfx.statusControl = Control("EDIT", sfx.welcomeText, IdText, DluX(10),
-                                static_cast<int16_t>(sfx.headingHeight + 30),
-                                static_cast<int16_t>(55 * sfx.baseUnitX), height, WelcomeTextStyle);
+    HDC dc = CreateCompatibleDC(0);
+    int16_t title = static_cast<int16_t>(HeadingRect(dc, sfx.welcomeTitle).bottom - 10);
+    DeleteDC(dc);
+    int16_t height = static_cast<int16_t>(DluY(126) - 2 * sfx.systemHeight - title - 73);
+    sfx.statusControl =
+        Control("EDIT", sfx.welcomeText, IdText, DluX(10), static_cast<int16_t>(title + 30),
+                static_cast<int16_t>(55 * sfx.baseUnitX), height, WelcomeTextStyle);
 }
 
 void CreateDestinationPage() {
