@@ -1,6 +1,7 @@
 #!/bin/bash
 # On a dense screen (the resource Xft.dpi at 192) every window is shown at twice its size with
 # square pixels, and clicks are scaled back: Next clicked at its doubled place turns the page.
+# On a screen too small for that the scale is lowered until the wizard fits.
 . "$2/tests/support/stub_run.sh"
 desktop_start 1920x1080 || exit 1
 echo "Xft.dpi: 192" | xrdb -merge || { echo "xrdb failed" >&2; exit 1; }
@@ -37,4 +38,43 @@ twice_the_size_with_square_pixels() {
 }
 
 twice_the_size_with_square_pixels || fail "the wizard at 2x"
+# A scale the screen cannot hold is lowered, not below 1, until the wizard fits: on 800 x 600
+# at Xft.dpi 192 the 488 x 327 window is shown as it is, on 1024 x 768 at GDK_SCALE=3 at twice
+# its size, centred and whole on the screen; Next clicked at its place at that scale turns the
+# page.
+fits_the_screen() {  # SCREEN SETTING SCALE
+    local screen setting scale size expected origin
+    screen=$1
+    setting=$2
+    scale=$3
+    desktop_stop
+    desktop_start "$screen" || return 1
+    if [ "${setting%%=*}" = GDK_SCALE ]; then
+        run_stub env "$setting" "$work/scaled.exe"
+    else
+        echo "$setting" | xrdb -merge || { echo "xrdb failed" >&2; return 1; }
+        run_stub "$work/scaled.exe"
+    fi
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    size=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+    expected="$((488 * scale))x$((327 * scale))"
+    [ "$size" = "$expected" ] || { echo "the wizard is $size, not $expected" >&2; return 1; }
+    origin=$(desktop_origin "$main")
+    set -- $origin
+    local width=${screen%x*} height=${screen#*x}
+    [ "$1" = $(( (width / scale - 488) / 2 * scale )) ] && [ "$2" = $(( (height / scale - 327) / 2 * scale )) ] ||
+        { echo "the wizard is at $origin, not centred on $screen" >&2; return 1; }
+    xdotool mousemove $(($1 + (312 + wizard_x) * scale)) $(($2 + (280 + wizard_y) * scale)) click 1
+    desktop_wait_look "$main" 10 "$(( (457 + wizard_x) * scale )),$(( (94 + wizard_y) * scale ))=FFFFFF" \
+        "$(( (30 + wizard_x) * scale )),$(( (170 + wizard_y) * scale ))=C0C0C0" ||
+        { echo "Next clicked at its place did not turn to the destination page" >&2; return 1; }
+    desktop_shot "$artifacts/desktop-fitted-$screen.png" "$main"
+    xdotool key Escape
+    wait_stub || return 1
+}
+
+make_sfx "$work/scaled.exe" "$work/sample.zip" --dest "$(dos_path "$work/out")" || fail "mksfx"
+fits_the_screen 800x600 "Xft.dpi: 192" 1 || fail "800 x 600 at Xft.dpi 192"
+fits_the_screen 1024x768 GDK_SCALE=3 2 || fail "1024 x 768 at GDK_SCALE=3"
+
 finish

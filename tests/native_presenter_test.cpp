@@ -410,4 +410,51 @@ TEST_F(NativePresenterTest, OwnedAndTopmostWindowsStayAboveAndADisabledOwnerStil
     EXPECT_TRUE(server->windowNamed("Dialog Probe").empty());
 }
 
+// The same on a dense desktop too small for the program's windows at its scale: 800 x 600 at
+// GDK_SCALE=2.
+class DensePresenterTest : public NativePresenterTest {
+  protected:
+    static void SetUpTestSuite() {
+        server = new XServer(800, 600);
+        if (!server->running()) return;
+        setenv("DISPLAY", server->display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("GDK_SCALE", "2", 1);
+        native = OpenNativePresenter(&why);
+        unsetenv("GDK_SCALE");
+        if (native) InstallPresenter(native);
+    }
+};
+
+// Fit lowers the scale until the window it is told of fits the desktop; a window already shown
+// is made again at the new scale, in its place, with its pixels, and takes clicks where it is.
+TEST_F(DensePresenterTest, FitLowersTheScaleAndRemakesTheWindowsShown) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 400);
+    HWND main = Open("Dense Probe", 10, 10, 300, 200);
+    fill[main] = RGB(0, 0, 255);
+    InvalidateRect(main, nullptr, TRUE);
+    Settle();
+    std::string id = server->windowNamed("Dense Probe");
+    ASSERT_EQ(server->geometry(id), "20,20 600x400");
+    native->Fit(488, 327);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+    native->Fit(488, 327);  // once fitting, it stays
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    Settle();
+    id = server->windowNamed("Dense Probe");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(server->geometry(id), "10,10 300x200");
+    Picture shot = Shot("native_dense_fitted");
+    EXPECT_EQ(shot.at(10 + 150, 10 + 120), kBlue) << "the client area";
+    EXPECT_EQ(shot.at(10 + 280, 10 + 10), kCaption);
+    EXPECT_NE(shot.at(10 + 150, 10 + 205), kBlue) << "nothing of the window at twice its size";
+    POINT p{50, 60};
+    ClientToScreen(main, &p);
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONDOWN) > 0; }));
+    EXPECT_EQ(Last(WM_LBUTTONDOWN)->lParam, MAKELPARAM(50, 60));
+}
+
 }  // namespace

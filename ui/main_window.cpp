@@ -10,6 +10,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/host_args.h"
+#include "platform/present/presenter.h"
 #include "ui/dialogs.h"
 #include "ui/ids.h"
 #include "ui/pages.h"
@@ -152,14 +153,18 @@ void Command(HWND hwnd, WPARAM id) {
     }
 }
 
-// Client area of 240 x 150 dialog units around the frame measured on the small window.
+// Client area of 240 x 150 dialog units around the frame measured on the small window. On a
+// dense desktop the screen is enlarged no more than leaves room for it (and so for the dialogs
+// it owns), before it is centred.
 void SizeAndShow(HWND hwnd) {
     RECT w, c;
     GetWindowRect(hwnd, &w);
     GetClientRect(hwnd, &c);
-    MoveWindow(hwnd, 0, 0, static_cast<int16_t>(60 * sfx.baseUnitX + (w.right - w.left - c.right)),
-               static_cast<int16_t>((150 * sfx.baseUnitY) / 8 + (w.bottom - w.top - c.bottom)),
-               FALSE);
+    int16_t width = static_cast<int16_t>(60 * sfx.baseUnitX + (w.right - w.left - c.right));
+    int16_t height =
+        static_cast<int16_t>((150 * sfx.baseUnitY) / 8 + (w.bottom - w.top - c.bottom));
+    CurrentPresenter().Fit(width, height);
+    MoveWindow(hwnd, 0, 0, width, height, FALSE);
     CenterWindow(hwnd);
     ShowWindow(hwnd, SW_SHOW);
 }

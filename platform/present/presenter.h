@@ -58,6 +58,13 @@ class Presenter {
     // False where no window can be seen (no display): message boxes and dialogs then tell
     // their text on standard error instead and take the answer that changes nothing.
     virtual bool CanShow() { return true; }
+    // The program's largest window is width x height of this screen: a presenter that shows
+    // the screen enlarged (a dense desktop) enlarges it less, down to not at all, until such a
+    // window fits on the desktop.
+    virtual void Fit(int width, int height) {
+        (void)width;
+        (void)height;
+    }
 };
 
 // The presenter in use; the headless one unless another was installed.

@@ -65,6 +65,7 @@ class FirstUsePresenter : public Presenter {
     bool PollInput(InputEvent* event) override { return chosen && chosen->PollInput(event); }
     bool WaitInput() override { return Chosen().WaitInput(); }
     bool CanShow() override { return Chosen().CanShow(); }
+    void Fit(int width, int height) override { Chosen().Fit(width, height); }
 
   private:
     Presenter& Chosen() {

@@ -84,6 +84,7 @@ class X11Presenter : public Presenter {
     void Present(const std::vector<SurfaceView>& stack, const ScreenRect& dirty) override;
     bool PollInput(InputEvent* event) override;
     bool WaitInput() override;
+    void Fit(int width, int height) override;
 
   private:
     void Take(NativeWindow& n, const SurfaceView& v);
@@ -211,7 +212,7 @@ void X11Presenter::LoadKeyboard() {
 }
 
 // The whole-number scale of a dense screen: GDK_SCALE when set, else the resource Xft.dpi
-// (96 is 1; 144 and more round to 2, 3, ...).
+// (96 is 1; 144 and more round to 2, 3, ...). Fit lowers it where the screen is too small.
 int X11Presenter::DensityScale() {
     if (Set("GDK_SCALE")) {
         int s = std::atoi(std::getenv("GDK_SCALE"));
@@ -236,6 +237,32 @@ int X11Presenter::DensityScale() {
     }
     int s = (dpi + 48) / 96;
     return dpi >= 144 && s <= 8 ? s : 1;
+}
+
+// The scale is lowered until a window of width x height fits the desktop. Windows already on
+// it are made again at the new scale, from the pixels they show.
+void X11Presenter::Fit(int width, int height) {
+    int fitting = scale;
+    while (fitting > 1 && (width * fitting > screen->width_in_pixels ||
+                           height * fitting > screen->height_in_pixels))
+        fitting--;
+    if (fitting == scale) return;
+    for (auto& [id, n] : windows) {
+        std::vector<uint32_t> old;
+        old.swap(n.shown);
+        size_t from = static_cast<size_t>(n.width) * scale,
+               to = static_cast<size_t>(n.width) * fitting;
+        if (!old.empty()) {
+            n.shown.resize(to * n.height * fitting);
+            for (int y = 0; y < n.height * fitting; y++)
+                for (int x = 0; x < n.width * fitting; x++)
+                    n.shown[y * to + x] = old[y / fitting * scale * from + x / fitting * scale];
+        }
+        if (n.window) xcb_destroy_window(c, n.window);
+        n.window = 0;
+    }
+    scale = fitting;
+    MakeLost();
 }
 
 void X11Presenter::Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, int format,
