@@ -6,12 +6,16 @@
 
 namespace {
 
-// The next chunk into inBuffer, deciphered. False when the read failed; the next request
-// tries again, inIndex staying as it was.
+// The next chunk into inBuffer, deciphered: at most the entry's bytes not yet read (every
+// chunk before was taken whole), so that a small entry costs a small read and one that ends
+// the file no read at its end. False when the read failed; the next request tries again,
+// inIndex staying as it was.
 bool ReadChunk() {
+    const int64_t left = sfx.inLimit - sfx.inTotal;  // above 0: asked for within the entry
+    const int want = left < InputBufferSize ? static_cast<int>(left) : InputBufferSize;
     sfx.inFill = sfx.decodingAhead
-                     ? static_cast<int16_t>(ReadAheadChunk(sfx.inBuffer, InputBufferSize))
-                     : ReadWithVolumeSwitch(sfx.inBuffer, InputBufferSize);
+                     ? static_cast<int16_t>(ReadAheadChunk(sfx.inBuffer, want))
+                     : ReadWithVolumeSwitch(sfx.inBuffer, static_cast<uint16_t>(want));
     if (sfx.inFill <= 0) return false;
     sfx.inIndex = 0;
     if (sfx.continuationSize != 0) {

@@ -1,6 +1,6 @@
-// The byte source of the inflate decoder: the entry's compressed bytes in chunks of
-// InputBufferSize bytes through ReadWithVolumeSwitch, deciphered when the entry is encrypted, then
-// ten zero bytes.
+// The byte source of the inflate decoder: the entry's compressed bytes in chunks of up to
+// InputBufferSize bytes through ReadWithVolumeSwitch, none past the entry's end when its size is
+// known, deciphered when the entry is encrypted, then ten zero bytes.
 //
 // A chunk is deciphered in place right after it is read, over the bytes that belong to the
 // entry, in stream order and with the per-byte rule of the cipher; every byte the source

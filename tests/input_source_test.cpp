@@ -75,26 +75,34 @@ TEST_F(Source, LimitZeroGivesTenZeroBytesWithoutReading) {
     EXPECT_EQ(sfx.inTotal, 10);
 }
 
-TEST_F(Source, SmallEntryIsOneReadAndNothingBehindIt) {
+TEST_F(Source, SmallEntryIsOneReadOfItsOwnBytes) {
     std::string file = Pattern(100, 1);
     Open(file, 0, 60);
     std::string got;
     ASSERT_TRUE(Take(70, &got));
     EXPECT_EQ(got, file.substr(0, 60) + std::string(10, '\0'));
     EXPECT_EQ(Ask(), 0);
-    EXPECT_EQ(sfx.inFill, 100);                       // one read took the chunk...
-    EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 100);  // ...and no further read came
+    EXPECT_EQ(sfx.inFill, 60);                       // one read took the entry...
+    EXPECT_EQ(dos_seek(sfx.archiveFile, 0, 1), 60);  // ...and nothing behind it
 }
 
-TEST_F(Source, ReadsWholeChunks) {
+// Whole chunks, the last one up to the entry's end; of an entry of unknown size, whole chunks
+// to the end of the file.
+TEST_F(Source, ReadsWholeChunksUpToTheEntrysEnd) {
     std::string file = Pattern(InputBufferSize + 2345, 2);
-    Open(file, 0, InputBufferSize + 2000);
-    std::string got;
-    ASSERT_TRUE(Take(InputBufferSize, &got));
-    EXPECT_EQ(sfx.inFill, InputBufferSize);
-    ASSERT_TRUE(Take(2000, &got));
-    EXPECT_EQ(sfx.inFill, 2345);
-    EXPECT_EQ(got, file.substr(0, InputBufferSize + 2000));
+    for (int64_t limit : {int64_t{InputBufferSize + 2000}, SizeUnknown}) {
+        SCOPED_TRACE(limit);
+        Open(file, 0, limit);
+        sfx.inTotal = sfx.inFill = sfx.inIndex = 0;
+        std::string got;
+        ASSERT_TRUE(Take(InputBufferSize, &got));
+        EXPECT_EQ(sfx.inFill, InputBufferSize);
+        ASSERT_TRUE(Take(2000, &got));
+        EXPECT_EQ(sfx.inFill, limit == SizeUnknown ? 2345 : 2000);
+        EXPECT_EQ(got, file.substr(0, InputBufferSize + 2000));
+        dos_close(sfx.archiveFile);
+        sfx.archiveFile = -1;
+    }
 }
 
 TEST_F(Source, FailedReadDeliversNothingAndIsTriedAgain) {
