@@ -28,7 +28,8 @@ inline uint32_t Reverse(uint32_t c, int len) {
 struct LengthEntry {
     bool deflate64;
     uint32_t operator()(int symbol, uint32_t k) const {
-        if (symbol < 256) return FastLiteral | static_cast<uint32_t>(symbol) * 0x10100 | k;
+        if (symbol < 256)
+            return FastLiteral | static_cast<uint32_t>(symbol) << 16 | FastLengthBits << 8 | k;
         if (symbol == 256) return FastEndOfBlock | k << 8 | k;
         if (symbol >= 286) return FastInvalid;
         const uint16_t* base = deflate64 ? Length64Base : LengthBase;

@@ -11,10 +11,10 @@
 //   bit 15      no code has this bit pattern, or its symbol is not allowed
 //   bits 16-31  the value: base of a length or distance, offset of a deeper table
 //
-// A literal has bit 31 set, so that it is a negative word, its byte in bits 8-15 (which a
-// store takes from the register's second byte, with no shift) and again in bits 16-23, and
-// no extra bits: bits 0-7 are its code's bits. Its byte lies over the link and invalid bits,
-// so a literal/length entry is told apart as a literal first.
+// A literal has bit 31 set, so that it is a negative word, its byte in bits 16-23 and no extra
+// bits: bits 0-7 are its code's bits and bits 8-15 hold FastLengthBits, so that its two low
+// bytes give where the next code's first-level index starts and how wide it is (one BEXTR on
+// the fast path). Its bits 13-15 are clear.
 //
 // A first-level table of 11 bits takes every literal/length code of 11 bits or fewer in one
 // lookup (8 bits for distances); the longer codes go through one deeper table, which follows

@@ -64,6 +64,22 @@ template <bool Bmi2> inline uint32_t EntryValue(uint32_t entry, uint64_t bits) {
            static_cast<uint32_t>(BitsBelow<Bmi2>(bits, entry) >> ((entry >> 8) & 63));
 }
 
+// The first-level index of the code behind a literal: the bits above the literal's own, as
+// many as its entry's second byte says (FastLengthBits). With BMI1 one BEXTR, which takes the
+// start and the width from the entry's two low bytes: on AMD's processors a single cycle
+// between one literal's entry and the next one's load, where the shift and the mask take two.
+// The shift of the bit buffer itself goes on beside it.
+template <bool Bmi2> inline uint64_t IndexBehind(uint64_t bits, uint32_t literal) {
+#if defined(__x86_64__)
+    if constexpr (Bmi2) {
+        uint64_t index;
+        asm("bextr %q2, %1, %0" : "=r"(index) : "r"(bits), "r"(literal));
+        return index;
+    }
+#endif
+    return (bits >> (literal & 63)) & ((1u << FastLengthBits) - 1);
+}
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
     uint64_t v;
     memcpy(&v, src, 8);
@@ -181,20 +197,23 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
         uint32_t entry = lengthTable[bits & LengthMask];
         while (true) {
             if (static_cast<int32_t>(entry) < 0) {
-                bits >>= entry & 63;
-                count -= entry;
-                *out++ = static_cast<uint8_t>(entry >> 8);
-                entry = lengthTable[bits & LengthMask];
+                const uint32_t literal = entry;
+                entry = lengthTable[IndexBehind<Bmi2>(bits, literal)];
+                bits >>= literal & 63;
+                count -= literal;
+                *out++ = static_cast<uint8_t>(literal >> 16);
                 if (static_cast<int32_t>(entry) < 0) {
-                    bits >>= entry & 63;
-                    count -= entry;
-                    *out++ = static_cast<uint8_t>(entry >> 8);
-                    entry = lengthTable[bits & LengthMask];
+                    const uint32_t literal = entry;
+                    entry = lengthTable[IndexBehind<Bmi2>(bits, literal)];
+                    bits >>= literal & 63;
+                    count -= literal;
+                    *out++ = static_cast<uint8_t>(literal >> 16);
                     if (static_cast<int32_t>(entry) < 0) {
-                        bits >>= entry & 63;
-                        count -= entry;
-                        *out++ = static_cast<uint8_t>(entry >> 8);
-                        entry = lengthTable[bits & LengthMask];
+                        const uint32_t literal = entry;
+                        entry = lengthTable[IndexBehind<Bmi2>(bits, literal)];
+                        bits >>= literal & 63;
+                        count -= literal;
+                        *out++ = static_cast<uint8_t>(literal >> 16);
                     }
                 }
             } else {
@@ -205,10 +224,11 @@ __attribute__((always_inline)) inline int FastSymbolsBody(InflateState* s) {
                         entry = lengthTable[(entry >> 16) + (bits & LowMask((entry >> 8) & 0xF))];
                     }
                     if (static_cast<int32_t>(entry) < 0) {
-                        bits >>= entry & 63;
-                        count -= entry;
-                        *out++ = static_cast<uint8_t>(entry >> 8);
-                        entry = lengthTable[bits & LengthMask];
+                        const uint32_t literal = entry;
+                        entry = lengthTable[IndexBehind<Bmi2>(bits, literal)];
+                        bits >>= literal & 63;
+                        count -= literal;
+                        *out++ = static_cast<uint8_t>(literal >> 16);
                         goto next;
                     }
                     if (entry & FastEndOfBlock) {
@@ -284,8 +304,9 @@ template <bool Deflate64> int FastSymbolsPlain(InflateState* s) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// With BMI2 the variable shifts and masks take one instruction each and no flags.
-template <bool Deflate64> __attribute__((target("bmi2"))) int FastSymbolsBmi2(InflateState* s) {
+// With BMI2 the variable shifts and masks take one instruction each and no flags, and BMI1's
+// BEXTR takes the index behind a literal in one.
+template <bool Deflate64> __attribute__((target("bmi,bmi2"))) int FastSymbolsBmi2(InflateState* s) {
     return FastSymbolsBody<Deflate64, true>(s);
 }
 #endif
@@ -294,7 +315,7 @@ std::atomic<bool> withoutBmi2{false};  // InflateWithoutBmi2ForTests
 
 template <bool Deflate64> int FastSymbols(InflateState* s) {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    static const bool bmi2 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     if (bmi2 && !withoutBmi2.load(std::memory_order_relaxed)) return FastSymbolsBmi2<Deflate64>(s);
 #endif
     return FastSymbolsPlain<Deflate64>(s);
@@ -311,8 +332,7 @@ int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, boo
     if (!NeedBits(s, rootBits)) return BlockDataError;
     if (sfx.cancelRequested) return BlockStopped;
     uint32_t e = table[LowBits(s, rootBits)];
-    // A literal's byte lies over the link and invalid bits, so it is told apart first.
-    if (e & FastLink && !(literals && e & FastLiteral)) {
+    if (e & FastLink) {
         DropBits(s, e & 0xFF);
         uint32_t more = (e >> 8) & 0xF;
         if (!NeedBits(s, more)) return BlockDataError;
@@ -322,7 +342,7 @@ int CarefulDecode(InflateState* s, const uint32_t* table, uint32_t rootBits, boo
     *entry = e;
     if (literals && e & FastLiteral) {
         DropBits(s, e & 0xFF);
-        *value = (e >> 8) & 0xFF;
+        *value = (e >> 16) & 0xFF;
         return BlockOk;
     }
     if (e & FastInvalid) return BlockDataError;

@@ -76,7 +76,7 @@ TEST(Huffman, CheckTellsCompleteIncompleteAndOverSubscribedCodes) {
 uint32_t PackedLookup(const uint32_t* table, int rootBits, uint32_t code, uint32_t* level) {
     uint32_t e = table[code & ((1u << rootBits) - 1)];
     *level = 0;
-    if (!(e & FastLink) || e & FastLiteral) return e;  // a literal's byte covers the link bit
+    if (!(e & FastLink)) return e;
     *level = e & 0xFF;
     code >>= e & 0xFF;
     return table[(e >> 16) + (code & ((1u << ((e >> 8) & 0xF)) - 1))];
@@ -98,7 +98,7 @@ TEST(FastTables, EverySymbolReachesItsEntry) {
                                       StreamCode(lengths, symbol), &level);
             uint32_t k = lengths[symbol] - level;
             if (symbol < 256) {
-                EXPECT_EQ(e, FastLiteral | uint32_t(symbol) << 16 | uint32_t(symbol) << 8 | k)
+                EXPECT_EQ(e, FastLiteral | uint32_t(symbol) << 16 | FastLengthBits << 8 | k)
                     << symbol;
             } else if (symbol == 256) {
                 EXPECT_EQ(e, FastEndOfBlock | k << 8 | k);
