@@ -40,8 +40,14 @@ int16_t CopyStoredEntry(int16_t archive) {
             sfx.tailSize = sfx.continuationSize - sfx.inTotal;
             sfx.continuationSize = 0;
         }
-        // Nothing beyond the entry's end, wherever the read came from.
+        // Nothing beyond the entry's end, wherever the read came from. A chunk read before the
+        // size was known may run on past it: the chunk is kept as the input source keeps its
+        // own, so that ReadEntryTail finds the authentication code there.
         left = sfx.inLimit - sfx.inTotal;
+        if (!large) {
+            sfx.inFill = static_cast<int16_t>(n);
+            sfx.inIndex = static_cast<int16_t>(left <= 0 ? 0 : left < n ? left : n);
+        }
         if (left <= 0) break;
         if (n > left) n = left;
         if (sfx.encrypted) DecipherInput(buffer, n);

@@ -20,6 +20,7 @@
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
 #include "support/tempdir.h"
+#include "support/volume_files.h"
 #include "support/zip_entries.h"
 #include "ui/ids.h"
 
@@ -514,6 +515,87 @@ TEST_F(DriverVolumes, AnEntryWithoutASizeThatEndsInItsVolume) {
         EXPECT_EQ(ReadHostFile(out + "/third.txt"), text.substr(0, 900));
         EXPECT_TRUE(ReadHostFile(out + "/big.bin") == RandomBytes(30000, 3));
         CloseArchive();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An entry cut by a volume's end at every place near its end that matters: a byte of it in the
+// next volume, the cut inside an AES entry's authentication code or right in front of it, a
+// few KB, and around the 30,000 bytes the stub reads at a time. Each set is extracted whole,
+// the entry behind the cut one too, whether the cut entry's local header keeps its sizes or
+// gives 0 for the next volume to tell.
+TEST_F(DriverVolumes, AnEntryCutAnywhereNearItsEnd) {
+    // Hex digits: deflate halves them, so the deflated entries are long enough too.
+    std::string pad(200000, 0);
+    uint32_t seed = 7;
+    for (char& c : pad) {
+        seed = seed * 1103515245u + 12345u;
+        c = "0123456789abcdef"[seed >> 28];
+    }
+    dir.Write("cut/pad.txt", pad);
+    dir.Write("cut/tail.txt", "after the cut\n");
+    struct Kind {
+        const char* what;
+        const char* command;  // in the folder, "{}" the zip
+    };
+    const Kind kinds[] = {
+        {"plain stored", "zip -q -X -0 {} pad.txt tail.txt"},
+        {"plain deflated", "zip -q -X {} pad.txt tail.txt"},
+        {"ZipCrypto stored", "zip -q -X -0 -P sesame {} pad.txt tail.txt"},
+        {"ZipCrypto deflated", "zip -q -X -P sesame {} pad.txt tail.txt"},
+        {"AES stored", "7z a -bd -bso0 -tzip -mx=0 -mem=AES256 -psesame {} pad.txt tail.txt"},
+        {"AES deflated", "7z a -bd -bso0 -tzip -mx=1 -mem=AES128 -psesame {} pad.txt tail.txt"},
+        // A data descriptor behind the authentication code.
+        {"AES stored, descriptor", "bsdtar --format zip --options "
+                                   "zip:encryption=aes256,zip:compression=store "
+                                   "--passphrase sesame -cf {} pad.txt tail.txt"},
+    };
+    // Bytes of the entry (its authentication code included) in the next volume.
+    const size_t tails[] = {1, 5, 10, 11, 3000, 29990, 30000, 30001, 30010, 35000};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        std::string cut = dir.path() + "/cut.zip", command = k.command;
+        command.replace(command.find("{}"), 2, Quote(cut));
+        fs::remove(cut);
+        ASSERT_TRUE(RunShell("cd " + Quote(dir.path() + "/cut") + " && " + command));
+        const ZipEntryBytes entry = ReadZipEntries(cut).at(0);
+        ASSERT_EQ(entry.name, "pad.txt");
+        // Where the entry's data lies in the first volume, which is the same at any size.
+        std::string whole = dir.path() + "/whole";
+        fs::remove_all(whole);
+        Split(whole, 10000000, "real", cut);
+        std::vector<uint8_t> first = ReadBytes(whole + "/SETUP.EXE");
+        size_t at = std::string(first.begin(), first.end()).find(entry.data.substr(0, 64));
+        ASSERT_NE(at, std::string::npos);
+        for (const char* form : {"real", "zero"}) {
+            for (size_t tail : tails) {
+                SCOPED_TRACE(std::string(form) + ", " + std::to_string(tail) + " bytes cut off");
+                std::string set = dir.path() + "/set";
+                fs::current_path(hostDirectory);  // out of the set's folder, which goes
+                fs::remove_all(set);
+                ASSERT_EQ(Split(set, at + entry.data.size() - tail, form, cut), 2);
+                std::string second = ReadHostFile(set + "/SETUP2.EXE");
+                ASSERT_EQ(second.compare(ContinuationDataOffset(StubSize), tail, entry.data,
+                                         entry.data.size() - tail, tail),
+                          0);
+                fs::remove_all(out);
+                Start(set + "/SETUP.EXE");
+                EnterFolder(HostAsDos(set));
+                CopyString(sfx.password, Password, sizeof sfx.password);
+                sfx.passwordGiven = 1;
+                ScriptedUser user;  // nothing to ask
+                ExtractAll();
+                EXPECT_TRUE(user.finished());
+                EXPECT_TRUE(FinishedWith(1));
+                EXPECT_EQ(sfx.notExtractedCount, 0);
+                EXPECT_TRUE(ReadHostFile(out + "/pad.txt") == pad);
+                EXPECT_EQ(ReadHostFile(out + "/tail.txt"), "after the cut\n");
+                CloseArchive();
+            }
+        }
     }
 }
 

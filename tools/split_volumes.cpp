@@ -385,8 +385,13 @@ int BuildMultiVolume(const MksfxOptions& options) {
         }
         if (set.Room() < leadOf(entry) && !set.Begin(0)) break;
         std::vector<uint8_t> record = LocalRecord(entry, false);
-        bool cut = record.size() + entry.compressedSize > set.Room();
-        // An empty file keeps its real sizes: compressed size 0 would mean an empty stream.
+        // An entry whose data fits, its AES authentication code alone running on, keeps its
+        // real sizes: the stub's decoder would take the code's first bytes for data, not
+        // knowing where the data ends until it read into the next volume. An empty file keeps
+        // its real sizes too: compressed size 0 would mean an empty stream.
+        bool cut = record.size() + entry.compressedSize -
+                       std::min(entry.compressedSize, CipherTrailerSize(entry)) >
+                   set.Room();
         if (cut && options.cutSizesZero && entry.uncompressedSize != 0)
             record = LocalRecord(entry, true);
         Put(&set.out, record);
