@@ -2,6 +2,8 @@
 // of a path is taken in its exact case; and the host services for Unix metadata (permission
 // bits, UTC times, symbolic links).
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +17,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/dos.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/threads.h"
 #include "platform/kernel/unix.h"
 #include "support/tempdir.h"
 #include "support/zip_entries.h"
@@ -361,6 +366,11 @@ class Unnamed : public Confined, public ::testing::WithParamInterface<bool> {
         Confined::TearDown();
         RefuseUnnamedFiles(false);
     }
+    // The same, then given its name.
+    void Committed(const char* path, const std::string& bytes) {
+        int16_t h = Made(path, bytes);
+        if (h >= 0) dos_commitfile(h, path);
+    }
     // A file of bytes made without its name in dest; -1 when it could not be.
     int16_t Made(const char* path, const std::string& bytes) {
         int16_t h = -1;
@@ -513,13 +523,18 @@ TEST_P(Unnamed, ManyFilesInOneFolder) {
 }
 
 // A process ended by a signal while it writes files leaves no temporary name and the file
-// it was replacing as it was; a signal the caller ignores stays ignored.
+// it was replacing as it was, and ends by that signal: each that a user, a script, a
+// terminal, a limit or a timer sends; a signal the caller ignores stays ignored.
 TEST_P(Unnamed, ASignalLeavesNoTemporaryName) {
     dir.Write("dest/old.txt", "old");
     const auto before = DestNow();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    for (int signal :
+         {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM,
+          SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT, SIGSYS, SIGRTMIN, SIGRTMAX}) {
         pid_t child = fork();
         if (child == 0) {
+            const struct rlimit noCore {};  // SIGQUIT, SIGXCPU and SIGSYS dump none
+            setrlimit(RLIMIT_CORE, &noCore);
             if (Made("D:\\dest\\old.txt", "replaced") < 0 || Made("D:\\dest\\new.txt", "new") < 0)
                 _exit(1);
             kill(getpid(), signal);
@@ -542,6 +557,54 @@ TEST_P(Unnamed, ASignalLeavesNoTemporaryName) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadHostFile(Dest("old.txt")), "replaced");
     EXPECT_EQ(DestNow().size(), 1u);
+}
+
+// A signal that comes the moment the host has made a name that stands only for a while (the
+// file's temporary name, or its own before the commit ends, as it replaces a file or not; a
+// link's temporary name) waits until the name is noted: it ends the process all the same and
+// the folder is as it was.
+TEST_P(Unnamed, ASignalAsANameIsMadeLeavesNothing) {
+    dir.Write("dest/old.txt", "old");
+    const auto before = DestNow();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a new file", [this] { Committed("D:\\dest\\new.txt", "new"); }},
+        {"a file replaced", [this] { Committed("D:\\dest\\old.txt", "replaced"); }},
+        {"a new link", [] { unix_symlink("D:\\dest\\link", "old.txt"); }},
+        {"a file replaced by a link", [] { unix_symlink("D:\\dest\\old.txt", "elsewhere"); }},
+    };
+    for (const auto& [label, act] : cases) {
+        pid_t child = fork();
+        if (child == 0) {
+            SignalWhenNamed(SIGTERM);
+            act();
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << label;
+        EXPECT_EQ(DestNow(), before) << label;
+    }
+}
+
+// The threads the layer starts take none of the signals that end the process: those reach
+// the run's own thread, which holds them while it makes a name, and never a thread that would
+// end the process while the name is not noted yet.
+TEST(Threads, TakeNoEndingSignal) {
+    static std::vector<int> taken;
+    taken.clear();
+    ASSERT_TRUE(unix_startthread(
+        [](void*) {
+            sigset_t mask;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPROF, SIGRTMIN})
+                if (!sigismember(&mask, signal)) taken.push_back(signal);
+        },
+        nullptr));
+    unix_jointhreads();
+    EXPECT_EQ(taken, std::vector<int>{});
+    sigset_t mask;  // the caller's own mask is as it was
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGTERM));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, Unnamed, ::testing::Bool(), [](const auto& info) {

@@ -3,8 +3,10 @@
 // a failed, cancelled or killed run leaves nothing behind. Where the folder's file system
 // makes none, or this process may not link one into a folder, the file is made under a
 // temporary name beside its own instead and renamed over it at the end: the same outcome.
-// A signal that ends the process (Ctrl-C, a script's kill or timeout, a closed terminal)
-// first removes the temporary names standing at that moment, so only SIGKILL can leave one.
+// A signal that ends the process (Ctrl-C, a script's kill or timeout, a closed terminal:
+// ending_signals.h) first removes the temporary names standing at that moment, so only
+// SIGKILL can leave one. Each such name is made and noted with those signals held, and the
+// layer's other threads never take them: none can end the process between the two.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/kernel/dos.h"
+#include "platform/kernel/ending_signals.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/unnamed_stock.h"
@@ -46,11 +49,6 @@ struct StandingName {
 };
 StandingName standing[4];
 
-// The signals whose default ends the process and that a user or a script sends. SIGXFSZ is
-// not one: the entry point ignores it, so that a write past a file-size limit fails (EFBIG)
-// and only that file is lost.
-constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU};
-
 void RemoveStandingNames(int signal) {
     for (StandingName& n : standing)
         if (n.state.load() == 2) unlinkat(n.dirFd, n.path, 0);
@@ -69,35 +67,17 @@ void WatchEndingSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveStandingNames;
     sigfillset(&action.sa_mask);
-    for (int signal : EndingSignals) {
+    for (int signal = 1; signal < NSIG; signal++) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        if (sigismember(&EndingSignals(), signal) == 1 && sigaction(signal, nullptr, &old) == 0 &&
+            old.sa_handler == SIG_DFL)
             sigaction(signal, &action, nullptr);
     }
 }
 
-// Puts a name where the handler finds it: its slot, or -1 when all slots are taken.
-int NoteStanding(int dirFd, const std::string& path) {
-    if (path.size() >= sizeof standing[0].path) return -1;
-    WatchEndingSignals();
-    for (int i = 0; i < static_cast<int>(std::size(standing)); i++) {
-        int free = 0;
-        if (!standing[i].state.compare_exchange_strong(free, 1)) continue;
-        standing[i].dirFd = dirFd;
-        memcpy(standing[i].path, path.c_str(), path.size() + 1);
-        standing[i].state.store(2);
-        return i;
-    }
-    return -1;
-}
-
-void ForgetStanding(int slot) {
-    if (slot >= 0) standing[slot].state.store(0);
-}
-
 // u's temporary name no longer stands (removed, or renamed to the file's own).
 void ForgetTemporary(Unnamed& u) {
-    ForgetStanding(u.tempSlot);
+    ForgetStandingName(u.tempSlot);
     u.tempSlot = -1;
     u.temp.clear();
 }
@@ -122,10 +102,14 @@ int LinkOpenFile(int fd, int dirFd, const char* name) {
 int LinkTemporary(int fd, Unnamed& u) {
     for (int number = 1; number <= TemporaryNames; number++) {
         u.temp = TemporaryName(number);
-        if (LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0) {
-            u.tempSlot = NoteStanding(u.dirFd, u.dir + u.temp);
-            return 0;
+        const sigset_t before = HoldEndingSignals();
+        const bool linked = LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0;
+        if (linked) {
+            NameMade();
+            u.tempSlot = NoteStandingName(u.dirFd, u.dir + u.temp);
         }
+        RestoreSignals(before);
+        if (linked) return 0;
         if (errno != EEXIST) break;
     }
     u.temp.clear();
@@ -139,10 +123,16 @@ int CreateTemporary(Unnamed& u) {
         u.temp = TemporaryName(number);
         const std::string path = u.dir + u.temp;
         const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        // Held from before the creation (slow on FAT through FUSE) until the name is noted.
+        const sigset_t before = HoldEndingSignals();
         int fd = openat(u.dirFd, path.c_str(), flags, 0666);
         if (fd < 0 && ReleaseKeptDescriptors(errno))
             fd = openat(u.dirFd, path.c_str(), flags, 0666);
-        if (fd >= 0) u.tempSlot = NoteStanding(u.dirFd, path);
+        if (fd >= 0) {
+            NameMade();
+            u.tempSlot = NoteStandingName(u.dirFd, path);
+        }
+        RestoreSignals(before);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     u.temp.clear();
@@ -197,6 +187,25 @@ Unnamed* UnnamedOf(int16_t handle) {
 }
 
 }  // namespace
+
+// Puts a name where the handler finds it: its slot, or -1 when all slots are taken.
+int NoteStandingName(int dirFd, const std::string& path) {
+    if (path.size() >= sizeof standing[0].path) return -1;
+    WatchEndingSignals();
+    for (int i = 0; i < static_cast<int>(std::size(standing)); i++) {
+        int free = 0;
+        if (!standing[i].state.compare_exchange_strong(free, 1)) continue;
+        standing[i].dirFd = dirFd;
+        memcpy(standing[i].path, path.c_str(), path.size() + 1);
+        standing[i].state.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void ForgetStandingName(int slot) {
+    if (slot >= 0) standing[slot].state.store(0);
+}
 
 std::string TemporaryName(int number) {
     char name[16];
@@ -293,8 +302,17 @@ int dos_commitfile(int16_t handle, const char* path) {
     // missing (a folder there refuses the rename, a link there is replaced, not followed). A
     // folder that lets no name go refuses the replacement before the temporary name is made.
     bool own = false;
+    int ownSlot = -1;
     if (!error && u.temp.empty()) {
+        // Closed once named and before it replaces anything (below): a signal meanwhile
+        // removes the name it took.
+        const sigset_t before = HoldEndingSignals();
         own = LinkOpenFile(fd, dirFd, name) == 0;
+        if (own) {
+            NameMade();
+            ownSlot = NoteStandingName(dirFd, name);
+        }
+        RestoreSignals(before);
         if (!own && errno == EEXIST) {
             if (KeepsNames(u))
                 errno = EPERM;
@@ -303,22 +321,20 @@ int dos_commitfile(int16_t handle, const char* path) {
         }
         if (!own && u.temp.empty()) error = ErrnoToDos(errno);
     }
-    // Closed once named and before it replaces anything: a file system over the network or
-    // through FUSE may tell only now that the data did not all reach the disk. A signal
-    // meanwhile removes the name it took.
-    const int ownSlot = own ? NoteStanding(dirFd, name) : -1;
+    // A file system over the network or through FUSE may tell only at the close that the data
+    // did not all reach the disk.
     const uint16_t closed = ReleaseHandle(handle);
     if (!error) error = closed;
     if (!error && !u.temp.empty() && renameat(u.dirFd, (u.dir + u.temp).c_str(), dirFd, name) != 0)
         error = RenameError(errno, u);
     if (!error) {
-        ForgetStanding(ownSlot);
+        ForgetStandingName(ownSlot);
         ForgetTemporary(u);
         NoteCreated(target.parent, target.leaf, target.dirFd);
         return 0;
     }
     if (own) unlinkat(dirFd, name, 0);  // taken where nothing stood: nothing is lost with it
-    ForgetStanding(ownSlot);
+    ForgetStandingName(ownSlot);
     // A temporary name the folder keeps is said, so that nobody is left to wonder at it.
     return RemoveTemporary(u) ? error : uint16_t{DosErrTemporaryKept};
 }

@@ -1,6 +1,10 @@
 #include "platform/kernel/file_faults.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 bool fileFaultsArmed = false;
+int signalWhenNamed = 0;
 
 namespace {
 
@@ -26,6 +30,14 @@ void DisarmFileFaults() {
 }
 
 long FileFaultsFired() { return fired; }
+
+void SignalWhenNamed(int signal) { signalWhenNamed = signal; }
+
+void SendSignalWhenNamed() {
+    const int signal = signalWhenNamed;
+    signalWhenNamed = 0;
+    kill(getpid(), signal);
+}
 
 uint16_t CountFileCall(FileCall call, LONG* written) {
     Armed& a = armed[static_cast<int>(call)];

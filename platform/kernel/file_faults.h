@@ -47,6 +47,11 @@ struct FileFault {
 // under a temporary name and dos_commitfile renames them, as there. false: as the host can.
 void RefuseUnnamedFiles(bool refuse);
 
+// Sends the process the signal the moment the layer has made the next name that stands only
+// for a while (a file's temporary name or its own before its commit ends, a link's temporary
+// name), before it does anything else: a signal that comes as the host's call returns. Once.
+void SignalWhenNamed(int signal);
+
 void ArmFileFault(const FileFault& fault);  // replaces the fault armed for its kind
 void DisarmFileFaults();
 long FileFaultsFired();  // the calls failed since the last DisarmFileFaults
@@ -57,4 +62,10 @@ extern bool fileFaultsArmed;
 uint16_t CountFileCall(FileCall call, LONG* written);
 inline uint16_t FileCallFault(FileCall call, LONG* written = nullptr) {
     return fileFaultsArmed ? CountFileCall(call, written) : 0;
+}
+// Called as each name SignalWhenNamed speaks of is made.
+extern int signalWhenNamed;
+void SendSignalWhenNamed();
+inline void NameMade() {
+    if (signalWhenNamed) SendSignalWhenNamed();
 }

@@ -129,6 +129,12 @@ void DiscardUnnamed(int16_t handle);  // for CloseHandle: the file goes, whateve
 // TemporaryNames: 8.3, so they read the same for every DOS service and fit any folder.
 constexpr int TemporaryNames = 9999;
 std::string TemporaryName(int number);
+// A name that stands only for a while (a temporary name, a file's own until its commit ends),
+// noted for a signal that ends the process to remove first: its slot, -1 when none is free.
+// Made and noted with the ending signals held (ending_signals.h), it is never left by one.
+// path is relative to dirFd.
+int NoteStandingName(int dirFd, const std::string& path);
+void ForgetStandingName(int slot);  // the name no longer stands, or is the program's own
 // Called after this process wrote to a handle (written bytes, -1 after a failure) or before
 // it truncates a file: the blocks read ahead from that file are read again.
 void NoteFileWritten(int16_t handle, int64_t written);

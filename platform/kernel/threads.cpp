@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "platform/kernel/ending_signals.h"
+
 namespace {
 
 pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -42,8 +44,14 @@ bool unix_startthread(void (*run)(void*), void* arg) {
     if (count == MaxStarted) return false;
     Start* start = new (std::nothrow) Start{run, arg};
     if (!start) return false;
+    // The thread takes none of the signals that end the process (it starts with the mask
+    // it is created under): those reach the run's thread, which holds them while it makes
+    // a name and notes it.
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, Run, start) != 0) {
+    const sigset_t before = HoldEndingSignals();
+    const int created = pthread_create(&thread, nullptr, Run, start);
+    RestoreSignals(before);
+    if (created != 0) {
         delete start;
         return false;
     }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/kernel/ending_signals.h"
+#include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/unix.h"
 
@@ -113,14 +115,24 @@ int unix_symlink(const char* path, const char* linkTarget) {
                                                       : target.parent + "/";
     for (int number = 1; number <= TemporaryNames; number++) {
         const std::string temporary = folder + TemporaryName(number);
-        if (symlinkat(linkTarget, target.at(), temporary.c_str()) != 0) {
+        // Noted before any signal that ends the process can: one removes it first.
+        const sigset_t before = HoldEndingSignals();
+        const bool made = symlinkat(linkTarget, target.at(), temporary.c_str()) == 0;
+        int slot = -1;
+        if (made) {
+            NameMade();
+            slot = NoteStandingName(target.at(), temporary);
+        }
+        RestoreSignals(before);
+        if (!made) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        if (renameat(target.at(), temporary.c_str(), target.at(), target.name()) != 0) {
-            unlinkat(target.at(), temporary.c_str(), 0);
-            return -1;
-        }
+        const bool renamed =
+            renameat(target.at(), temporary.c_str(), target.at(), target.name()) == 0;
+        if (!renamed) unlinkat(target.at(), temporary.c_str(), 0);
+        ForgetStandingName(slot);
+        if (!renamed) return -1;
         if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
         return 0;
     }

@@ -4,6 +4,7 @@
 // It never holds the mutex across a host call, so the caller never waits for one.
 #include "platform/kernel/unnamed_stock.h"
 
+#include "platform/kernel/ending_signals.h"
 #include "platform/kernel/host_fs.h"
 
 #include <fcntl.h>
@@ -83,7 +84,11 @@ void StartStock(int dirFd) {
     stock.ready.reserve(StockSize);  // the thread's push_back never allocates
     stock.dir = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (stock.dir < 0) return;
+    // The thread takes none of the signals that end the process, as the platform's other
+    // threads (threads.cpp).
+    const sigset_t before = HoldEndingSignals();
     stock.running = pthread_create(&stock.thread, nullptr, Fill, nullptr) == 0;
+    RestoreSignals(before);
     if (!stock.running) stock.CloseEverything();
 }
 
