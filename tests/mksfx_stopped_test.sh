@@ -79,33 +79,29 @@ set_replaces_the_old_one() {
         [ "$(wc -l < "$work/stdout")" -ge 3 ] || { echo "in the folder: $(ls "$out")" >&2; return 1; }
 }
 
-# stop_while_writing SIGNAL PATTERN OUTPUT ARGS...: mksfx writing OUTPUT from rb.zip, every
-# write held back a tenth of a second (under strace), gets SIGNAL once a file matching PATTERN
-# is there. True when it ended by that signal.
+# stop_while_writing SIGNAL PATTERN OUTPUT ARGS...: mksfx writing OUTPUT from rb.zip gets
+# SIGNAL as it first writes into a file matching PATTERN (the preload sends it). True when it
+# ended by that signal, as the shell tells it.
 stop_while_writing() {
-    local signal=$1 pattern=$2 output=$3 tracer i=0 status=0
+    local signal=$1 pattern=$2 output=$3 status=0
     shift 3
-    rm -f "$work/pid"
-    strace -o /dev/null -e trace=write -e inject=write:delay_enter=100ms -- \
-        env --default-signal=INT,TERM,HUP sh -c 'echo $$ > "$0"; exec "$@"' "$work/pid" \
-        "$build/mksfx" --stub "$build/sfxstub" -o "$output" "$@" "$work/rb.zip" >/dev/null 2>&1 &
-    tracer=$!
-    until [ -s "$work/pid" ] && compgen -G "$pattern" >/dev/null; do
-        i=$((i + 1))
-        [ $i -lt 1000 ] && kill -0 $tracer 2>/dev/null || { echo "no $pattern came" >&2; kill $tracer; return 1; }
-        sleep 0.01
-    done
-    kill -$signal "$(cat "$work/pid")"
-    wait $tracer || status=$?
-    [ $status = $((128 + $(kill -l $signal))) ] || { echo "$signal: status $status" >&2; return 1; }
+    (
+        ulimit -c 0  # SIGQUIT, SIGXCPU and SIGSYS dump none
+        export LD_PRELOAD="$build/libsignal_at_write.so" SFX_SIGNAL_AT="$pattern" \
+            SFX_SIGNAL=$(kill -l "$signal") \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+        exec env --default-signal "$build/mksfx" --stub "$build/sfxstub" -o "$output" "$@" "$work/rb.zip"
+    ) >/dev/null 2>&1 || status=$?
+    [ $status = $((128 + $(kill -l "$signal"))) ] || { echo "$signal: status $status" >&2; return 1; }
 }
 
-# A build stopped by SIGINT, SIGTERM or SIGHUP removes its temporary files and leaves the
-# earlier output (a single file, or a set stopped while its second volume is written) as it
-# was.
+# A build stopped by a signal that ends it (from a terminal, a script, a limit, a timer)
+# removes its temporary files and leaves the earlier output (a single file, or a set stopped
+# while its second volume is written) as it was.
 signal_leaves_nothing() {
     local out="$work/stopped" signal
-    for signal in INT TERM HUP; do
+    for signal in INT TERM HUP QUIT PIPE ALRM XCPU USR1 USR2 VTALRM PROF IO PWR STKFLT SYS \
+        RTMIN RTMAX; do
         rm -rf "$out" && mkdir -p "$out" || return 1
         make_sfx "$out/setup.exe" "$work/r1.zip" && contents "$out" > "$work/before" || return 1
         stop_while_writing $signal "$out/setup.exe.*.part" "$out/setup.exe" || return 1

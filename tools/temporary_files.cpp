@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel/ending_signals.h"
 #include "tools/mksfx.h"
 
 namespace {
@@ -18,12 +19,11 @@ namespace {
 // signals are held, so the handler never sees it half changed. Room for a set's every
 // volume and the folder's zip, the most one run makes.
 constexpr int Capacity = MaxVolumes + 1;
-const int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct Temporaries {
     char* names[Capacity];
     volatile sig_atomic_t count;
-    sigset_t caught;
+    sigset_t caught;  // the ending signals the program took over
     sigset_t before;  // the mask the outermost hold replaced
     int holds;
 } list;
@@ -55,13 +55,16 @@ void Forget(const std::string& name) {
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
-    sigemptyset(&list.caught);
-    for (int s : CaughtSignals) sigaddset(&list.caught, s);
-    for (int s : CaughtSignals) {
+    list.caught = EndingSignals();
+    for (int s = 1; s < NSIG; s++) {
         struct sigaction action = {}, old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (sigismember(&list.caught, s) != 1) continue;
+        if (sigaction(s, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) {
+            sigdelset(&list.caught, s);
+            continue;
+        }
         action.sa_handler = RemoveAndEnd;
-        action.sa_mask = list.caught;  // one handler at a time
+        action.sa_mask = EndingSignals();  // one handler at a time
         sigaction(s, &action, nullptr);
     }
     signal(SIGXFSZ, SIG_IGN);

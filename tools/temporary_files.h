@@ -4,9 +4,10 @@
 #pragma once
 #include <string>
 
-// SIGINT, SIGTERM and SIGHUP (unless the caller ignores them, as nohup does) remove the
-// listed files, then end the program as they would have. SIGXFSZ is ignored: a write past a
-// file-size limit fails as on a full disk, with a message, instead of ending the program.
+// The signals that end the program from outside (ending_signals.h: SIGINT, SIGTERM, SIGHUP,
+// SIGUSR1...), unless the caller ignores one, as nohup does SIGHUP, remove the listed files,
+// then end the program as they would have. SIGXFSZ is ignored: a write past a file-size limit
+// fails as on a full disk, with a message, instead of ending the program.
 void RemoveTemporariesOnSignals();
 
 // A new file from *name, a pattern with XXXXXX followed by suffixLength more characters
