@@ -39,6 +39,11 @@ const char CreateErrorText[] =
 const char DataErrorText[] =
     "An error occurred extracting %s (the file's data is damaged or could not be written).  "
     "Would you like to try copying the file again?";
+// Data deciphered with a wrong password that passed the check byte (or the AES verifier)
+// fails as damaged data does: nothing tells the two apart.
+const char CipherErrorText[] =
+    "An error occurred extracting %s (the file's data is damaged, or the password may be "
+    "wrong).  Would you like to try copying the file again?";
 const char PathTooLongText[] =
     "The file %s could not be extracted: its name is too long for the destination folder.";
 const char RetryRefusedText[] =
@@ -52,6 +57,13 @@ const char RefusedErrorText[] =
     "An error occurred extracting %s (it could not be written: %s).  Would you like to try "
     "copying the file again?";
 const char DamagedReason[] = "its data is damaged";
+const char CipherDamagedReason[] = "its data is damaged, or the password may be wrong";
+const char DamagedTestReason[] = "damaged data (it fails to decode or to match its CRC-32)";
+const char CipherDamagedTestReason[] =
+    "damaged data, or the password may be wrong (it fails to decode or to match its CRC-32)";
+const char AesDamagedTestReason[] =
+    "damaged data, or the password may be wrong (it fails to decode or to match its "
+    "authentication code)";
 const char NotWrittenReason[] = "it could not be written";
 const char NotWrittenBecause[] = "it could not be written (%s)";
 const char OutsideReason[] = "its name leads outside the destination folder";
@@ -236,6 +248,7 @@ struct Cursor {
     bool outOfMemory;    // the run stopped for memory the host would not give
     bool proceed;        // false once the entry is skipped without a question
     bool written;        // the file was written, or the folder entry made
+    bool deciphered;     // its data was read through the cipher, with the password in use
     bool encrypted;
     AesField aes;    // strength 0 unless the entry is WinZip AES
     bool damaged;    // the data could not be read (or a partial file stands)
@@ -477,7 +490,7 @@ void TakeEntryValues(Cursor* c) {
         c->aes.strength = 0;
     }
     c->proceed = true;
-    c->written = c->encrypted = c->damaged = c->refused = false;
+    c->written = c->encrypted = c->deciphered = c->damaged = c->refused = false;
     c->cause = 0;
     sfx.continuationSize = 0;
     sfx.tailSize = 0;
@@ -592,6 +605,7 @@ Pass WriteFile(Cursor* c) {
                            : c->aes.strength ? CipherAes
                                              : CipherTraditional;
     const int64_t compressed = c->info.compressedSize - header - CipherTrailerSize(*c);
+    c->deciphered = cipher != CipherNone;
     if (cipher == CipherNone && sfx.sizesKnown)
         sfx.decodedAhead = TakeDecodedEntry(c->index, c->dataOffset, c->info.method, compressed,
                                             c->info.uncompressedSize);
@@ -782,10 +796,14 @@ const char* RefusalCause(const Cursor& c) {
     }
 }
 
+// Data that failed to decode or to match, read through the cipher: the password may be wrong.
+bool PasswordInDoubt(const Cursor& c) { return c.deciphered && c.damaged && !c.refused; }
+
 // Why a failed entry is not extracted, for the run's report: a file the disk refused was not
 // written, whatever its data, and the question before it named the same cause.
 const char* NotExtractedReason(const Cursor& c) {
     if (RanIntoMissingPart(c)) return PartMissingReason;
+    if (PasswordInDoubt(c)) return CipherDamagedReason;
     if (c.damaged && !c.refused) return DamagedReason;
     const char* cause = RefusalCause(c);
     if (!cause) return NotWrittenReason;
@@ -809,9 +827,10 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Go;
     }
     if (sfx.runMode == RunTest) {
-        ReportFailedEntry(c.name, RanIntoMissingPart(c)
-                                      ? PartMissingReason
-                                      : "damaged data (it fails to decode or to match its CRC-32)");
+        ReportFailedEntry(c.name, RanIntoMissingPart(c) ? PartMissingReason
+                                  : !PasswordInDoubt(c) ? DamagedTestReason
+                                  : c.aes.strength      ? AesDamagedTestReason
+                                                        : CipherDamagedTestReason);
         return Pass::Go;
     }
     // The part was declined or not found, and its entry's first volume is closed: another try
@@ -821,8 +840,9 @@ Pass AskAfterFailure(const Cursor& c) {
         return Pass::Go;
     }
     const char* cause = c.damaged && !c.refused ? nullptr : RefusalCause(c);
-    int16_t answer = cause ? AskRetry(RefusedErrorText, cause)
-                           : AskRetry(c.damaged ? DataErrorText : CreateErrorText);
+    int16_t answer = cause                ? AskRetry(RefusedErrorText, cause)
+                     : PasswordInDoubt(c) ? AskRetry(CipherErrorText)
+                                          : AskRetry(c.damaged ? DataErrorText : CreateErrorText);
     if (answer == IDCANCEL) return Pass::Cancel;
     if (answer != IDYES) {
         NoteNotExtracted(sfx.destDir + c.base, NotExtractedReason(c));

@@ -538,8 +538,8 @@ TEST_F(Driver, WrongPasswordAsksAgainAndCancelStops) {
 }
 
 // A wrong password that happens to pass the one-byte test yields data that fails to inflate
-// (deflated) or to match the CRC-32 (stored): the entry fails as damaged, and the password
-// is forgotten so that the retry asks again.
+// (deflated) or to match the CRC-32 (stored): the entry fails as damaged, the question naming
+// the password as a cause, and the password is forgotten so that the retry asks again.
 TEST_F(Driver, WrongPasswordPassingTheTestIsCaughtAndAskedAgain) {
     std::string text;
     for (int i = 0; i < 500; i++) text += "confidential line " + std::to_string(i) + "\n";
@@ -564,7 +564,7 @@ TEST_F(Driver, WrongPasswordPassingTheTestIsCaughtAndAskedAgain) {
             s.pressEnter();
         });
         user.then([](Screen& s) {
-            EXPECT_NE(s.describe().find("damaged or could not be written"), std::string::npos)
+            EXPECT_NE(s.describe().find("damaged, or the password may be wrong"), std::string::npos)
                 << s.describe();
             s.clickButton("Yes");
         });

@@ -200,7 +200,7 @@ TEST_F(Methods, AesFlippedByteCaughtByTheAuthenticationCode) {
             s.pressEnter();
         });
         user.then([](Screen& s) {
-            EXPECT_NE(s.describe().find("damaged or could not be written"), std::string::npos)
+            EXPECT_NE(s.describe().find("damaged, or the password may be wrong"), std::string::npos)
                 << s.describe();
             s.clickButton("Yes");
         });

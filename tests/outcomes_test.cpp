@@ -210,6 +210,10 @@ TEST_P(Outcomes, AsAProgramWithoutADisplay) {
 const char RetryText[] =
     "(the file's data is damaged or could not be written).  Would you like to try copying the "
     "file again? (no window to ask in: No)\n";
+// Data that went through the cipher: the password is named as a cause.
+const char CipherRetryText[] =
+    "(the file's data is damaged, or the password may be wrong).  Would you like to try copying "
+    "the file again? (no window to ask in: No)\n";
 const char InUseText[] =
     "(this file might currently be in use).  Would you like to try copying the file again? (no "
     "window to ask in: No)\n";
@@ -273,6 +277,14 @@ bool WrongPasswordThatPasses(Outcomes& o) {
         }
     }
     return false;
+}
+
+// victim.txt encrypted by 7-Zip's WinZip AES, "right" given, a byte of its data flipped: only
+// the authentication code tells.
+bool DamagedAes(Outcomes& o) {
+    if (!o.ZipWith("7z a -bd -bso0 -tzip -mx=0 -mem=AES256 -pright {} victim.txt")) return false;
+    o.passwordFile = o.work.Write("password", "right\n");
+    return FlipInVictim(o);
 }
 
 // A set whose second volume is missing: victim.txt, stored, runs into it.
@@ -413,8 +425,10 @@ const Failure Failures[] = {
      false,
      {},
      false},
-    {"wrong password that passes the check byte", WrongPasswordThatPasses, "victim.txt", RetryText,
-     "its data is damaged"},
+    {"wrong password that passes the check byte", WrongPasswordThatPasses, "victim.txt",
+     CipherRetryText, "its data is damaged, or the password may be wrong"},
+    {"damaged AES data", DamagedAes, "victim.txt", CipherRetryText,
+     "its data is damaged, or the password may be wrong"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachKind, Outcomes, ::testing::ValuesIn(Failures),
@@ -424,5 +438,46 @@ INSTANTIATE_TEST_SUITE_P(EachKind, Outcomes, ::testing::ValuesIn(Failures),
                                  if (isalnum(static_cast<unsigned char>(*p))) name += *p;
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+using TestRun = Outcomes;
+
+// A test run's line for a failed entry names the password as a cause where its data went
+// through the cipher, with the check it failed: the CRC-32, or the AES authentication code.
+TEST_F(TestRun, NamesThePasswordWhereTheDataWasDeciphered) {
+    struct Case {
+        const char* what;
+        std::function<bool(Outcomes&)> make;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"damaged data", [](Outcomes& o) { return Damaged(o, "zip -q -X {} victim.txt"); },
+         "victim.txt: damaged data (it fails to decode or to match its CRC-32)\n"},
+        {"wrong password that passes the check byte", WrongPasswordThatPasses,
+         "victim.txt: damaged data, or the password may be wrong (it fails to decode or to match "
+         "its CRC-32)\n"},
+        {"damaged AES data", DamagedAes,
+         "victim.txt: damaged data, or the password may be wrong (it fails to decode or to match "
+         "its authentication code)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(zip);
+        passwordFile.clear();
+        ASSERT_TRUE(c.make(*this));
+        std::string errFile = work.path() + "/stderr";
+        int status;
+        RunCommand("cd " + Quote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                       Quote(exe) + " -t" +
+                       (passwordFile.empty() ? "" : " --password-file " + Quote(passwordFile)) +
+                       " 2>" + Quote(errFile) + " >/dev/null",
+                   &status);
+        EXPECT_EQ(status, 3);
+        EXPECT_EQ(ReadHostFile(errFile), c.line);
+    }
+}
 
 }  // namespace
