@@ -72,7 +72,7 @@ help_and_version() {
 
 usage_errors() {
     local args
-    for args in "-x" "--bogus" "-d" "--dest" "--password-file" "-o -n" "-on" "-l -t" "stray" "-q -z"; do
+    for args in "-x" "--bogus" "--bogus=1" "--list=1" "-d" "--dest" "--password-file" "-o -n" "-on" "-l -t" "stray" "-q -z"; do
         run "$work/plain.exe" $args
         expect_status 2 || { echo "for: $args" >&2; return 1; }
         grep -q "^usage: plain.exe \[options\]" "$work/stderr" || { echo "no usage on standard error for: $args" >&2; return 1; }
@@ -165,8 +165,13 @@ extracts_unattended() {
     echo secret | (cd "$work/run" && timeout 30 "$work/locked.exe" --quiet --dest "$work/out" \
         --password-file - 2>"$work/stderr") || status=$?
     expect_status 0 && same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
+    # Long options with their values behind "=", as getopt_long takes them.
+    rm -rf "$work/out"
+    run "$work/locked.exe" --quiet --dest="$work/out" --password-file="$work/pw" && expect_status 0 ||
+        return 1
+    same_as_unzip "$work/locked.zip" "$work/out" secret || return 1
     # A password of 110 bytes, from a file: UTF-8 bytes as zip took them. A file that cannot
-    # be read says so in one line.
+    # be read says so in one line, with the host's reason.
     local long
     long=$(printf 'pässwörd-%.0s' 1 2 3 4 5 6 7 8 9 10)
     (cd "$work/sample" && zip -q -X -P "$long" ../long.zip secret.txt) || return 1
@@ -176,10 +181,15 @@ extracts_unattended() {
     run "$work/long.exe" -q -d "$work/out" --password-file "$work/long.pw" && expect_status 0 ||
         return 1
     same_as_unzip "$work/long.zip" "$work/out" "$long" || return 1
-    run "$work/long.exe" -q -d "$work/out" --password-file "$work/none" && expect_status 2 ||
-        return 1
-    grep -q "cannot read the password file" "$work/stderr" && [ "$(wc -l < "$work/stderr")" = 1 ] ||
-        return 1
+    local file reason
+    while IFS='|' read -r file reason; do
+        run "$work/long.exe" -q -d "$work/out" --password-file "$file" && expect_status 2 || return 1
+        [ "$(cat "$work/stderr")" = "long.exe: cannot read the password file $file ($reason)" ] ||
+            { echo "standard error: $(cat "$work/stderr")" >&2; return 1; }
+    done <<EOF
+$work/none|No such file or directory
+$work/sample|Is a directory
+EOF
     # A password file without an end, or a line far too long: refused at once (a run that read
     # it whole would not end within the time).
     run "$work/locked.exe" -q -d "$work/out" --password-file /dev/zero && expect_status 2 ||

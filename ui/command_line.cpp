@@ -36,9 +36,10 @@ const char Usage[] =
     "  -h, --help              this text\n"
     "  -v, --version           the program's version\n"
     "\n"
-    "Short options may be combined (-qo). Exit status: 0 every file extracted (or listed, or\n"
-    "tested good), 1 cancelled, 2 nothing to run or a usage error, 3 some files were not\n"
-    "extracted (or failed the test).\n";
+    "Short options may be combined (-qo); a long option's value may follow it behind \"=\"\n"
+    "(--dest=DIR). Exit status: 0 every file extracted (or listed, or tested good),\n"
+    "1 cancelled, 2 nothing to run or a usage error, 3 some files were not extracted (or\n"
+    "failed the test).\n";
 
 const char Version[] = "sfxstub 1.0, Vellorin Self-Extracting Archive\n";
 
@@ -152,6 +153,13 @@ int RunUnattended(const char* archiveName) {
 
 bool Unattended() { return command.list || command.test || command.quiet; }
 
+// The long options that take no value.
+bool IsLongFlag(const char* arg) {
+    for (const char* flag : {"--help", "--version", "--list", "--test", "--quiet"})
+        if (strcmp(arg, flag) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void ReportMemoryRanOut(bool runEnded) {
@@ -166,12 +174,29 @@ int ReadCommandLine() {
     const int count = HostArgumentCount();
     command.given = count > 0;
     for (int i = 0; i < count; i++) {
-        const char* arg = HostArgument(i);
+        const char* const given = HostArgument(i);
+        const char* arg = given;
+        // A long option's value may follow it in the same argument, behind "=" (--dest=DIR),
+        // as getopt_long takes it.
+        char longName[24];
+        const char* attached = nullptr;
+        const char* equals = arg[0] == '-' && arg[1] == '-' ? strchr(arg, '=') : nullptr;
+        if (equals && static_cast<size_t>(equals - arg) < sizeof longName) {
+            memcpy(longName, arg, static_cast<size_t>(equals - arg));
+            longName[equals - arg] = 0;
+            arg = longName;
+            attached = equals + 1;
+        }
         auto value = [&](const char** target) {
+            if (attached) {
+                *target = attached;
+                return true;
+            }
             if (i + 1 >= count) return false;
             *target = HostArgument(++i);
             return true;
         };
+        if (attached && IsLongFlag(arg)) return UsageError(arg, " takes no value");
         if (strcmp(arg, "--help") == 0) {
             PrintUsage(1);
             return OutputOutcome(0, ExitNothingToRun);
@@ -224,7 +249,7 @@ int ReadCommandLine() {
                 }
             }
         } else if (arg[0] == '-') {
-            return UsageError("unknown option ", arg);
+            return UsageError("unknown option ", given);
         } else {
             return UsageError("unexpected argument ", arg);
         }
@@ -254,13 +279,19 @@ int RunCommandLine(TrailerResult trailer) {
         HostPrint(2, "\n");
     }
     if (command.passwordFile) {
-        char password[MaxPasswordLength + 1];
-        int read = HostReadLine(command.passwordFile, password, sizeof password);
+        char password[MaxPasswordLength + 1], reason[200];
+        int read =
+            HostReadLine(command.passwordFile, password, sizeof password, reason, sizeof reason);
         if (read < 0) {
-            // Not usage errors: the message alone.
+            // Not usage errors: the message alone, with the host's reason for a file it could
+            // not read.
+            char what[PathSize + sizeof reason + 4];
+            CopyString(what, command.passwordFile, PathSize);
+            if (read == -1)
+                snprintf(what + strlen(what), sizeof what - strlen(what), " (%s)", reason);
             PrintError(read == -1 ? "cannot read the password file "
                                   : "the password is not a line of text of at most 256 bytes: ",
-                       command.passwordFile);
+                       what);
             ClearSecret(password, sizeof password);
             return ExitNothingToRun;
         }

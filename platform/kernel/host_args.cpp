@@ -100,19 +100,27 @@ size_t HideControlBytes(char* text) {
     return static_cast<size_t>(to - reinterpret_cast<unsigned char*>(text));
 }
 
-int HostReadLine(const char* hostPath, char* buffer, int size) {
+int HostReadLine(const char* hostPath, char* buffer, int size, char* reason, size_t reasonSize) {
     const bool standardInput = strcmp(hostPath, "-") == 0;
+    errno = 0;
     FILE* in = standardInput ? stdin : fopen(hostPath, "rb");
-    if (!in) return -1;
+    if (!in) {
+        snprintf(reason, reasonSize, "%s", strerror(errno ? errno : EIO));
+        return -1;
+    }
     // No line of size characters takes more than 4 bytes each in UTF-8, and a carriage
     // return: reading stops there, so that /dev/zero or a pipe without a newline ends.
     const size_t most = 4 * static_cast<size_t>(size) + 1;
     std::string line;
     int c;
     while (line.size() <= most && (c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-    bool failed = ferror(in) != 0;
+    // A folder opens, and its first read fails (EISDIR).
+    const int readError = ferror(in) ? (errno ? errno : EIO) : 0;
     if (!standardInput) fclose(in);
-    if (failed) return -1;
+    if (readError) {
+        snprintf(reason, reasonSize, "%s", strerror(readError));
+        return -1;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string dos;
     if (line.size() > most || !HostToName(line, CodePage::Oem, &dos) ||

@@ -21,8 +21,9 @@ bool HostOutputFailed(char* reason, size_t size);
 size_t HideControlBytes(char* text);
 
 // The first line of a host file ("-": standard input) without its line end, at most size - 1
-// bytes, in the DOS code page; -1 when it cannot be read, -2 when it is longer than that.
-int HostReadLine(const char* hostPath, char* buffer, int size);
+// bytes, in the DOS code page; -1 when it cannot be read (reason then gets the host's words
+// for why), -2 when it is longer than that.
+int HostReadLine(const char* hostPath, char* buffer, int size, char* reason, size_t reasonSize);
 
 // The DOS path of a host path (a relative one from the host's current folder, "" that
 // folder), made whole even when its last folders do not exist yet; a ".." in it leads where
