@@ -13,7 +13,7 @@ CMAKE_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 # Debian packages the build, the tests and the demo need.
 PACKAGES = cmake g++ make libgtest-dev libfreetype-dev libpng-dev fonts-liberation \
            zlib1g-dev libdeflate-dev nettle-dev libbz2-dev liblzma-dev libzstd-dev zstd zip unzip \
-           p7zip-full libarchive-tools python3 fuse3 python3-fusepy exfat-fuse exfatprogs \
+           p7zip-full libarchive-tools python3 fuse3 python3-fusepy exfat-fuse exfatprogs fusefat dosfstools \
            libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps x11-xserver-utils imagemagick clang \
            clang-format
 

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The self-extractor on real file systems that refuse a file late or in their own way: a FUSE
 # disk over its quota that tells so only when the file is closed, an append-only ext4 folder,
-# and exFAT (through FUSE), which refuses some names. Each entry's line says why, what stood
+# and exFAT and FAT (through FUSE), which refuse some names. Each entry's line says why, what stood
 # before stays as it was, and nothing else is left behind. Each needs root and its tools (a
-# loop device, /dev/fuse, fusepy, exfat-fuse): without them it is skipped.
+# loop device, /dev/fuse, fusepy, exfat-fuse, fusefat): without them it is skipped.
 . "$2/tests/support/stub_run.sh"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
@@ -103,6 +103,11 @@ mount_image() {
             mkfs.exfat "$image" >/dev/null 2>&1 && loop=$(losetup -f --show "$image" 2>/dev/null) &&
             mount.exfat-fuse "$loop" "$folder" >/dev/null 2>&1 || return 1
         ;;
+    fat)
+        command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && [ -c /dev/fuse ] &&
+            mkfs.vfat "$image" >/dev/null 2>&1 && fusefat -o rw+ "$image" "$folder" >/dev/null 2>&1 ||
+            return 1
+        ;;
     esac
     mounted+=("$folder")
 }
@@ -127,24 +132,27 @@ append_only() {
     return $result
 }
 
-# exFAT refuses names with ":" or "?" (exfat-fuse says ENOENT at the rename onto them): those
-# entries say so, and the others are extracted.
+# exFAT and FAT refuse names with ":" or "?": exfat-fuse says ENOENT at the rename onto them,
+# fusefat EPERM (and drops the temporary name it was asked to rename). Those entries say so, with
+# no word of a temporary name kept, and the others are extracted. refused_names TYPE REASON
 refused_names() {
-    local mnt="$work/exfat"
-    mkdir -p "$work/names"
-    echo a > "$work/names/a:b.txt"
-    echo q > "$work/names/q?.txt"
-    echo ok > "$work/names/ok.txt"
-    (cd "$work/names" && zip -q -X ../names.zip 'a:b.txt' 'q?.txt' ok.txt) || return 1
-    make_sfx "$work/names.exe" "$work/names.zip" || return 1
-    if ! mount_image exfat "$mnt"; then
-        skip "names exFAT refuses: skipped (needs root, a loop device, /dev/fuse and exfat-fuse)"
+    local type=$1 reason=$2 mnt="$work/$1"
+    if [ ! -e "$work/names.exe" ]; then
+        mkdir -p "$work/names"
+        echo a > "$work/names/a:b.txt"
+        echo q > "$work/names/q?.txt"
+        echo ok > "$work/names/ok.txt"
+        (cd "$work/names" && zip -q -X ../names.zip 'a:b.txt' 'q?.txt' ok.txt) || return 1
+        make_sfx "$work/names.exe" "$work/names.zip" || return 1
+    fi
+    if ! mount_image "$type" "$mnt"; then
+        skip "names $type refuses: skipped (needs root, a loop device, /dev/fuse and the $type tools)"
         return 0
     fi
     run_into "$mnt" "$work/names.exe"
     local result=0
-    expect_line "a:b.txt: not extracted: it could not be written (its name is not allowed on this disk)" &&
-        expect_line "q?.txt: not extracted: it could not be written (its name is not allowed on this disk)" &&
+    expect_line "a:b.txt: not extracted: it could not be written ($reason)" &&
+        expect_line "q?.txt: not extracted: it could not be written ($reason)" &&
         expect_names "$mnt" ok.txt || result=1
     unmount_all
     return $result
@@ -152,6 +160,7 @@ refused_names() {
 
 close_refuses || fail "a disk that refuses the file at its close"
 append_only || fail "an append-only folder"
-refused_names || fail "names the file system refuses"
-[ "$failures" = 0 ] && [ "$skipped" = 3 ] && exit 77  # nothing could be tried here
+refused_names exfat "its name is not allowed on this disk" || fail "names exFAT refuses"
+refused_names fat "permission denied" || fail "names FAT refuses"
+[ "$failures" = 0 ] && [ "$skipped" = 4 ] && exit 77  # nothing could be tried here
 finish

@@ -164,7 +164,9 @@ bool KeepsNames(const Unnamed& u) {
 // Removes the temporary name u's file bears, if any; false when the folder keeps it (one that
 // is append-only lets no name go).
 bool RemoveTemporary(Unnamed& u) {
-    const bool removed = u.temp.empty() || unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0) == 0;
+    // ENOENT: gone already (fusefat drops the name a rename it refuses was asked to move).
+    const bool removed =
+        u.temp.empty() || unlinkat(u.dirFd, (u.dir + u.temp).c_str(), 0) == 0 || errno == ENOENT;
     ForgetTemporary(u);
     return removed;
 }
