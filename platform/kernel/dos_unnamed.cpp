@@ -149,18 +149,6 @@ int OpenUnnamed(const Unnamed& u) {
     return fd;
 }
 
-// Whether u's folder lets no name in it go (append-only, as chattr +a makes it): a file
-// replaced there by way of a temporary name would leave that name behind. Asked once of a
-// folder held open.
-bool KeepsNames(const Unnamed& u) {
-    if (u.folder && u.folder->appendOnly >= 0) return u.folder->appendOnly;
-    struct statx st;
-    const bool kept = statx(u.dirFd, u.dir.c_str(), AT_EMPTY_PATH, 0, &st) == 0 &&
-                      (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_APPEND);
-    if (u.folder) u.folder->appendOnly = kept;
-    return kept;
-}
-
 // Removes the temporary name u's file bears, if any; false when the folder keeps it (one that
 // is append-only lets no name go).
 bool RemoveTemporary(Unnamed& u) {
@@ -189,6 +177,16 @@ Unnamed* UnnamedOf(int16_t handle) {
 }
 
 }  // namespace
+
+// Asked once of a folder held open.
+bool FolderKeepsNames(int dirFd, const std::string& dir, FolderFd* folder) {
+    if (folder && folder->appendOnly >= 0) return folder->appendOnly;
+    struct statx st;
+    const bool kept = statx(dirFd, dir.c_str(), AT_EMPTY_PATH, 0, &st) == 0 &&
+                      (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_APPEND);
+    if (folder) folder->appendOnly = kept;
+    return kept;
+}
 
 // Puts a name where the handler finds it: its slot, or -1 when all slots are taken.
 int NoteStandingName(int dirFd, const std::string& path) {
@@ -316,7 +314,7 @@ int dos_commitfile(int16_t handle, const char* path) {
         }
         RestoreSignals(before);
         if (!own && errno == EEXIST) {
-            if (KeepsNames(u))
+            if (FolderKeepsNames(u.dirFd, u.dir, u.folder.get()))
                 errno = EPERM;
             else
                 LinkTemporary(fd, u);

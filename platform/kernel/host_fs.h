@@ -16,7 +16,7 @@
 // of its last path, and a resolved path holds its own without a descriptor of its own.
 struct FolderFd {
     int fd;
-    int appendOnly = -1;  // for dos_commitfile: whether the folder lets no name go, -1 unasked
+    int appendOnly = -1;  // for FolderKeepsNames: whether the folder lets no name go, -1 unasked
     explicit FolderFd(int fd) : fd(fd) {}
     FolderFd(const FolderFd&) = delete;
     FolderFd& operator=(const FolderFd&) = delete;
@@ -125,6 +125,11 @@ int64_t HandleSeek(int16_t handle, int64_t offset, int whence);
 // made new by this run, so without attributes of its own.
 bool HandleIsUnnamed(int16_t handle);
 void DiscardUnnamed(int16_t handle);  // for CloseHandle: the file goes, whatever name it has
+// Whether a folder lets no name in it go (append-only, as chattr +a makes it): a file or link
+// that replaces another there by way of a temporary name would leave that name behind. The
+// folder is dir ("" for dirFd itself, else a host path ending in "/"); folder, when it is
+// held open, keeps the answer.
+bool FolderKeepsNames(int dirFd, const std::string& dir, FolderFd* folder);
 // The names a file or a link bears beside its own until it takes that, number 1 to
 // TemporaryNames: 8.3, so they read the same for every DOS service and fit any folder.
 constexpr int TemporaryNames = 9999;

@@ -35,7 +35,8 @@ int unix_isspecial(const char* path);
 // links), looked at itself; 0 otherwise. Where links are followed, the DOS services find
 // nothing there, though nothing else can be made in its place.
 int unix_leadsnowhere(const char* path);
-// Makes path a symbolic link holding target, replacing a file (or link) standing there.
+// Makes path a symbolic link holding target, replacing a file (or link) standing there; 0 or
+// the DOS error (DosErrTemporaryKept: the folder kept the link's temporary name).
 int unix_symlink(const char* path, const char* target);
 // An MS-DOS date and time (local time) as seconds since 1970 in UTC.
 int64_t unix_fromdostime(uint16_t date, uint16_t time);

@@ -105,14 +105,35 @@ int unix_sethandletime(int16_t handle, int64_t utc) {
 
 int unix_symlink(const char* path, const char* linkTarget) {
     HostPath target;
-    if (ResolvePath(path, CodePage::Oem, &target) || target.leaf.empty()) return -1;
-    if (target.exists && S_ISDIR(target.st.st_mode)) return -1;
-    // Made under a temporary name beside its own that nothing bears (a file's, short whatever
-    // the link's own is), then renamed over what stands there: the name is never missing,
-    // and a link standing there is replaced, not followed.
+    if (uint16_t error = ResolvePath(path, CodePage::Oem, &target)) return error;
+    if (target.leaf.empty()) return DosErrAccessDenied;
+    if (target.exists && S_ISDIR(target.st.st_mode)) return ErrnoToDos(EISDIR);
+    // Where nothing stands, the link takes its own name at once, noted as standing until the
+    // call ends: a signal as it is made removes it, as it does a file's that is not committed.
+    if (!target.exists) {
+        const sigset_t before = HoldEndingSignals();
+        const bool made = symlinkat(linkTarget, target.at(), target.name()) == 0;
+        int slot = -1;
+        if (made) {
+            NameMade();
+            slot = NoteStandingName(target.at(), target.name());
+        }
+        RestoreSignals(before);
+        ForgetStandingName(slot);
+        if (made) {
+            NoteCreated(target.parent, target.leaf, target.dirFd);
+            return 0;
+        }
+        if (errno != EEXIST) return ErrnoToDos(errno);
+    }
+    // Else it is made under a temporary name beside its own that nothing bears (a file's,
+    // short whatever the link's own is), then renamed over what stands there: the name is
+    // never missing, and a link standing there is replaced, not followed. A folder that lets
+    // no name go refuses the replacement before the temporary name is made.
     const std::string folder = target.confined()      ? ""
                                : target.parent == "/" ? "/"
                                                       : target.parent + "/";
+    if (FolderKeepsNames(target.at(), folder, target.folder.get())) return ErrnoToDos(EPERM);
     for (int number = 1; number <= TemporaryNames; number++) {
         const std::string temporary = folder + TemporaryName(number);
         // Noted before any signal that ends the process can: one removes it first.
@@ -126,17 +147,19 @@ int unix_symlink(const char* path, const char* linkTarget) {
         RestoreSignals(before);
         if (!made) {
             if (errno == EEXIST) continue;
-            return -1;
+            return ErrnoToDos(errno);
         }
-        const bool renamed =
-            renameat(target.at(), temporary.c_str(), target.at(), target.name()) == 0;
-        if (!renamed) unlinkat(target.at(), temporary.c_str(), 0);
+        if (renameat(target.at(), temporary.c_str(), target.at(), target.name()) != 0) {
+            const uint16_t error = ErrnoToDos(errno);
+            const bool removed = unlinkat(target.at(), temporary.c_str(), 0) == 0;
+            ForgetStandingName(slot);
+            return removed ? error : uint16_t{DosErrTemporaryKept};
+        }
         ForgetStandingName(slot);
-        if (!renamed) return -1;
         if (!target.exists) NoteCreated(target.parent, target.leaf, target.dirFd);
         return 0;
     }
-    return -1;
+    return DosErrAccessDenied;
 }
 
 int64_t unix_fromdostime(uint16_t date, uint16_t time) { return DosTimeToHost(date, time); }
