@@ -585,11 +585,33 @@ void StampFile(const EntryInfo& info, int16_t file) {
                                      info.unixMode & ((attributes & DosReadOnly) ? ~0222u : ~0u)));
 }
 
+// A link entry's checked data is its target, read back from the unnamed file that holds it;
+// the file goes either way, so what stands at the entry's name stays as it was unless the link
+// is made in its place. One that would lead outside the destination, whose target is too long
+// for a link, or that 8.3 mode cannot make, is reported; one the host refuses is asked about
+// as a file is, with its cause.
+void MakeLinkEntry(Cursor* c, int16_t file, const char* path) {
+    // One longer than the host keeps in a link is refused for its length, whatever it names.
+    const bool tooLong = sfx.longNames && c->info.uncompressedSize > HostPathMax;
+    char target[PathSize];
+    const bool inside = sfx.longNames && !tooLong && ReadLinkTarget(file, target, sizeof target) &&
+                        LinkStaysInside(sfx.destDir + c->base, target);
+    _lclose(file);  // discards it
+    if (inside) {
+        c->cause = static_cast<uint16_t>(unix_symlink(path, target));
+        c->written = c->cause == 0;
+        return;
+    }
+    TellAboutFile(tooLong ? LinkTooLongText : LinkRefusedText);
+    NoteNotExtracted(sfx.destDir + c->base, tooLong ? LinkTooLongReason : LinkReason);
+    c->written = c->proceed = false;
+}
+
 // The file, written without a name, checked against its CRC-32, given its date, time and
-// attributes (a link's come once it is one), and only then given its name, replacing what
-// stands there: a failed entry never leaves a partial file under an entry's name, and the
-// file it replaces stays as it was until then. Whatever fails, the unnamed file goes. Stop
-// when the user cancelled while it was written. A test writes nothing: a failure is the data's.
+// attributes (a link's come once it is one, made from it), and only then given its name, replacing
+// what stands there: a failed entry never leaves a partial file under an entry's name, and the file
+// it replaces stays as it was until then. Whatever fails, the unnamed file goes. Stop when the user
+// cancelled while it was written. A test writes nothing: a failure is the data's.
 Pass WriteFile(Cursor* c) {
     // The local sizes are 0 when a data descriptor follows the data; a single volume's
     // central header always has them, so there they decide.
@@ -618,8 +640,12 @@ Pass WriteFile(Cursor* c) {
     if (made) {
         const int16_t file = sfx.outFile;
         sfx.outFile = -1;
+        if (verified && !sfx.cancelRequested && IsLink(c->info)) {
+            MakeLinkEntry(c, file, path);
+            return Pass::Go;
+        }
         if (verified && !sfx.cancelRequested) {
-            if (!IsLink(c->info)) StampFile(c->info, file);
+            StampFile(c->info, file);
             c->cause = static_cast<uint16_t>(dos_commitfile(file, path));
             c->written = c->cause == 0;
             c->refused = c->cause == DosErrDiskFull;  // a network disk may tell only at the close
@@ -639,21 +665,6 @@ Pass WriteFile(Cursor* c) {
     if (c->damaged && c->encrypted && !sfx.passwordGiven)
         ClearSecret(sfx.password, sizeof sfx.password);
     return Pass::Go;
-}
-
-// A link entry, written as a file holding its target, becomes the link; one that would lead
-// outside the destination, or that cannot be made here, is removed and reported.
-void MakeLinkEntry(Cursor* c) {
-    char path[PathSize];
-    ShortenPath(sfx.destDir, path);
-    // The target is the entry's data: one longer than the host keeps in a link is refused for
-    // its length, whatever it names.
-    const bool tooLong = sfx.longNames && c->info.uncompressedSize > HostPathMax;
-    if (sfx.longNames && !tooLong && TurnIntoLink(path, sfx.destDir + c->base)) return;
-    RemoveFile(path);
-    TellAboutFile(tooLong ? LinkTooLongText : LinkRefusedText);
-    NoteNotExtracted(sfx.destDir + c->base, tooLong ? LinkTooLongReason : LinkReason);
-    c->written = c->proceed = false;
 }
 
 // An entry left out without a question: a failed test, or one not extracted.
@@ -720,10 +731,7 @@ Pass ExtractOne(Cursor* c) {
         if (!c->damaged) AskOverwriteIfExists(c);
         if (!c->proceed || c->damaged) return Pass::Go;
         sfx.memoryRefused = 0;
-        Pass pass = WriteFile(c);
-        if (pass == Pass::Go && c->written && IsLink(c->info) && sfx.runMode == RunExtract)
-            MakeLinkEntry(c);
-        return pass;
+        return WriteFile(c);
     }
     return Pass::Go;
 }

@@ -89,18 +89,12 @@ void StampFolders() {
     }
 }
 
-bool TurnIntoLink(const char* path, const char* name) {
-    char ansi[PathSize];
-    OemToAnsi(path, ansi);
-    HFILE file = _lopen(ansi, OF_READ);
-    if (file == HFILE_ERROR) return false;
-    char target[PathSize];
-    UINT length = _lread(file, target, sizeof target);
-    _lclose(file);
+bool ReadLinkTarget(int16_t file, char* target, size_t size) {
+    if (_llseek(file, 0, 0) != 0) return false;
+    const UINT length = _lread(file, target, static_cast<UINT>(size));
     // A target that fills the buffer is too long for any path here; a NUL would cut it.
-    if (length == static_cast<UINT>(HFILE_ERROR) || length >= sizeof target ||
-        memchr(target, 0, length))
+    if (length == static_cast<UINT>(HFILE_ERROR) || length >= size || memchr(target, 0, length))
         return false;
     target[length] = 0;
-    return LinkStaysInside(name, target) && unix_symlink(path, target) == 0;
+    return true;
 }

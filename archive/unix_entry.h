@@ -3,6 +3,8 @@
 // target stays inside the destination. Folder entries get their mode and time once their
 // contents are written (a folder without write permission would refuse them).
 #pragma once
+#include <cstddef>
+
 #include "platform/w16types.h"
 
 constexpr uint8_t HostUnix = 3;  // version made by, high byte
@@ -17,10 +19,10 @@ uint32_t UnixModeOf(uint16_t versionMadeBy, uint32_t externalAttributes);
 // after a name it could climb out of a folder reached through another link.
 bool LinkStaysInside(const char* name, const char* target);
 
-// Turns the file at path (a DOS path), which holds a link entry's target, into that link,
-// when the target stays inside the destination (name: the entry's path below it); else the
-// file stays. True when the link was made.
-bool TurnIntoLink(const char* path, const char* name);
+// A link entry's target, read from the open file its data was written to, into target
+// (size bytes, the NUL included); false when it cannot be read or holds no path (too long,
+// or with a NUL in it).
+bool ReadLinkTarget(int16_t file, char* target, size_t size);
 
 // The folders this run made, as an entry or on the way to one (path: a DOS path in the form
 // ShortenPath gives), remembered from ForgetMadeFolders on. Only they take a folder entry's

@@ -331,6 +331,54 @@ TEST_F(UnixTree, ALinkTargetTooLongToHoldIsToldSo) {
     EXPECT_FALSE(fs::exists(out + "/five.lnk") || fs::is_symlink(out + "/five.lnk"));
 }
 
+// A link entry over a file the user has there, extracted without a question: a link that is
+// not made (it leads outside, its target is too long, or no link is made in 8.3) leaves the
+// file as it was; one that is made replaces it.
+struct LinkOverFileCase {
+    const char* label;
+    const char* winver;
+    const char* target;  // Python text
+    bool made;
+};
+
+void PrintTo(const LinkOverFileCase& c, std::ostream* os) { *os << c.label; }
+
+class LinkOverFile : public UnixTree, public ::testing::WithParamInterface<LinkOverFileCase> {};
+
+TEST_P(LinkOverFile, OnlyALinkMadeReplacesIt) {
+    const LinkOverFileCase& c = GetParam();
+    setenv("W16_WINVER", c.winver, 1);
+    std::string zip = PythonZip(std::string("z.writestr('readme.txt','read me')\n"
+                                            "link('current',") +
+                                c.target + ")\n");
+    dest.Write("out/current", "precious\n");
+    Load(zip);
+    ScriptedUser user;
+    if (!c.made) user.answer("Extraction Error", "OK");
+    ExtractAll();
+    EXPECT_TRUE(user.finished());
+    EXPECT_EQ(ReadHostFile(out + "/readme.txt"), "read me");
+    if (c.made) {
+        EXPECT_EQ(fs::read_symlink(out + "/current"), "readme.txt");
+        EXPECT_EQ(sfx.notExtractedCount, 0);
+        return;
+    }
+    EXPECT_FALSE(fs::is_symlink(out + "/current"));
+    EXPECT_EQ(ReadHostFile(out + "/current"), "precious\n");
+    ASSERT_EQ(sfx.notExtractedCount, 1);
+    EXPECT_STREQ(sfx.notExtracted[0].name, "current");
+    EXPECT_EQ(Snapshot(out).size(), 2u);  // nothing beside them
+}
+
+const LinkOverFileCase linkOverFileCases[] = {
+    {"made", "3.95", "'readme.txt'", true},
+    {"outside", "3.95", "'../../outside'", false},
+    {"too_long", "3.95", "'x'*4096", false},
+    {"short_names", "3.10", "'readme.txt'", false},
+};
+INSTANTIATE_TEST_SUITE_P(Targets, LinkOverFile, ::testing::ValuesIn(linkOverFileCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // ---------------------------------------------------------------------------------------------
 // Links planted in the destination
 

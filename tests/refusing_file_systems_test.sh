@@ -112,22 +112,31 @@ mount_image() {
     mounted+=("$folder")
 }
 
-# An append-only folder (chattr +a) lets no name go: a new file is extracted, one that would
-# replace a file is refused before anything is made for it, and the probe for unnamed files
-# names nothing. unzip -o leaves nothing there either.
+# An append-only folder (chattr +a) lets no name go: a new file or link is extracted, one that
+# would replace a file is refused before anything is made for it, and the probe for unnamed
+# files names nothing. unzip -o leaves nothing there either.
 append_only() {
     local mnt="$work/ext4"
     if ! command -v chattr >/dev/null || ! mount_image ext4 "$mnt"; then
         skip "an append-only folder: skipped (needs root, chattr and a loop-mounted ext4)"
         return 0
     fi
-    mkdir "$mnt/ao" && echo "old" > "$mnt/ao/small.txt" && chattr +a "$mnt/ao" || return 1
+    mkdir -p "$work/links" && echo "f" > "$work/links/f" && ln -sf f "$work/links/new.lnk" &&
+        ln -sf f "$work/links/old.lnk" &&
+        (cd "$work/links" && zip -q -X -y ../links.zip f new.lnk old.lnk) &&
+        make_sfx "$work/links.exe" "$work/links.zip" || return 1
+    mkdir "$mnt/ao" && echo "old" > "$mnt/ao/small.txt" && echo "old" > "$mnt/ao/old.lnk" &&
+        chattr +a "$mnt/ao" || return 1
     run_into "$mnt/ao" "$work/plain.exe"
     local result=0
     expect_line "small.txt: not extracted: it could not be written (permission denied)" &&
         cmp -s "$mnt/ao/big.bin" "$work/sample/big.bin" &&
         [ "$(cat "$mnt/ao/small.txt")" = old ] &&
-        expect_names "$mnt/ao" big.bin small.txt || result=1
+        expect_names "$mnt/ao" big.bin old.lnk small.txt || result=1
+    run_into "$mnt/ao" "$work/links.exe"
+    expect_line "old.lnk: not extracted: it could not be written (permission denied)" &&
+        [ "$(readlink "$mnt/ao/new.lnk")" = f ] && [ "$(cat "$mnt/ao/old.lnk")" = old ] &&
+        expect_names "$mnt/ao" big.bin f new.lnk old.lnk small.txt || result=1
     unmount_all
     return $result
 }
