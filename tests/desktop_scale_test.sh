@@ -77,4 +77,31 @@ make_sfx "$work/scaled.exe" "$work/sample.zip" --dest "$(dos_path "$work/out")" 
 fits_the_screen 800x600 "Xft.dpi: 192" 1 || fail "800 x 600 at Xft.dpi 192"
 fits_the_screen 1024x768 GDK_SCALE=3 2 || fail "1024 x 768 at GDK_SCALE=3"
 
+# A message box shown before the wizard fits too: a quiet archive whose folder cannot be made
+# tells so first, on 800 x 600 at GDK_SCALE=3, then shows the destination page. The box is
+# whole on the screen, its caption and OK button included; the wizard after it is at scale 1.
+box_before_the_wizard_fits() {
+    local box size origin
+    desktop_stop
+    desktop_start 800x600 || return 1
+    echo "a file where the folder should be" > "$work/blocker"
+    make_sfx "$work/blocked.exe" "$work/sample.zip" --quiet \
+        --dest "$(dos_path "$work/blocker/folder")" || return 1
+    run_stub env GDK_SCALE=3 "$work/blocked.exe"
+    box=$(desktop_wait_window "Folder Creation Error") || return 1
+    size=$(xdotool getwindowgeometry "$box" | sed -n 's/.*Geometry: //p')
+    set -- $(desktop_origin "$box") ${size%x*} ${size#*x}
+    desktop_shot "$artifacts/desktop-fitted-box.png"
+    [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ $(($1 + $3)) -le 800 ] && [ $(($2 + $4)) -le 600 ] ||
+        { echo "the box is $size at $1,$2, not whole on 800x600" >&2; return 1; }
+    xdotool key Return
+    main=$(desktop_wait_window "$wizard_title") || return 1
+    size=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+    [ "$size" = 488x327 ] || { echo "the wizard after the box is $size" >&2; return 1; }
+    xdotool key Escape
+    wait_stub || return 1
+}
+
+box_before_the_wizard_fits || fail "a message box before the wizard at GDK_SCALE=3"
+
 finish

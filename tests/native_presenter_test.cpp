@@ -2,6 +2,7 @@
 // window of its own, found by its title, placed and stacked as the layer says, showing the
 // layer's pixels; mouse and keys given by xdotool come back as the layer's messages.
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "platform/present/native.h"
 #include "platform/user/headless_screen.h"
+#include "platform/user/resource.h"
 #include "platform/windows.h"
 #include "support/fixtures.h"
 #include "support/scripted_user.h"
@@ -455,6 +457,95 @@ TEST_F(DensePresenterTest, FitLowersTheScaleAndRemakesTheWindowsShown) {
     Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
     ASSERT_TRUE(PumpUntil([] { return Count(WM_LBUTTONDOWN) > 0; }));
     EXPECT_EQ(Last(WM_LBUTTONDOWN)->lParam, MAKELPARAM(50, 60));
+}
+
+// A message box or dialog shown with no window of the program's yet fits the desktop as the
+// main window does: on 800 x 600 at GDK_SCALE=3 (a screen of 266 x 200), each is lowered to a
+// scale that shows it whole, and the scale stays lowered for what comes after. The presenter is
+// opened afresh for each case, at scale 3.
+class FirstWindowDenseTest : public NativePresenterTest {
+  protected:
+    static void SetUpTestSuite() {
+        server = new XServer(800, 600);
+        if (!server->running()) return;
+        setenv("DISPLAY", server->display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->running()) << server->failure();
+        InstallPresenter(nullptr);
+        CloseNativePresenter();
+        setenv("GDK_SCALE", "3", 1);
+        native = OpenNativePresenter(&why);
+        unsetenv("GDK_SCALE");
+        if (native) InstallPresenter(native);
+        NativePresenterTest::SetUp();
+    }
+
+    // Shows a modal window through `show` while another thread waits for the desktop window
+    // titled `title`, notes its geometry and closes it as the desktop's close would.
+    static std::string GeometryWhileShown(const std::string& title,
+                                          const std::function<void()>& show) {
+        std::string geometry;
+        std::thread watcher([&] {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            std::string id;
+            while (id.empty() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                id = server->windowNamed(title);
+            }
+            if (id.empty()) return;  // the modal loop would wait on: nothing else ends it
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            geometry = server->geometry(id);
+            server->run("xdotool windowclose " + id);
+        });
+        show();
+        watcher.join();
+        return geometry;
+    }
+    static bool WholeOnScreen(const std::string& geometry) {
+        int x, y, w, h;
+        return std::sscanf(geometry.c_str(), "%d,%d %dx%d", &x, &y, &w, &h) == 4 && x >= 0 &&
+               y >= 0 && x + w <= 800 && y + h <= 600;
+    }
+};
+
+BOOL FirstDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) EndDialog(dialog, static_cast<int16_t>(wParam));
+    return FALSE;
+}
+
+TEST_F(FirstWindowDenseTest, AMessageBoxBeforeAnyWindowFitsTheScreen) {
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 266);
+    std::string text = "The self-extractor was unable to create the folder "
+                       "C:\\HOME\\SOMEONE\\A FOLDER\\UNDER A FILE\\FOLDER.  Please enter "
+                       "another folder name.";
+    std::string geometry = GeometryWhileShown("Folder Creation Error", [&] {
+        EXPECT_EQ(MessageBox(0, text.c_str(), "Folder Creation Error", MB_OK | MB_ICONSTOP), IDOK);
+    });
+    EXPECT_TRUE(WholeOnScreen(geometry)) << geometry;
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    EXPECT_GT(width, 266);
+    // A smaller box after it keeps that scale.
+    GeometryWhileShown("Later", [] { MessageBox(0, "Done.", "Later", MB_OK); });
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+}
+
+TEST_F(FirstWindowDenseTest, ADialogWithoutOwnerFitsTheScreen) {
+    static const DialogItemResource items[] = {
+        {IDOK, "BUTTON", "OK", 28, 76, 50, 14, 0x50010001},
+        {IDCANCEL, "BUTTON", "Cancel", 113, 76, 50, 14, 0x50010000},
+    };
+    static const DialogResource dialogs[] = {
+        {900, 0x90C800C0, 0, 0, 187, 100, "First Dialog", 8, "MS Sans Serif", 2, items}};
+    static const ModuleResources resources = {1, dialogs, 0, nullptr};
+    RegisterModuleResources(&resources);
+    std::string geometry = GeometryWhileShown(
+        "First Dialog", [] { EXPECT_NE(DialogBox(1, 900, 0, FirstDialogProc), -1); });
+    RegisterModuleResources(nullptr);
+    EXPECT_TRUE(WholeOnScreen(geometry)) << geometry;
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 266);
 }
 
 }  // namespace

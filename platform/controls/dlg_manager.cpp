@@ -347,9 +347,11 @@ int16_t DialogBox(HINSTANCE instance, int16_t resource, HWND owner, DLGPROC proc
     DialogExtra* d = extra.get();
     w->extra = std::move(extra);
     // Size the window so that its client area is the template's.
+    // Fitted to the screen before WM_INITDIALOG places it, owned or not.
     int frameX = 2 * FrameEdge(w), frameY = ClientArea(w).top + FrameEdge(w);
-    MoveWindow(dialog, int16_t(x), int16_t(y), int16_t(px(t->cx) + frameX),
-               int16_t(py(t->cy) + frameY), FALSE);
+    int width = px(t->cx) + frameX, height = py(t->cy) + frameY;
+    CurrentPresenter().Fit(width, height);
+    MoveWindow(dialog, int16_t(x), int16_t(y), int16_t(width), int16_t(height), FALSE);
     for (int i = 0; i < t->itemCount; i++) {
         const DialogItemResource& item = t->items[i];
         HWND c =

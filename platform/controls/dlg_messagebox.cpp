@@ -130,6 +130,10 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     w->extra = std::move(extra);
     int frameX = 2 * FrameEdge(w), frameY = ClientArea(w).top + FrameEdge(w);
     int width = clientW + frameX, height = clientH + frameY;
+    // Fitted before it is centred: on a dense desktop the screen it is centred on may grow.
+    CurrentPresenter().Fit(width, height);
+    screenW = GetSystemMetrics(SM_CXSCREEN);
+    screenH = GetSystemMetrics(SM_CYSCREEN);
     MoveWindow(dialog, int16_t((screenW - width) / 2), int16_t((screenH - height) / 2),
                int16_t(width), int16_t(height), FALSE);
 

@@ -58,9 +58,11 @@ class Presenter {
     // False where no window can be seen (no display): message boxes and dialogs then tell
     // their text on standard error instead and take the answer that changes nothing.
     virtual bool CanShow() { return true; }
-    // The program's largest window is width x height of this screen: a presenter that shows
-    // the screen enlarged (a dense desktop) enlarges it less, down to not at all, until such a
-    // window fits on the desktop.
+    // A top-level window of width x height of this screen is about to be placed (the layer
+    // tells of each message box and dialog, the program of its main window): a presenter that
+    // shows the screen enlarged (a dense desktop) enlarges it less, down to not at all, until
+    // such a window fits on the desktop. The enlargement only ever goes down, so a window shown
+    // later keeps the scale the largest one so far needed.
     virtual void Fit(int width, int height) {
         (void)width;
         (void)height;
