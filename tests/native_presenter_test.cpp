@@ -72,13 +72,19 @@ class NativePresenterTest : public ::testing::Test {
     static std::string why;
 
     static void SetUpTestSuite() {
-        server = new XServer(1024, 768);
-        if (!server->running()) return;
+        if (!StartServer(1024, 768)) return;
+        native = OpenNativePresenter(&why);
+        if (native) InstallPresenter(native);
+    }
+    // A private X server of that size, the display the presenter is to open; false when none
+    // runs here.
+    static bool StartServer(int width, int height) {
+        server = new XServer(width, height);
+        if (!server->running()) return false;
         setenv("DISPLAY", server->display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
-        native = OpenNativePresenter(&why);
-        if (native) InstallPresenter(native);
+        return true;
     }
     static void TearDownTestSuite() {
         headless::Reset();
@@ -417,11 +423,7 @@ TEST_F(NativePresenterTest, OwnedAndTopmostWindowsStayAboveAndADisabledOwnerStil
 class DensePresenterTest : public NativePresenterTest {
   protected:
     static void SetUpTestSuite() {
-        server = new XServer(800, 600);
-        if (!server->running()) return;
-        setenv("DISPLAY", server->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        if (!StartServer(800, 600)) return;
         setenv("GDK_SCALE", "2", 1);
         native = OpenNativePresenter(&why);
         unsetenv("GDK_SCALE");
@@ -465,13 +467,7 @@ TEST_F(DensePresenterTest, FitLowersTheScaleAndRemakesTheWindowsShown) {
 // opened afresh for each case, at scale 3.
 class FirstWindowDenseTest : public NativePresenterTest {
   protected:
-    static void SetUpTestSuite() {
-        server = new XServer(800, 600);
-        if (!server->running()) return;
-        setenv("DISPLAY", server->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
+    static void SetUpTestSuite() { StartServer(800, 600); }
     void SetUp() override {
         ASSERT_TRUE(server->running()) << server->failure();
         InstallPresenter(nullptr);
