@@ -82,7 +82,10 @@ long_password_typed() {
         run_stub "$work/long.exe"
         set -- $(to_the_password) || return 1
         [ $# = 2 ] || return 1
-        xdotool type --delay 15 "$password"
+        # Typed once the dialog is painted, and slowly: xdotool types a character the keyboard
+        # map lacks by remapping a key for it, which a loaded server may not take in time.
+        text_painted "$2" || return 1
+        xdotool type --delay 40 "$password"
         xdotool key Return
         desktop_wait_gone "$2" || return 1
         wizard_wait_page "$1" 3 || { echo "the password $password was refused" >&2; return 1; }
