@@ -6,8 +6,9 @@
 //   - 10,000 small files in one folder;
 // each wrapped by mksfx. For each set it prints our median, each peer's median and our ratio
 // to the fastest peer. Then, optionally, the time per file at 2,500, 5,000 and 10,000 small
-// files (it must stay flat as the count grows), and the peak resident memory of extracting
-// one 1 GB entry against one 1 MB entry, each in a child process of its own.
+// files, and at as many files named alike but for case (both must stay flat as the count
+// grows), and the peak resident memory of extracting one 1 GB entry against one 1 MB entry,
+// each in a child process of its own.
 // The program runs the extraction in this process, headless and without a main window, as
 // quiet mode does. Run by hand (never a timed test):
 //   build/bench/extract_bench [--mb 100] [--runs 5] [--no-memory] [--scaling] [--only-ours]
@@ -334,6 +335,19 @@ void WriteSmallFiles(const std::string& folder, int count) {
     }
 }
 
+// A folder "many" of count one-line files below folder, named alike but for case: every mix of
+// upper and lower case of one name, as a hostile archive may hold.
+void WriteCaseVariants(const std::string& folder, int count) {
+    fs::create_directories(folder + "/many");
+    const std::string base = "abcdefghijklmnop";
+    for (int i = 0; i < count; i++) {
+        std::string name = base;
+        for (size_t k = 0; k < name.size(); k++)
+            if ((i >> k) & 1) name[k] = static_cast<char>(name[k] - 'a' + 'A');
+        std::ofstream(folder + "/many/" + name) << i << "\n";
+    }
+}
+
 // The resident memory peak of a child process that extracts the self-extractor (KB), and
 // its resident memory when it started.
 void PeakMemory(const std::string& exe, const std::string& folder, long* peakKb, long* startKb) {
@@ -483,26 +497,32 @@ int main(int argc, char** argv) {
     }
 
     if (options.scaling && !options.onlyOurs) {
-        printf("one folder of small files (Info-ZIP -6), median of %d:\n", options.runs);
-        double perFileFirst = 0;
-        for (int count : {2500, 5000, 10000}) {
-            std::string folder = work + "/small" + std::to_string(count);
-            WriteSmallFiles(folder, count);
-            std::string zip = folder + ".zip";
-            if (!Shell("cd " + Quote(folder) + " && zip -q -r -6 " + Quote(zip) + " many"))
-                return 1;
-            std::vector<Set> one = {{"", Wrap(buildDir, zip), zip, {}}};
-            Race(one, work + "/race", options.runs, false);
-            double ours = one[0].timings[0].median(), unzip = 0;
-            for (const Timing& t : one[0].timings)
-                if (t.name == "unzip") unzip = t.median();
-            double perFile = ours / count * 1e6;
-            if (count == 2500) perFileFirst = perFile;
-            printf("  %5d files: ours %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
-                   "unzip %6.3f s\n",
-                   count, ours, perFile, perFile / perFileFirst, unzip);
-            fflush(stdout);
-            fs::remove_all(folder);
+        for (bool variants : {false, true}) {
+            printf("one folder of %s (Info-ZIP -6), median of %d:\n",
+                   variants ? "names alike but for case" : "small files", options.runs);
+            double perFileFirst = 0;
+            for (int count : {2500, 5000, 10000}) {
+                std::string folder = work + "/small" + std::to_string(count);
+                if (variants)
+                    WriteCaseVariants(folder, count);
+                else
+                    WriteSmallFiles(folder, count);
+                std::string zip = folder + ".zip";
+                if (!Shell("cd " + Quote(folder) + " && zip -q -r -6 " + Quote(zip) + " many"))
+                    return 1;
+                std::vector<Set> one = {{"", Wrap(buildDir, zip), zip, {}}};
+                Race(one, work + "/race", options.runs, false);
+                double ours = one[0].timings[0].median(), unzip = 0;
+                for (const Timing& t : one[0].timings)
+                    if (t.name == "unzip") unzip = t.median();
+                double perFile = ours / count * 1e6;
+                if (count == 2500) perFileFirst = perFile;
+                printf("  %5d files: ours %6.3f s (%5.1f us per file, %.2fx the 2500-file rate)   "
+                       "unzip %6.3f s\n",
+                       count, ours, perFile, perFile / perFileFirst, unzip);
+                fflush(stdout);
+                fs::remove_all(folder);
+            }
         }
     }
 

@@ -10,12 +10,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"
 #include "platform/kernel/host_args.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/settings.h"
+#include "platform/kernel/unix.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -187,6 +189,41 @@ TEST_F(PlatformPaths, CreatingManyFilesReusesOneListing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     dir.Write("Big/Outside.txt", "outside");
     EXPECT_EQ(ReadAll("D:\\BIG\\OUTSIDE.TXT"), "outside");
+}
+
+// Many names alike but for case in one folder, made exactly below the confining folder as an
+// extraction makes them, then removed and renamed: a name spelt in a case no file has resolves
+// to the first of them still standing, from the listing the layer keeps, never read again.
+TEST_F(PlatformPaths, NamesAlikeButForCaseResolveAsTheyComeAndGo) {
+    ASSERT_EQ(dos_mkdir("D:\\Mixed"), 0);
+    ASSERT_EQ(unix_confine("D:\\"), 0);
+    long before = W16ListingReads();
+    std::vector<std::string> variants;
+    for (int i = 1; i < 512; i++) {  // all but the lower case one
+        std::string name = "abcdefghi";
+        for (int k = 0; k < 9; k++)
+            if ((i >> k) & 1) name[k] = static_cast<char>(name[k] - 'a' + 'A');
+        variants.push_back(name);
+        HFILE f = _lcreat(("D:\\Mixed\\" + name).c_str(), 0);
+        ASSERT_NE(f, HFILE_ERROR) << name;
+        _lwrite(f, name.c_str(), static_cast<UINT>(name.size()));
+        _lclose(f);
+    }
+    unix_release();
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(dir.path() + "/Mixed"), fs::directory_iterator()),
+        511);
+    EXPECT_EQ(ReadAll("D:\\MIXED\\abcdefghi"), variants[0]);
+    EXPECT_EQ(ReadAll(("D:\\mixed\\" + variants[300]).c_str()), variants[300]);
+    EXPECT_EQ(dos_unlink(("D:\\Mixed\\" + variants[0]).c_str()), 0);
+    EXPECT_EQ(ReadAll("D:\\MIXED\\abcdefghi"), variants[1]);
+    // A variant renamed away leaves its place, one renamed in comes last.
+    EXPECT_EQ(dos_rename(("D:\\Mixed\\" + variants[1]).c_str(), "D:\\Mixed\\other"), 0);
+    EXPECT_EQ(ReadAll("D:\\MIXED\\abcdefghi"), variants[2]);
+    EXPECT_EQ(dos_unlink(("D:\\Mixed\\" + variants[2]).c_str()), 0);
+    EXPECT_EQ(ReadAll("D:\\MIXED\\abcdefghi"), variants[3]);
+    EXPECT_EQ(ReadAll("D:\\MIXED\\OTHER"), variants[1]);
+    EXPECT_EQ(W16ListingReads() - before, 0);
 }
 
 // A tree of new folders, each with files, as an extraction makes it: the layer knows every

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/kernel/dos.h"
@@ -38,9 +39,36 @@ struct Drive {
 struct Listing {
     struct timespec mtime;
     ino_t inode;
-    // Folded name -> the host names that fold to it, in listing order.
-    std::unordered_map<std::string, std::vector<std::string>> byFolded;
+    // Every host name in the folder, and folded name -> the names that fold to it in listing
+    // order (the set's own strings, which stay in place as it grows): noting a name costs the
+    // same however many of its case variants the folder holds.
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::vector<const std::string*>> byFolded;
+
+    Listing() = default;
+    Listing(const Listing&) = delete;  // byFolded points into names
+    Listing& operator=(const Listing&) = delete;
 };
+
+void AddName(Listing& listing, const std::string& host) {
+    auto [it, added] = listing.names.insert(host);
+    if (added) listing.byFolded[FoldName(host)].push_back(&*it);
+}
+
+void DropName(Listing& listing, const std::string& host) {
+    auto it = listing.names.find(host);
+    if (it == listing.names.end()) return;
+    auto entry = listing.byFolded.find(FoldName(host));
+    std::vector<const std::string*>& variants = entry->second;
+    variants.erase(std::find(variants.begin(), variants.end(), &*it));
+    if (variants.empty()) listing.byFolded.erase(entry);
+    listing.names.erase(it);
+}
+
+void Clear(Listing& listing) {
+    listing.byFolded.clear();
+    listing.names.clear();
+}
 
 // A folder below the confining one, as the last path resolved there reached it.
 struct Level {
@@ -164,8 +192,8 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 // The host names in folder dir that equal name ignoring case, in listing order.
-const std::vector<std::string>* FoldedNames(const std::string& dir, const struct stat& dirStat,
-                                            const std::string& name) {
+const std::vector<const std::string*>*
+FoldedNames(const std::string& dir, const struct stat& dirStat, const std::string& name) {
     auto it = layer.listings.find(dir);
     if (it == layer.listings.end() || !SameTime(it->second.mtime, dirStat.st_mtim) ||
         it->second.inode != dirStat.st_ino) {
@@ -173,13 +201,13 @@ const std::vector<std::string>* FoldedNames(const std::string& dir, const struct
         Listing& listing = layer.listings[dir];
         listing.mtime = dirStat.st_mtim;
         listing.inode = dirStat.st_ino;
-        listing.byFolded.clear();
+        Clear(listing);
         layer.listingReads++;
         if (DIR* folder = opendir(dir.c_str())) {
             while (struct dirent* entry = readdir(folder)) {
                 std::string host = entry->d_name;
                 if (host == "." || host == "..") continue;
-                listing.byFolded[FoldName(host)].push_back(host);
+                AddName(listing, host);
             }
             closedir(folder);
         }
@@ -192,8 +220,8 @@ const std::vector<std::string>* FoldedNames(const std::string& dir, const struct
 // The host name in folder dir that equals name ignoring case; empty when there is none.
 std::string FindFolded(const std::string& dir, const struct stat& dirStat,
                        const std::string& name) {
-    const std::vector<std::string>* names = FoldedNames(dir, dirStat, name);
-    return names ? names->front() : std::string();
+    const std::vector<const std::string*>* names = FoldedNames(dir, dirStat, name);
+    return names ? *names->front() : std::string();
 }
 
 // The folder's time after the layer's own change, asked through its descriptor when there is one.
@@ -240,8 +268,7 @@ long W16ListingReads() { return layer.listingReads; }
 void NoteCreated(const std::string& parent, const std::string& leaf, int dirFd) {
     auto it = L().listings.find(parent);
     if (it == layer.listings.end()) return;
-    std::vector<std::string>& names = it->second.byFolded[FoldName(leaf)];
-    if (std::find(names.begin(), names.end(), leaf) == names.end()) names.push_back(leaf);
+    AddName(it->second, leaf);
     Restamp(it->second, parent, dirFd);
 }
 
@@ -251,18 +278,13 @@ void NoteFolderMade(const std::string& host, const struct stat& st) {
     Listing& listing = layer.listings[host];
     listing.mtime = st.st_mtim;
     listing.inode = st.st_ino;
-    listing.byFolded.clear();
+    Clear(listing);
 }
 
 void NoteRemoved(const std::string& parent, const std::string& leaf, int dirFd) {
     auto it = L().listings.find(parent);
     if (it == layer.listings.end()) return;
-    auto entry = it->second.byFolded.find(FoldName(leaf));
-    if (entry != it->second.byFolded.end()) {
-        std::vector<std::string>& names = entry->second;
-        names.erase(std::remove(names.begin(), names.end(), leaf), names.end());
-        if (names.empty()) it->second.byFolded.erase(entry);
-    }
+    DropName(it->second, leaf);
     Restamp(it->second, parent, dirFd);
 }
 
