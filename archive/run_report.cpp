@@ -1,6 +1,7 @@
 #include "archive/run_report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,7 +78,8 @@ void ReportListedEntry(const char* name, uint64_t size, uint16_t date, uint16_t 
              static_cast<unsigned long long>(size), at.year, at.month, at.day, at.hour, at.minute,
              Shown(name, shown));
     HostPrint(1, line);
-    listedBytes += size;
+    // Declared sizes can sum past 64 bits: the total stops at the largest rather than wrap.
+    listedBytes = size > UINT64_MAX - listedBytes ? UINT64_MAX : listedBytes + size;
     listedEntries++;
 }
 

@@ -93,6 +93,35 @@ lists_as_unzip() {
     done
 }
 
+# Sizes declared by Zip64 that sum past 64 bits: the total is held at the largest, never
+# below an entry's.
+huge_listed_sizes() {
+    python3 - "$work/huge.zip" <<'PY'
+import struct, sys
+local = central = b''
+for i in range(5):
+    name = b'f%d' % i
+    extra = struct.pack('<HHQQ', 1, 16, 1 << 62, 1)
+    offset = len(local)
+    local += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, 0x8cdc1683,
+                         0xffffffff, 0xffffffff, len(name), len(extra)) + name + extra + b'x'
+    extra = struct.pack('<HHQQQ', 1, 24, 1 << 62, 1, offset)
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031e, 45, 0, 0, 0, 0x21,
+                           0x8cdc1683, 0xffffffff, 0xffffffff, len(name), len(extra), 0, 0, 0,
+                           0o100644 << 16, 0xffffffff) + name + extra
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 5, 5, len(central), len(local), 0)
+open(sys.argv[1], 'wb').write(local + central + end)
+PY
+    make_sfx "$work/huge.exe" "$work/huge.zip" || return 1
+    run "$work/huge.exe" -l && expect_status 0 || return 1
+    local largest total
+    largest=$(grep ' f[0-9]$' "$work/stdout" | awk '{print $1}' | sort -u)
+    total=$(tail -1 "$work/stdout" | awk '{print $1}')
+    [ "$(tail -1 "$work/stdout" | awk '{print $2}')" = 5 ] &&
+        python3 -c "import sys; sys.exit(not $total >= $largest > 0)" ||
+        { cat "$work/stdout" >&2; return 1; }
+}
+
 # A name holding a newline and an escape sequence: one line an entry in the listing, no
 # control byte on the terminal, and the file made with its name as it is.
 control_bytes_in_names() {
@@ -624,6 +653,7 @@ PY
 help_and_version || fail "help and version"
 usage_errors || fail "usage errors"
 lists_as_unzip || fail "listing"
+huge_listed_sizes || fail "declared sizes that sum past 64 bits"
 lists_times_as_unzip || fail "listed times"
 lists_comment_as_unzip || fail "listed comment"
 control_bytes_in_names || fail "control bytes in names"
