@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/kernel/dos.h"
-#include "platform/kernel/ending_signals.h"
 #include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/unnamed_stock.h"
@@ -102,14 +101,10 @@ int LinkOpenFile(int fd, int dirFd, const char* name) {
 int LinkTemporary(int fd, Unnamed& u) {
     for (int number = 1; number <= TemporaryNames; number++) {
         u.temp = TemporaryName(number);
-        const sigset_t before = HoldEndingSignals();
-        const bool linked = LinkOpenFile(fd, u.dirFd, (u.dir + u.temp).c_str()) == 0;
-        if (linked) {
-            NameMade();
-            u.tempSlot = NoteStandingName(u.dirFd, u.dir + u.temp);
-        }
-        RestoreSignals(before);
-        if (linked) return 0;
+        const std::string path = u.dir + u.temp;
+        if (MakeStandingName(u.dirFd, path, &u.tempSlot,
+                             [&] { return LinkOpenFile(fd, u.dirFd, path.c_str()) == 0; }))
+            return 0;
         if (errno != EEXIST) break;
     }
     u.temp.clear();
@@ -124,15 +119,13 @@ int CreateTemporary(Unnamed& u) {
         const std::string path = u.dir + u.temp;
         const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
         // Held from before the creation (slow on FAT through FUSE) until the name is noted.
-        const sigset_t before = HoldEndingSignals();
-        int fd = openat(u.dirFd, path.c_str(), flags, 0666);
-        if (fd < 0 && ReleaseKeptDescriptors(errno))
+        int fd = -1;
+        MakeStandingName(u.dirFd, path, &u.tempSlot, [&] {
             fd = openat(u.dirFd, path.c_str(), flags, 0666);
-        if (fd >= 0) {
-            NameMade();
-            u.tempSlot = NoteStandingName(u.dirFd, path);
-        }
-        RestoreSignals(before);
+            if (fd < 0 && ReleaseKeptDescriptors(errno))
+                fd = openat(u.dirFd, path.c_str(), flags, 0666);
+            return fd >= 0;
+        });
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     u.temp.clear();
@@ -190,6 +183,7 @@ bool FolderKeepsNames(int dirFd, const std::string& dir, FolderFd* folder) {
 
 // Puts a name where the handler finds it: its slot, or -1 when all slots are taken.
 int NoteStandingName(int dirFd, const std::string& path) {
+    NameMade();
     if (path.size() >= sizeof standing[0].path) return -1;
     WatchEndingSignals();
     for (int i = 0; i < static_cast<int>(std::size(standing)); i++) {
@@ -306,13 +300,8 @@ int dos_commitfile(int16_t handle, const char* path) {
     if (!error && u.temp.empty()) {
         // Closed once named and before it replaces anything (below): a signal meanwhile
         // removes the name it took.
-        const sigset_t before = HoldEndingSignals();
-        own = LinkOpenFile(fd, dirFd, name) == 0;
-        if (own) {
-            NameMade();
-            ownSlot = NoteStandingName(dirFd, name);
-        }
-        RestoreSignals(before);
+        own = MakeStandingName(dirFd, name, &ownSlot,
+                               [&] { return LinkOpenFile(fd, dirFd, name) == 0; });
         if (!own && errno == EEXIST) {
             if (FolderKeepsNames(u.dirFd, u.dir, u.folder.get()))
                 errno = EPERM;

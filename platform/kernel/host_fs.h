@@ -10,6 +10,7 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/dos.h"  // the DOS error codes
+#include "platform/kernel/ending_signals.h"
 #include "platform/w16types.h"
 
 // An open folder, closed when the last holder lets it go: the confinement keeps some folders
@@ -136,10 +137,21 @@ constexpr int TemporaryNames = 9999;
 std::string TemporaryName(int number);
 // A name that stands only for a while (a temporary name, a file's own until its commit ends),
 // noted for a signal that ends the process to remove first: its slot, -1 when none is free.
-// Made and noted with the ending signals held (ending_signals.h), it is never left by one.
-// path is relative to dirFd.
+// path is relative to dirFd. (Tells the test seam the name was made: file_faults.h.)
 int NoteStandingName(int dirFd, const std::string& path);
 void ForgetStandingName(int slot);  // the name no longer stands, or is the program's own
+// Makes such a name by make(), which says whether it did (errno set when not), and notes it,
+// with the ending signals held from before the making until it is noted: none can end the
+// process between the two and leave the name. *slot is the name's, -1 when it was not made
+// (or no slot was free); errno is make()'s.
+template <typename Make>
+bool MakeStandingName(int dirFd, const std::string& path, int* slot, Make make) {
+    const sigset_t before = HoldEndingSignals();
+    const bool made = make();
+    *slot = made ? NoteStandingName(dirFd, path) : -1;
+    RestoreSignals(before);
+    return made;
+}
 // Called after this process wrote to a handle (written bytes, -1 after a failure) or before
 // it truncates a file: the blocks read ahead from that file are read again.
 void NoteFileWritten(int16_t handle, int64_t written);

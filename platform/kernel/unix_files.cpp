@@ -7,8 +7,6 @@
 #include <ctime>
 #include <string>
 
-#include "platform/kernel/ending_signals.h"
-#include "platform/kernel/file_faults.h"
 #include "platform/kernel/host_fs.h"
 #include "platform/kernel/unix.h"
 
@@ -111,14 +109,10 @@ int unix_symlink(const char* path, const char* linkTarget) {
     // Where nothing stands, the link takes its own name at once, noted as standing until the
     // call ends: a signal as it is made removes it, as it does a file's that is not committed.
     if (!target.exists) {
-        const sigset_t before = HoldEndingSignals();
-        const bool made = symlinkat(linkTarget, target.at(), target.name()) == 0;
-        int slot = -1;
-        if (made) {
-            NameMade();
-            slot = NoteStandingName(target.at(), target.name());
-        }
-        RestoreSignals(before);
+        int slot;
+        const bool made = MakeStandingName(target.at(), target.name(), &slot, [&] {
+            return symlinkat(linkTarget, target.at(), target.name()) == 0;
+        });
         ForgetStandingName(slot);
         if (made) {
             NoteCreated(target.parent, target.leaf, target.dirFd);
@@ -136,15 +130,10 @@ int unix_symlink(const char* path, const char* linkTarget) {
     if (FolderKeepsNames(target.at(), folder, target.folder.get())) return ErrnoToDos(EPERM);
     for (int number = 1; number <= TemporaryNames; number++) {
         const std::string temporary = folder + TemporaryName(number);
-        // Noted before any signal that ends the process can: one removes it first.
-        const sigset_t before = HoldEndingSignals();
-        const bool made = symlinkat(linkTarget, target.at(), temporary.c_str()) == 0;
-        int slot = -1;
-        if (made) {
-            NameMade();
-            slot = NoteStandingName(target.at(), temporary);
-        }
-        RestoreSignals(before);
+        int slot;
+        const bool made = MakeStandingName(target.at(), temporary, &slot, [&] {
+            return symlinkat(linkTarget, target.at(), temporary.c_str()) == 0;
+        });
         if (!made) {
             if (errno == EEXIST) continue;
             return ErrnoToDos(errno);
