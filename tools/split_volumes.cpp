@@ -54,18 +54,6 @@ std::vector<uint8_t> AsiField(const ZipEntry& entry) {
 constexpr uint16_t TimestampTag = 0x5455, UnixTag = 0x5855, NtfsTag = 0x000a;
 constexpr size_t TimestampFieldSize = 4 + 1 + 4, UnixFieldSize = 4 + 8;
 
-// Calls take(tag, at, size) for each field of the extra data at `from`, `length` bytes of b,
-// up to one that runs past it.
-template <typename Take>
-void EachField(const std::vector<uint8_t>& b, size_t from, size_t length, Take take) {
-    for (size_t at = from; at + 4 <= from + length;) {
-        const uint16_t tag = ZipGet16(b, at), size = ZipGet16(b, at + 2);
-        if (at + 4 + size > from + length) return;
-        take(tag, at, size);
-        at += 4 + size;
-    }
-}
-
 // The central header's time fields for a local header that has none, as a local header holds
 // them: 7-Zip writes its NTFS times in the central header alone, which a set does not have.
 // The extended timestamp keeps its modification time alone, which is all the central one
@@ -73,28 +61,28 @@ void EachField(const std::vector<uint8_t>& b, size_t from, size_t length, Take t
 // header has a time of its own, or when its extra field could not hold them.
 std::vector<uint8_t> TimeFields(const ZipEntry& entry, size_t added) {
     bool localTime = false;
-    EachField(entry.local, 30 + ZipGet16(entry.local, 26), ZipGet16(entry.local, 28),
-              [&](uint16_t tag, size_t, uint16_t) {
-                  localTime |= tag == TimestampTag || tag == UnixTag || tag == NtfsTag;
-              });
+    EachExtraField(entry.local, 30 + ZipGet16(entry.local, 26), ZipGet16(entry.local, 28),
+                   [&](uint16_t tag, size_t, uint16_t) {
+                       localTime |= tag == TimestampTag || tag == UnixTag || tag == NtfsTag;
+                   });
     std::vector<uint8_t> fields;
     if (localTime) return fields;
     const std::vector<uint8_t>& c = entry.central;
-    EachField(c, 46 + ZipGet16(c, 28), ZipGet16(c, 30),
-              [&](uint16_t tag, size_t at, uint16_t size) {
-                  std::vector<uint8_t> field;
-                  if (tag == TimestampTag && size >= 5 && (c[at + 4] & 1)) {
-                      field.assign(c.begin() + at, c.begin() + at + TimestampFieldSize);
-                      ZipPut16(field, 2, TimestampFieldSize - 4);
-                      field[4] = 1;  // the modification time alone
-                  } else if (tag == UnixTag && size >= 8) {
-                      field.assign(c.begin() + at, c.begin() + at + UnixFieldSize);
-                      ZipPut16(field, 2, UnixFieldSize - 4);
-                  } else if (tag == NtfsTag) {
-                      field.assign(c.begin() + at, c.begin() + at + 4 + size);
-                  }
-                  fields.insert(fields.end(), field.begin(), field.end());
-              });
+    EachExtraField(c, 46 + ZipGet16(c, 28), ZipGet16(c, 30),
+                   [&](uint16_t tag, size_t at, uint16_t size) {
+                       std::vector<uint8_t> field;
+                       if (tag == TimestampTag && size >= 5 && (c[at + 4] & 1)) {
+                           field.assign(c.begin() + at, c.begin() + at + TimestampFieldSize);
+                           ZipPut16(field, 2, TimestampFieldSize - 4);
+                           field[4] = 1;  // the modification time alone
+                       } else if (tag == UnixTag && size >= 8) {
+                           field.assign(c.begin() + at, c.begin() + at + UnixFieldSize);
+                           ZipPut16(field, 2, UnixFieldSize - 4);
+                       } else if (tag == NtfsTag) {
+                           field.assign(c.begin() + at, c.begin() + at + 4 + size);
+                       }
+                       fields.insert(fields.end(), field.begin(), field.end());
+                   });
     if (ZipGet16(entry.local, 28) + added + fields.size() > 0xFFFF) fields.clear();
     return fields;
 }

@@ -336,15 +336,12 @@ void SetLocalOffset(ZipEntry* entry, uint64_t offset) {
     uint16_t nameLength = ZipGet16(c, 28), extraLength = ZipGet16(c, 30);
     size_t extraAt = CentralSize + nameLength;
     std::vector<uint8_t> extra, zip64;
-    for (size_t at = extraAt; at + 4 <= extraAt + extraLength;) {
-        size_t end = at + 4 + ZipGet16(c, at + 2);
-        if (end > extraAt + extraLength) break;
-        if (ZipGet16(c, at) == Zip64ExtraId)
-            zip64.assign(c.begin() + at + 4, c.begin() + end);
+    EachExtraField(c, extraAt, extraLength, [&](uint16_t tag, size_t at, uint16_t size) {
+        if (tag == Zip64ExtraId)
+            zip64.assign(c.begin() + at + 4, c.begin() + at + 4 + size);
         else
-            extra.insert(extra.end(), c.begin() + at, c.begin() + end);
-        at = end;
-    }
+            extra.insert(extra.end(), c.begin() + at, c.begin() + at + 4 + size);
+    });
     size_t sizes = (ZipGet32(c, 24) == Max32 ? 8 : 0) + (ZipGet32(c, 20) == Max32 ? 8 : 0);
     zip64.resize(sizes + 8);  // the disk number, which would follow, is never used here
     ZipPut64(zip64, sizes, offset);

@@ -70,3 +70,15 @@ uint64_t ZipGet64(const std::vector<uint8_t>& b, uint64_t at);
 void ZipPut16(std::vector<uint8_t>& b, uint64_t at, uint16_t value);
 void ZipPut32(std::vector<uint8_t>& b, uint64_t at, uint32_t value);
 void ZipPut64(std::vector<uint8_t>& b, uint64_t at, uint64_t value);
+
+// Calls take(tag, at, size) for each field of the extra data at `from`, `length` bytes of b
+// (at: the field's tag, size: its data's), up to one that runs past it.
+template <typename Take>
+void EachExtraField(const std::vector<uint8_t>& b, size_t from, size_t length, Take take) {
+    for (size_t at = from; at + 4 <= from + length;) {
+        const uint16_t tag = ZipGet16(b, at), size = ZipGet16(b, at + 2);
+        if (at + 4 + size > from + length) return;
+        take(tag, at, size);
+        at += 4 + size;
+    }
+}
